@@ -1,0 +1,20 @@
+// The accounts every custom-network genesis starts with.
+#pragma once
+
+#include <string_view>
+
+#include "core/config.hpp"
+#include "core/json.hpp"
+
+namespace vardel {
+
+/// The built-in accounts table: 256 one-wei placeholder accounts, the deposit contract under
+/// `deposit_address` (with its zero-hash storage), then the EIP-4788, EIP-2935, EIP-7002 and
+/// EIP-7251 system contracts. `where` names the deposit address in diagnostics.
+json::Object builtin_accounts(const config::Node& deposit_address, std::string_view where);
+
+/// zerohash[i] for i = 0..31: zerohash[0] is 32 zero bytes, zerohash[i] = SHA-256 of
+/// zerohash[i-1] twice. As "0x" and 64 lowercase hex digits.
+std::string zero_hash_hex(int depth);
+
+}  // namespace vardel

@@ -1,0 +1,99 @@
+// The configuration document: the YAML file of a generator run, typed by the YAML 1.2 core
+// schema, and the value rules that every step applies to its values.
+#pragma once
+
+#include <gmpxx.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/json.hpp"
+
+namespace vardel::config {
+
+enum class Kind : std::uint8_t { null, boolean, integer, floating, string, sequence, mapping };
+
+/// A place in the configuration file, 1-based.
+struct Mark {
+    int line = 0;
+    int column = 0;
+};
+
+class Node;
+/// Nodes are shared so that an alias refers to its anchored node instead of copying it.
+using NodePtr = std::shared_ptr<const Node>;
+
+/// One YAML value. Plain scalars are typed (null, boolean, integer, float, string); quoted and
+/// block scalars are strings. Integers are unbounded.
+struct Node {
+    Kind kind = Kind::null;
+    bool boolean = false;
+    mpz_class integer;
+    double floating = 0.0;
+    std::string text;                                  ///< string value; source text of scalars
+    std::vector<NodePtr> items;                        ///< sequence
+    std::vector<std::pair<NodePtr, NodePtr>> members;  ///< mapping, in document order
+    Mark mark;
+};
+
+/// The parsed configuration file. Read-only after loading.
+class Document {
+public:
+    /// Loads the YAML file at `path` (one document; an empty stream is null). Throws Failure with
+    /// the path and line:column on unreadable files, malformed YAML, unknown tags and multiple
+    /// documents.
+    static Document load_file(const std::string& path);
+
+    /// Parses `text` as load_file does; `origin` stands for the file name in diagnostics.
+    static Document parse(std::string_view text, std::string origin);
+
+    const Node& root() const noexcept { return *root_; }
+    const std::string& origin() const noexcept { return origin_; }
+
+    /// The value of a top-level key, or nullptr when absent. Throws Failure when the top level
+    /// is not a mapping.
+    const Node* find(std::string_view key) const;
+
+    /// The value of a top-level key that a step needs. Throws Failure naming the key when absent.
+    const Node& need(std::string_view key) const;
+
+    /// True when the key is present and its value is not null.
+    bool is_set(std::string_view key) const;
+
+    /// "origin:line:column: key" for diagnostics about the value `node` of `key`.
+    std::string locate(std::string_view key, const Node& node) const;
+
+private:
+    Document(NodePtr root, std::string origin) : root_(std::move(root)), origin_(std::move(origin)) {}
+
+    NodePtr root_;
+    std::string origin_;
+};
+
+// The value rules. `where` begins every diagnostic (see Document::locate).
+
+/// Integer conversion: integers unchanged, booleans 1/0, floats truncated toward zero (not
+/// infinity or NaN), text of an optional sign and decimal digits (single underscores between
+/// digits, surrounding white space allowed). Anything else throws Failure.
+mpz_class integer_conversion(const Node& value, std::string_view where);
+
+/// Zero test: the integer 0, a floating-point zero or false. Text is never zero.
+bool is_zero(const Node& value) noexcept;
+
+/// Text form: an integer's decimal digits, a string unchanged, a float its float text, booleans
+/// and null their words. Sequences and mappings throw Failure.
+std::string text_form(const Node& value, std::string_view where);
+
+/// Verbatim copy into a JSON document value: mappings become objects in document order,
+/// sequences arrays, scalars keep kind and value. Throws Failure (starting with `where`) for a
+/// value that contains itself or a key that cannot be a JSON key.
+json::Value verbatim_copy(const Node& value, std::string_view where);
+
+/// The JSON object key for a configuration value (string, integer, float, boolean or null).
+/// Throws Failure for a sequence or mapping.
+json::Key json_key(const Node& value, std::string_view where);
+
+}  // namespace vardel::config

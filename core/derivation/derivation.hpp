@@ -1,0 +1,34 @@
+// Ethereum account derivation: BIP-39 mnemonic, BIP-32 path, EIP-55 address.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace vardel::derivation {
+
+/// A BIP-32 key tree grown from one BIP-39 mnemonic. The seed is computed once, in the
+/// constructor; parent keys are cached by path prefix so that sibling paths share their common
+/// derivation. Secrets are wiped when no longer needed and never appear in a message.
+class KeyTree {
+public:
+    /// Throws vardel::Failure saying the mnemonic is invalid (never echoing the phrase).
+    KeyTree(std::string_view mnemonic, std::string_view passphrase);
+    ~KeyTree();
+    KeyTree(const KeyTree&) = delete;
+    KeyTree& operator=(const KeyTree&) = delete;
+
+    /// The address at `path` (for example m/44'/60'/0'/0/0) as "0x" and 40 hex digits in
+    /// EIP-55 mixed case. Throws vardel::Failure naming the path when it is malformed.
+    std::string address(std::string_view path);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+/// One-off derivation: KeyTree(mnemonic, passphrase).address(path).
+std::string derive_address(std::string_view mnemonic, std::string_view passphrase,
+                           std::string_view path);
+
+}  // namespace vardel::derivation
