@@ -4,6 +4,7 @@
 
 #include <gmpxx.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,8 +23,11 @@ struct Mark {
     int column = 0;
 };
 
-class Node;
-/// Nodes are shared so that an alias refers to its anchored node instead of copying it.
+struct Node;
+/// Nodes are shared so that an alias refers to its anchored node instead of copying it. Inside a
+/// Document the pointers between nodes do not own: the Document owns all its nodes, so they stay
+/// valid as long as the Document (or a copy of it) lives, and an alias to an enclosing node (a
+/// value that contains itself) makes no ownership cycle.
 using NodePtr = std::shared_ptr<const Node>;
 
 /// One YAML value. Plain scalars are typed (null, boolean, integer, float, string); quoted and
@@ -67,7 +71,8 @@ public:
     std::string locate(std::string_view key, const Node& node) const;
 
 private:
-    Document(NodePtr root, std::string origin) : root_(std::move(root)), origin_(std::move(origin)) {}
+    Document(NodePtr root, std::string origin)
+        : root_(std::move(root)), origin_(std::move(origin)) {}
 
     NodePtr root_;
     std::string origin_;
@@ -89,11 +94,18 @@ std::string text_form(const Node& value, std::string_view where);
 
 /// Verbatim copy into a JSON document value: mappings become objects in document order,
 /// sequences arrays, scalars keep kind and value. Throws Failure (starting with `where`) for a
-/// value that contains itself or a key that cannot be a JSON key.
+/// value that contains itself, a key that cannot be a JSON key, and a value that nests deeper
+/// than MAX_COPY_DEPTH or that aliases expand beyond MAX_COPY_NODES values.
 json::Value verbatim_copy(const Node& value, std::string_view where);
+inline constexpr std::size_t MAX_COPY_DEPTH = 1000;
+inline constexpr std::size_t MAX_COPY_NODES = 10'000'000;
 
 /// The JSON object key for a configuration value (string, integer, float, boolean or null).
 /// Throws Failure for a sequence or mapping.
 json::Key json_key(const Node& value, std::string_view where);
+
+/// A short one-line form of a value for diagnostics: text quoted and cut short, numbers as
+/// written, "null", "a sequence", "a mapping".
+std::string diagnostic_form(const Node& value);
 
 }  // namespace vardel::config

@@ -24,8 +24,8 @@ struct Key {
     std::string text;  ///< The string itself, or the decimal digits, float text or word.
 
     Key() = default;
-    Key(std::string s) : text(std::move(s)) {}                     // NOLINT: implicit on purpose
-    Key(const char* s) : text(s) {}                                // NOLINT
+    Key(std::string s) : text(std::move(s)) {}  // NOLINT: implicit on purpose
+    Key(const char* s) : text(s) {}             // NOLINT
     Key(Kind k, std::string t) : kind(k), text(std::move(t)) {}
 
     friend bool operator==(const Key&, const Key&) = default;
@@ -65,6 +65,9 @@ public:
     /// Releases spare capacity; the reader calls it when an object is complete.
     void shrink_to_fit();
 
+    /// Same members with equal values in the same order.
+    friend bool operator==(const Object& a, const Object& b);
+
 private:
     std::size_t find_index(const Key& key) const noexcept;
     void rebuild_index();
@@ -77,17 +80,17 @@ private:
 /// A JSON document value of one of the seven kinds. Integers are exact at any size.
 class Value {
 public:
-    Value() = default;  ///< null
-    Value(std::nullptr_t) {}                             // NOLINT
-    Value(bool b) : v_(b) {}                             // NOLINT
-    Value(mpz_class i) : v_(std::move(i)) {}             // NOLINT
-    Value(int i) : v_(mpz_class(i)) {}                   // NOLINT
-    Value(double d) : v_(d) {}                           // NOLINT
-    Value(std::string s) : v_(std::move(s)) {}           // NOLINT
-    Value(std::string_view s) : v_(std::string(s)) {}    // NOLINT
-    Value(const char* s) : v_(std::string(s)) {}         // NOLINT
-    Value(Array a) : v_(std::move(a)) {}                 // NOLINT
-    Value(Object o) : v_(std::move(o)) {}                // NOLINT
+    Value() = default;                                 ///< null
+    Value(std::nullptr_t) {}                           // NOLINT
+    Value(bool b) : v_(b) {}                           // NOLINT
+    Value(mpz_class i) : v_(std::move(i)) {}           // NOLINT
+    Value(int i) : v_(mpz_class(i)) {}                 // NOLINT
+    Value(double d) : v_(d) {}                         // NOLINT
+    Value(std::string s) : v_(std::move(s)) {}         // NOLINT
+    Value(std::string_view s) : v_(std::string(s)) {}  // NOLINT
+    Value(const char* s) : v_(std::string(s)) {}       // NOLINT
+    Value(Array a) : v_(std::move(a)) {}               // NOLINT
+    Value(Object o) : v_(std::move(o)) {}              // NOLINT
 
     Kind kind() const noexcept { return static_cast<Kind>(v_.index()); }
     bool is_null() const noexcept { return kind() == Kind::null; }
@@ -114,10 +117,22 @@ struct Member {
     Value value;
 };
 
-inline const Member* Object::begin() const noexcept { return members_.data(); }
-inline const Member* Object::end() const noexcept { return members_.data() + members_.size(); }
-inline Member* Object::begin() noexcept { return members_.data(); }
-inline Member* Object::end() noexcept { return members_.data() + members_.size(); }
+inline const Member* Object::begin() const noexcept {
+    return members_.data();
+}
+inline const Member* Object::end() const noexcept {
+    return members_.data() + members_.size();
+}
+inline Member* Object::begin() noexcept {
+    return members_.data();
+}
+inline Member* Object::end() noexcept {
+    return members_.data() + members_.size();
+}
+
+/// Deepest nesting of arrays and objects that the reader accepts; it keeps the recursive writer
+/// and destruction within the stack.
+inline constexpr std::size_t MAX_DEPTH = 4096;
 
 /// Reads the whole file at `path` as one JSON value (RFC 8259, plus the bare words NaN, Infinity
 /// and -Infinity). Throws Failure naming the path, and the line:column for a syntax error.

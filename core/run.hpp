@@ -23,11 +23,13 @@ struct FormatProfile {
     std::string_view named_file;         ///< "chainspec.json", "besu_genesis.json", "genesis.json"
     std::string_view account_container;  ///< "accounts" or "alloc"
     std::string_view fork_container;     ///< "params" or "config"
-    ForkForms fork_forms;                ///< key names and value forms of the fork schedule
+    const ForkForms& fork_forms;         ///< key names and value forms of the fork schedule
     bool engine_ethash_touch = false;    ///< custom networks: engine.Ethash = {} after the template
     bool config_ethash_touch = false;    ///< every network: config.ethash = {} as the last change
-    /// Builds the custom-network document, built-in accounts included.
-    json::Value (*build_template)(const config::Document& config) = nullptr;
+    /// Builds the custom-network document, built-in accounts included; `chain_id` is the
+    /// converted value that classified the chain.
+    json::Value (*build_template)(const config::Document& config,
+                                  const mpz_class& chain_id) = nullptr;
 };
 
 /// Chain ids of the named networks and their folders.

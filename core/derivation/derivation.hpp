@@ -10,17 +10,26 @@ namespace vardel::derivation {
 /// A BIP-32 key tree grown from one BIP-39 mnemonic. The seed is computed once, in the
 /// constructor; parent keys are cached by path prefix so that sibling paths share their common
 /// derivation. Secrets are wiped when no longer needed and never appear in a message.
+///
+/// Only the English word list is accepted, each word exactly as listed (lowercase); words may
+/// be separated by any ASCII white space. The passphrase must be ASCII, where BIP-39's Unicode
+/// normalisation changes nothing.
 class KeyTree {
 public:
-    /// Throws vardel::Failure saying the mnemonic is invalid (never echoing the phrase).
-    KeyTree(std::string_view mnemonic, std::string_view passphrase);
+    /// Throws vardel::Failure saying the mnemonic is invalid and why (word count, the position
+    /// of an unknown word, or the checksum), never echoing the phrase. `where` begins the
+    /// message.
+    KeyTree(std::string_view mnemonic, std::string_view passphrase,
+            std::string_view where = "mnemonic");
     ~KeyTree();
     KeyTree(const KeyTree&) = delete;
     KeyTree& operator=(const KeyTree&) = delete;
 
     /// The address at `path` (for example m/44'/60'/0'/0/0) as "0x" and 40 hex digits in
-    /// EIP-55 mixed case. Throws vardel::Failure naming the path when it is malformed.
-    std::string address(std::string_view path);
+    /// EIP-55 mixed case. Paths are "m" and "/"-separated decimal indexes below 2^31, each
+    /// hardened by a following ' (or h). Throws vardel::Failure naming the path when it is
+    /// malformed; a non-empty `where` begins the message.
+    std::string address(std::string_view path, std::string_view where = {});
 
 private:
     struct Impl;

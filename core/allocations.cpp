@@ -1,0 +1,116 @@
+#include "core/allocations.hpp"
+
+#include "core/derivation/derivation.hpp"
+#include "core/failure.hpp"
+
+namespace vardel {
+namespace {
+
+constexpr std::string_view ETH = "ETH";
+constexpr std::string_view WEI_PER_ETH_ZEROS = "000000000000000000";
+
+/// The members that an allocation mapping may carry into its account, in output order.
+constexpr std::string_view COPIED_MEMBERS[] = {"code", "storage", "nonce", "secretKey"};
+
+/// The value of the string member `name` of a mapping; the last one when the name repeats.
+const config::Node* member(const config::Node& mapping, std::string_view name) noexcept {
+    for (auto it = mapping.members.rbegin(); it != mapping.members.rend(); ++it) {
+        const config::Node& key = *it->first;
+        if (key.kind == config::Kind::string && key.text == name) return it->second.get();
+    }
+    return nullptr;
+}
+
+/// The value of a top-level key that must be a mapping (an empty one included).
+const config::Node& need_mapping(const config::Document& config, std::string_view key) {
+    const config::Node& node = config.need(key);
+    if (node.kind != config::Kind::mapping)
+        throw Failure(config.locate(key, node) + ": must be a mapping, not " +
+                      config::diagnostic_form(node));
+    return node;
+}
+
+std::string balance_text(const config::Node& balance, std::string_view where) {
+    if (balance.kind != config::Kind::string)
+        throw Failure(std::string(where) + ": balance must be text such as 1000ETH, not " +
+                      config::diagnostic_form(balance) + " (quote bare digits)");
+    return expand_eth(balance.text);
+}
+
+json::Object balance_only(std::string balance) {
+    json::Object entry;
+    entry.set("balance", json::Value(std::move(balance)));
+    return entry;
+}
+
+}  // namespace
+
+std::string expand_eth(std::string_view balance) {
+    std::string expanded;
+    expanded.reserve(balance.size());
+    for (std::size_t pos = 0;;) {
+        const std::size_t found = balance.find(ETH, pos);
+        expanded.append(balance.substr(pos, found - pos));
+        if (found == std::string_view::npos) return expanded;
+        expanded.append(WEI_PER_ETH_ZEROS);
+        pos = found + ETH.size();
+    }
+}
+
+void add_premine_accounts(json::Object& accounts, const config::Document& config) {
+    const config::Node& premine = need_mapping(config, "el_premine");
+    if (premine.members.empty()) return;
+
+    const config::Node& mnemonic = config.need("mnemonic");
+    const std::string mnemonic_where = config.locate("mnemonic", mnemonic);
+    if (mnemonic.kind != config::Kind::string)
+        throw Failure(mnemonic_where + ": must be text, a BIP-39 mnemonic");
+    derivation::KeyTree tree(mnemonic.text, "", mnemonic_where);
+
+    for (const auto& [path, balance] : premine.members) {
+        const std::string path_where = config.locate("el_premine", *path);
+        if (path->kind != config::Kind::string)
+            throw Failure(path_where +
+                          ": a derivation path must be text such as m/44'/60'/0'/0/0, not " +
+                          config::diagnostic_form(*path));
+        std::string address = tree.address(path->text, path_where);
+        std::string expanded =
+            balance_text(*balance, config.locate("el_premine." + path->text, *balance));
+        accounts.set(json::Key(std::move(address)), balance_only(std::move(expanded)));
+    }
+}
+
+void add_alloc_entry(json::Object& accounts, const config::Node& addr, const config::Node& account,
+                     std::string_view where) {
+    json::Object entry;
+    if (account.kind == config::Kind::mapping) {
+        const config::Node* balance = member(account, "balance");
+        if (balance == nullptr)
+            throw Failure(std::string(where) + ": an account mapping needs a balance member");
+        entry = balance_only(balance_text(*balance, where));
+        for (const std::string_view name : COPIED_MEMBERS) {
+            if (const config::Node* value = member(account, name))
+                entry.set(
+                    std::string(name),
+                    config::verbatim_copy(*value, std::string(where) + "." + std::string(name)));
+        }
+    } else if (account.kind == config::Kind::string) {
+        entry = balance_only(expand_eth(account.text));
+    } else {
+        throw Failure(std::string(where) +
+                      ": must be a balance text or a mapping with a balance, not " +
+                      config::diagnostic_form(account));
+    }
+    accounts.set(config::json_key(addr, where), json::Value(std::move(entry)));
+}
+
+void add_listed_accounts(json::Object& accounts, const config::Document& config) {
+    for (const std::string_view key : {"el_premine_addrs", "additional_preloaded_contracts"}) {
+        const config::Node& listed = need_mapping(config, key);
+        for (const auto& [addr, account] : listed.members)
+            add_alloc_entry(accounts, *addr, *account,
+                            config.locate(std::string(key) + "." + addr->text, *addr));
+    }
+}
+
+}  // namespace vardel

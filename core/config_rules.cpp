@@ -1,0 +1,264 @@
+// The value rules that every step applies to configuration values.
+#include <cmath>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+#include "core/config.hpp"
+#include "core/failure.hpp"
+
+namespace vardel::config {
+namespace {
+
+// How much of a value's text a diagnostic shows.
+constexpr std::size_t SHOWN_LENGTH = 40;
+
+bool is_ascii_space(char c) noexcept {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+std::string_view trim_space(std::string_view s) noexcept {
+    while (!s.empty() && is_ascii_space(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && is_ascii_space(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+bool is_digit(char c) noexcept {
+    return c >= '0' && c <= '9';
+}
+
+// An optional sign and decimal digits, single underscores allowed between two digits.
+std::optional<mpz_class> decimal_text_value(std::string_view text) {
+    text = trim_space(text);
+    const bool negative = !text.empty() && text.front() == '-';
+    if (!text.empty() && (text.front() == '-' || text.front() == '+')) text.remove_prefix(1);
+    if (text.empty() || !is_digit(text.front()) || !is_digit(text.back())) return std::nullopt;
+    std::string digits;
+    digits.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (is_digit(text[i])) {
+            digits += text[i];
+        } else if (text[i] != '_' || !is_digit(text[i + 1]) || !is_digit(text[i - 1])) {
+            return std::nullopt;
+        }
+    }
+    mpz_class value(digits, 10);
+    if (negative) value = -value;
+    return value;
+}
+
+std::string shortened(std::string_view text) {
+    if (text.size() <= SHOWN_LENGTH) return std::string(text);
+    return std::string(text.substr(0, SHOWN_LENGTH)) + "...";
+}
+
+std::string hex_byte(unsigned char c) {
+    static constexpr char DIGITS[] = "0123456789abcdef";
+    return std::string("\\x") + DIGITS[c >> 4] + DIGITS[c & 0xf];
+}
+
+// Text between quotation marks on one line, cut after SHOWN_LENGTH characters.
+std::string quoted(std::string_view text) {
+    std::string out = "\"";
+    std::size_t shown = 0;
+    std::size_t i = 0;
+    while (i < text.size() && shown < SHOWN_LENGTH) {
+        const auto c = static_cast<unsigned char>(text[i++]);
+        ++shown;
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c < 0x20 || c == 0x7f) {
+            out += hex_byte(c);
+        } else {
+            out += static_cast<char>(c);
+            // The rest of a UTF-8 sequence counts as the same character.
+            while (c >= 0xc0 && i < text.size() && (text[i] & 0xc0) == 0x80)
+                out += text[i++];
+        }
+    }
+    out += '"';
+    if (i < text.size()) out += "...";
+    return out;
+}
+
+std::string mark_text(const Node& node) {
+    return "line " + std::to_string(node.mark.line) + ", column " +
+           std::to_string(node.mark.column);
+}
+
+class VerbatimCopier {
+public:
+    explicit VerbatimCopier(std::string_view where) : where_(where) {}
+
+    json::Value copy(const Node& value);
+
+private:
+    json::Value copy_collection(const Node& value);
+    [[noreturn]] void fail(const std::string& message) const {
+        throw Failure(std::string(where_) + ": " + message);
+    }
+
+    std::string_view where_;
+    std::unordered_set<const Node*> enclosing_;
+    std::size_t copied_ = 0;
+};
+
+json::Value VerbatimCopier::copy(const Node& value) {
+    if (++copied_ > MAX_COPY_NODES)
+        fail("the value expands beyond " + std::to_string(MAX_COPY_NODES) + " values");
+    switch (value.kind) {
+        case Kind::null:
+            return json::Value();
+        case Kind::boolean:
+            return json::Value(value.boolean);
+        case Kind::integer:
+            return json::Value(value.integer);
+        case Kind::floating:
+            return json::Value(value.floating);
+        case Kind::string:
+            return json::Value(value.text);
+        case Kind::sequence:
+        case Kind::mapping:
+            break;
+    }
+    return copy_collection(value);
+}
+
+json::Value VerbatimCopier::copy_collection(const Node& value) {
+    if (enclosing_.contains(&value)) {
+        fail("the value contains itself (the " +
+             std::string(value.kind == Kind::mapping ? "mapping" : "sequence") + " at " +
+             mark_text(value) + ")");
+    }
+    if (enclosing_.size() >= MAX_COPY_DEPTH)
+        fail("the value nests deeper than " + std::to_string(MAX_COPY_DEPTH) + " levels");
+    enclosing_.insert(&value);
+    json::Value result;
+    if (value.kind == Kind::sequence) {
+        json::Array array;
+        array.reserve(value.items.size());
+        for (const NodePtr& item : value.items)
+            array.push_back(copy(*item));
+        result = json::Value(std::move(array));
+    } else {
+        json::Object object;
+        for (const auto& [key, member] : value.members) {
+            if (key->kind == Kind::sequence || key->kind == Kind::mapping) {
+                fail("the key at " + mark_text(*key) + " is " + diagnostic_form(*key) +
+                     ", which cannot be a JSON object key");
+            }
+            object.set(json_key(*key, where_), copy(*member));
+        }
+        result = json::Value(std::move(object));
+    }
+    enclosing_.erase(&value);
+    return result;
+}
+
+}  // namespace
+
+mpz_class integer_conversion(const Node& value, std::string_view where) {
+    switch (value.kind) {
+        case Kind::integer:
+            return value.integer;
+        case Kind::boolean:
+            return value.boolean ? 1 : 0;
+        case Kind::floating:
+            if (std::isfinite(value.floating)) return mpz_class(std::trunc(value.floating));
+            break;
+        case Kind::string:
+            if (auto converted = decimal_text_value(value.text)) return std::move(*converted);
+            break;
+        default:
+            break;
+    }
+    throw Failure(std::string(where) + ": cannot convert " + diagnostic_form(value) +
+                  " to an integer");
+}
+
+bool is_zero(const Node& value) noexcept {
+    switch (value.kind) {
+        case Kind::integer:
+            return value.integer == 0;
+        case Kind::floating:
+            return value.floating == 0.0;
+        case Kind::boolean:
+            return !value.boolean;
+        default:
+            return false;
+    }
+}
+
+std::string text_form(const Node& value, std::string_view where) {
+    switch (value.kind) {
+        case Kind::null:
+            return "null";
+        case Kind::boolean:
+            return value.boolean ? "true" : "false";
+        case Kind::integer:
+            return value.integer.get_str(10);
+        case Kind::floating:
+            return json::float_text(value.floating);
+        case Kind::string:
+            return value.text;
+        case Kind::sequence:
+        case Kind::mapping:
+            break;
+    }
+    throw Failure(std::string(where) + ": " + diagnostic_form(value) + " has no text form");
+}
+
+json::Value verbatim_copy(const Node& value, std::string_view where) {
+    return VerbatimCopier(where).copy(value);
+}
+
+json::Key json_key(const Node& value, std::string_view where) {
+    using KeyKind = json::Key::Kind;
+    switch (value.kind) {
+        case Kind::string:
+            return json::Key(value.text);
+        case Kind::integer:
+            return json::Key(KeyKind::integer, value.integer.get_str(10));
+        case Kind::floating:
+            return json::Key(KeyKind::floating, json::float_text(value.floating));
+        case Kind::boolean:
+            return json::Key(KeyKind::boolean, value.boolean ? "true" : "false");
+        case Kind::null:
+            return json::Key(KeyKind::null, "null");
+        case Kind::sequence:
+        case Kind::mapping:
+            break;
+    }
+    throw Failure(std::string(where) + ": " + diagnostic_form(value) +
+                  " cannot be a JSON object key");
+}
+
+std::string diagnostic_form(const Node& value) {
+    switch (value.kind) {
+        case Kind::null:
+            return "null";
+        case Kind::boolean:
+            return shortened(value.text.empty() ? (value.boolean ? "true" : "false") : value.text);
+        case Kind::integer:
+            return shortened(value.text.empty() ? value.integer.get_str(10) : value.text);
+        case Kind::floating:
+            return shortened(value.text.empty() ? json::float_text(value.floating) : value.text);
+        case Kind::string:
+            return quoted(value.text);
+        case Kind::sequence:
+            return "a sequence";
+        case Kind::mapping:
+            return "a mapping";
+    }
+    return {};
+}
+
+}  // namespace vardel::config

@@ -1,0 +1,41 @@
+#include "core/derivation/address.hpp"
+
+#include <cryptopp/keccak.h>
+
+#include <algorithm>
+
+namespace vardel::derivation {
+
+Hash256 keccak_256(std::span<const std::uint8_t> bytes) noexcept {
+    Hash256 digest;
+    CryptoPP::Keccak_256().CalculateDigest(digest.data(), bytes.data(), bytes.size());
+    return digest;
+}
+
+Address address_of(const UncompressedPublicKey& public_key) noexcept {
+    const Hash256 digest = keccak_256(std::span(public_key).subspan(1));
+    Address address;
+    std::copy(digest.end() - address.size(), digest.end(), address.begin());
+    return address;
+}
+
+std::string checksum_text(const Address& address) {
+    constexpr char DIGITS[] = "0123456789abcdef";
+    std::array<std::uint8_t, 40> lower;
+    for (std::size_t i = 0; i < address.size(); ++i) {
+        lower[2 * i] = static_cast<std::uint8_t>(DIGITS[address[i] >> 4]);
+        lower[2 * i + 1] = static_cast<std::uint8_t>(DIGITS[address[i] & 0xF]);
+    }
+    const Hash256 digest = keccak_256(lower);
+
+    std::string text = "0x";
+    text.reserve(42);
+    for (std::size_t i = 0; i < lower.size(); ++i) {
+        const unsigned nibble = (i % 2 == 0) ? digest[i / 2] >> 4 : digest[i / 2] & 0xFU;
+        const char c = static_cast<char>(lower[i]);
+        text += (c >= 'a' && nibble >= 8) ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    return text;
+}
+
+}  // namespace vardel::derivation

@@ -1,0 +1,26 @@
+// Ethereum addresses: Keccak-256 of the public key, EIP-55 checksum casing.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "core/derivation/bip32.hpp"
+
+namespace vardel::derivation {
+
+using Hash256 = std::array<std::uint8_t, 32>;
+using Address = std::array<std::uint8_t, 20>;
+
+/// Keccak-256 as Ethereum uses it (the original Keccak padding, not SHA3-256).
+Hash256 keccak_256(std::span<const std::uint8_t> bytes) noexcept;
+
+/// The address of a public key: the last 20 bytes of the Keccak-256 of X || Y.
+Address address_of(const UncompressedPublicKey& public_key) noexcept;
+
+/// "0x" and 40 hex digits, each letter capitalised when the matching nibble of the Keccak-256
+/// of the lowercase digits is 8 or more (EIP-55).
+std::string checksum_text(const Address& address);
+
+}  // namespace vardel::derivation

@@ -1,0 +1,124 @@
+#include "core/derivation/derivation.hpp"
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+#include "core/derivation/address.hpp"
+#include "core/derivation/bip32.hpp"
+#include "core/derivation/bip39.hpp"
+#include "core/derivation/path.hpp"
+#include "core/failure.hpp"
+
+namespace vardel::derivation {
+namespace {
+
+/// A key on the path last derived, with its compressed public key once a normal child
+/// needed it.
+struct Node {
+    std::uint32_t index = 0;  ///< the index as the path wrote it
+    ExtendedKey key;
+    std::optional<CompressedPublicKey> public_key;
+};
+
+std::string mnemonic_problem(const MnemonicCheck& check) {
+    switch (check.fault) {
+        case MnemonicFault::word_count:
+            return "it has " + std::to_string(check.words) +
+                   " words; BIP-39 allows 12, 15, 18, 21 or 24";
+        case MnemonicFault::unknown_word:
+            return "word " + std::to_string(check.position) +
+                   " is not in the BIP-39 English word list" +
+                   (check.wrong_case ? " (words are written in lowercase)" : "");
+        case MnemonicFault::checksum:
+            return "its checksum does not match (a word is wrong or out of place)";
+        case MnemonicFault::none:
+            break;
+    }
+    return {};
+}
+
+bool is_ascii(std::string_view text) noexcept {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+}  // namespace
+
+struct KeyTree::Impl {
+    Secp256k1 curve;
+    /// chain[0] is the master key, chain[d] the key at depth d of the last path derived.
+    std::vector<Node> chain;
+
+    const CompressedPublicKey* public_key_for(Node& parent, std::uint32_t child_index) {
+        if (child_index >= HARDENED) return nullptr;
+        if (!parent.public_key)
+            parent.public_key = curve.compressed_public_key(parent.key.secret.data());
+        return parent.public_key ? &*parent.public_key : nullptr;
+    }
+
+    std::optional<ExtendedKey> child_of(Node& parent, std::uint32_t index) {
+        return derive_child(curve, parent.key, public_key_for(parent, index), index);
+    }
+};
+
+KeyTree::KeyTree(std::string_view mnemonic, std::string_view passphrase, std::string_view where)
+    : impl_(std::make_unique<Impl>()) {
+    const std::string prefix = std::string(where) + ": ";
+    const MnemonicCheck check = check_mnemonic(mnemonic);
+    if (check.fault != MnemonicFault::none)
+        throw Failure(prefix + "not a valid BIP-39 mnemonic: " + mnemonic_problem(check));
+    if (!is_ascii(passphrase))
+        throw Failure(prefix + "the passphrase must be ASCII (Unicode normalisation is not done)");
+
+    const auto seed = mnemonic_seed(mnemonic, passphrase);
+    auto master = seed ? master_key(*seed) : std::nullopt;
+    if (!master) throw Failure(prefix + "this mnemonic gives no valid BIP-32 master key");
+    impl_->chain.reserve(MAX_PATH_DEPTH + 1);
+    impl_->chain.push_back(Node{0, std::move(*master), std::nullopt});
+}
+
+KeyTree::~KeyTree() = default;
+
+std::string KeyTree::address(std::string_view path, std::string_view where) {
+    const std::string prefix = where.empty() ? std::string() : std::string(where) + ": ";
+    std::string problem;
+    const auto indexes = parse_path(path, problem);
+    if (!indexes)
+        throw Failure(prefix + "derivation path " + quoted(path) + " is malformed: " + problem);
+
+    // Keep the cached parents this path shares with the last one; derive the rest.
+    auto& chain = impl_->chain;
+    const std::size_t parents = indexes->empty() ? 0 : indexes->size() - 1;
+    std::size_t depth = 1;
+    while (depth <= parents && depth < chain.size() && chain[depth].index == (*indexes)[depth - 1])
+        ++depth;
+    chain.erase(chain.begin() + static_cast<std::ptrdiff_t>(depth), chain.end());
+
+    const auto unusable = [&] {
+        return Failure(prefix + "derivation path " + quoted(path) + " gives no valid key");
+    };
+    for (; depth <= parents; ++depth) {
+        const std::uint32_t index = (*indexes)[depth - 1];
+        auto key = impl_->child_of(chain.back(), index);
+        if (!key) throw unusable();
+        chain.push_back(Node{index, std::move(*key), std::nullopt});
+    }
+
+    std::optional<ExtendedKey> leaf;
+    if (!indexes->empty()) {
+        leaf = impl_->child_of(chain.back(), indexes->back());
+        if (!leaf) throw unusable();
+    }
+    const ExtendedKey& key = leaf ? *leaf : chain.front().key;
+    const auto public_key = impl_->curve.uncompressed_public_key(key.secret.data());
+    if (!public_key) throw unusable();
+    return checksum_text(address_of(*public_key));
+}
+
+std::string derive_address(std::string_view mnemonic, std::string_view passphrase,
+                           std::string_view path) {
+    return KeyTree(mnemonic, passphrase).address(path);
+}
+
+}  // namespace vardel::derivation

@@ -1,0 +1,161 @@
+#include "core/fork_schedule.hpp"
+
+#include <array>
+#include <string>
+
+#include "core/failure.hpp"
+
+namespace vardel {
+namespace {
+
+// Chainspec clients schedule forks by the EIPs they bring.
+constexpr std::array<std::string_view, 4> CHAINSPEC_CAPELLA = {
+    "eip4895TransitionTimestamp", "eip3651TransitionTimestamp", "eip3855TransitionTimestamp",
+    "eip3860TransitionTimestamp"};
+constexpr std::array<std::string_view, 5> CHAINSPEC_DENEB = {
+    "eip4844TransitionTimestamp", "eip4788TransitionTimestamp", "eip1153TransitionTimestamp",
+    "eip5656TransitionTimestamp", "eip6780TransitionTimestamp"};
+constexpr std::array<std::string_view, 7> CHAINSPEC_ELECTRA = {
+    "eip2537TransitionTimestamp", "eip2935TransitionTimestamp", "eip6110TransitionTimestamp",
+    "eip7002TransitionTimestamp", "eip7251TransitionTimestamp", "eip7702TransitionTimestamp",
+    "eip7623TransitionTimestamp"};
+constexpr std::array<std::string_view, 1> CHAINSPEC_FULU = {"eip7692TransitionTimestamp"};
+
+// Besu and Geth name each fork by its execution-layer name.
+constexpr std::array<std::string_view, 1> SHANGHAI = {"shanghaiTime"};
+constexpr std::array<std::string_view, 1> CANCUN = {"cancunTime"};
+constexpr std::array<std::string_view, 1> PRAGUE = {"pragueTime"};
+constexpr std::array<std::string_view, 1> OSAKA = {"osakaTime"};
+
+/// One fork block: its configuration key, the keys it writes and its blob entry, if any.
+struct ForkBlock {
+    std::string_view epoch_key;
+    std::span<const std::string_view> ForkForms::*time_keys;
+    std::string_view blob_fork;  ///< cancun, prague, osaka or empty
+    bool custom_only;
+};
+
+constexpr ForkBlock CAPELLA{"capella_fork_epoch", &ForkForms::capella_keys, "", true};
+constexpr ForkBlock DENEB{"deneb_fork_epoch", &ForkForms::deneb_keys, "cancun", true};
+constexpr ForkBlock ELECTRA{"electra_fork_epoch", &ForkForms::electra_keys, "prague", false};
+constexpr ForkBlock FULU{"fulu_fork_epoch", &ForkForms::fulu_keys, "osaka", false};
+
+/// A configured value as the format writes it: hex_quantity text, which takes only integers,
+/// or the value itself.
+json::Value setting(const config::Document& config, const ForkForms& forms, std::string_view key,
+                    const config::Node& value) {
+    const std::string where = config.locate(key, value);
+    json::Value copy = config::verbatim_copy(value, where);
+    if (forms.hexadecimal) return json::hex_quantity(copy, where);
+    return copy;
+}
+
+json::Object& object_member(json::Object& parent, std::string_view parent_name,
+                            std::string_view key, std::string_view needed_by) {
+    json::Value* member = parent.find(json::Key(std::string(key)));
+    if (member == nullptr || !member->is_object())
+        throw Failure(std::string(parent_name) + " has no " + std::string(key) +
+                      " object (needed by " + std::string(needed_by) + ")");
+    return member->as_object();
+}
+
+json::Object& fork_container(json::Value& document, std::string_view name,
+                             std::string_view needed_by) {
+    if (!document.is_object())
+        throw Failure("the genesis document is not an object (needed by " + std::string(needed_by) +
+                      ")");
+    return object_member(document.as_object(), "the genesis document", name, needed_by);
+}
+
+json::Object blob_entry(const config::Document& config, const ForkForms& forms,
+                        std::string_view fork) {
+    const auto key_of = [fork](std::string_view stem) {
+        std::string key(stem);
+        key += '_';
+        key += fork;
+        return key;
+    };
+    const std::pair<std::string_view, std::string> fields[] = {
+        {"target", key_of("target_blobs_per_block")},
+        {"max", key_of("max_blobs_per_block")},
+        {"baseFeeUpdateFraction", key_of("basefee_update_fraction")}};
+    json::Object entry;
+    for (const auto& [name, key] : fields)
+        entry.set(std::string(name), setting(config, forms, key, config.need(key)));
+    return entry;
+}
+
+void apply_terminal_total_difficulty(json::Object& forks, const ForkForms& forms,
+                                     const config::Document& config) {
+    constexpr std::string_view KEY = "terminal_total_difficulty";
+    const config::Node& value = config.need(KEY);
+    if (!config::is_zero(value)) {
+        forks.set("terminalTotalDifficulty", setting(config, forms, KEY, value));
+        return;
+    }
+    forks.set("terminalTotalDifficulty",
+              forms.hexadecimal ? json::Value("0x0") : json::Value(mpz_class(0)));
+    if (forms.marks_ttd_passed) forks.set("terminalTotalDifficultyPassed", true);
+}
+
+void apply_fork_block(json::Value& document, std::string_view container_name,
+                      const ForkForms& forms, const config::Document& config,
+                      const ForkBlock& block) {
+    const config::Node& epoch = config.need(block.epoch_key);
+    json::Value time = mpz_class(0);
+    if (!config::is_zero(epoch)) {
+        mpz_class seconds = fork_timestamp(config, block.epoch_key, epoch);
+        time = forms.hexadecimal ? json::Value(json::hex_quantity(seconds))
+                                 : json::Value(std::move(seconds));
+    }
+    json::Object& forks = fork_container(document, container_name, block.epoch_key);
+    for (std::string_view key : forms.*block.time_keys)
+        forks.set(std::string(key), time);
+    if (block.blob_fork.empty()) return;
+
+    // The entry is read first: a missing blob key is reported before a missing blobSchedule.
+    json::Object entry = blob_entry(config, forms, block.blob_fork);
+    // Only the deneb block starts a schedule; later forks add to the one the document has.
+    if (block.blob_fork == "cancun") forks.set("blobSchedule", json::Object());
+    object_member(forks, container_name, "blobSchedule", block.epoch_key)
+        .set(std::string(block.blob_fork), std::move(entry));
+}
+
+}  // namespace
+
+const ForkForms CHAINSPEC_FORK_FORMS{
+    CHAINSPEC_CAPELLA, CHAINSPEC_DENEB, CHAINSPEC_ELECTRA, CHAINSPEC_FULU, true, false};
+const ForkForms BESU_FORK_FORMS{SHANGHAI, CANCUN, PRAGUE, OSAKA, false, false};
+const ForkForms GETH_FORK_FORMS{SHANGHAI, CANCUN, PRAGUE, OSAKA, false, true};
+
+mpz_class fork_timestamp(const config::Document& config, std::string_view epoch_key,
+                         const config::Node& epoch) {
+    auto integer_of = [&](std::string_view key) {
+        return config::integer_conversion(config.need(key), config.locate(key, config.need(key)));
+    };
+    const mpz_class genesis_time = integer_of("genesis_timestamp");
+    const mpz_class genesis_delay = integer_of("genesis_delay");
+    const mpz_class epoch_number =
+        config::integer_conversion(epoch, config.locate(epoch_key, epoch));
+    const config::Node& preset = config.need("preset_base");
+    const bool mainnet_preset = preset.kind == config::Kind::string && preset.text == "mainnet";
+    const unsigned slots_per_epoch = mainnet_preset ? 32 : 8;
+    const mpz_class slot_duration = integer_of("slot_duration_in_seconds");
+    return genesis_time + genesis_delay + epoch_number * slots_per_epoch * slot_duration;
+}
+
+void apply_fork_schedule(json::Value& document, std::string_view fork_container_name,
+                         const ForkForms& forms, const config::Document& config,
+                         bool named_network) {
+    if (!named_network && config.is_set("terminal_total_difficulty"))
+        apply_terminal_total_difficulty(
+            fork_container(document, fork_container_name, "terminal_total_difficulty"), forms,
+            config);
+    for (const ForkBlock* block : {&CAPELLA, &DENEB, &ELECTRA, &FULU}) {
+        if (named_network && block->custom_only) continue;
+        if (config.is_set(block->epoch_key))
+            apply_fork_block(document, fork_container_name, forms, config, *block);
+    }
+}
+
+}  // namespace vardel

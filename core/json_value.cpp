@@ -1,0 +1,95 @@
+#include <functional>
+
+#include "core/json.hpp"
+
+namespace vardel::json {
+namespace {
+
+// Small objects are searched in order; an index only pays off beyond a few members.
+constexpr std::size_t INDEX_THRESHOLD = 8;
+constexpr std::uint32_t EMPTY_SLOT = 0;
+
+std::size_t hash_of(const Key& key) noexcept {
+    return std::hash<std::string_view>{}(key.text) ^ static_cast<std::size_t>(key.kind);
+}
+
+}  // namespace
+
+Object::Object(const Object& other) = default;
+Object& Object::operator=(const Object& other) = default;
+Object::~Object() = default;
+
+bool operator==(const Object& a, const Object& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.members_.size(); ++i) {
+        if (!(a.members_[i].key == b.members_[i].key) ||
+            !(a.members_[i].value == b.members_[i].value))
+            return false;
+    }
+    return true;
+}
+
+bool operator==(const Value& a, const Value& b) {
+    return a.v_ == b.v_;
+}
+
+std::size_t Object::find_index(const Key& key) const noexcept {
+    if (index_.empty()) {
+        for (std::size_t i = 0; i < members_.size(); ++i)
+            if (members_[i].key == key) return i;
+        return members_.size();
+    }
+    const std::size_t mask = index_.size() - 1;
+    for (std::size_t slot = hash_of(key) & mask;; slot = (slot + 1) & mask) {
+        const std::uint32_t entry = index_[slot];
+        if (entry == EMPTY_SLOT) return members_.size();
+        if (members_[entry - 1].key == key) return entry - 1;
+    }
+}
+
+void Object::index_insert(std::size_t position) {
+    const std::size_t mask = index_.size() - 1;
+    std::size_t slot = hash_of(members_[position].key) & mask;
+    while (index_[slot] != EMPTY_SLOT)
+        slot = (slot + 1) & mask;
+    index_[slot] = static_cast<std::uint32_t>(position + 1);
+}
+
+void Object::rebuild_index() {
+    std::size_t capacity = 16;
+    while (capacity < 2 * members_.size())
+        capacity *= 2;
+    index_.assign(capacity, EMPTY_SLOT);
+    for (std::size_t i = 0; i < members_.size(); ++i)
+        index_insert(i);
+}
+
+Value& Object::set(Key key, Value value) {
+    const std::size_t position = find_index(key);
+    if (position < members_.size()) {
+        members_[position].value = std::move(value);
+        return members_[position].value;
+    }
+    members_.push_back(Member{std::move(key), std::move(value)});
+    if (!index_.empty() && 2 * members_.size() <= index_.size())
+        index_insert(position);
+    else if (members_.size() > INDEX_THRESHOLD)
+        rebuild_index();
+    return members_.back().value;
+}
+
+Value* Object::find(const Key& key) noexcept {
+    const std::size_t position = find_index(key);
+    return position < members_.size() ? &members_[position].value : nullptr;
+}
+
+const Value* Object::find(const Key& key) const noexcept {
+    const std::size_t position = find_index(key);
+    return position < members_.size() ? &members_[position].value : nullptr;
+}
+
+void Object::shrink_to_fit() {
+    members_.shrink_to_fit();
+}
+
+}  // namespace vardel::json

@@ -1,0 +1,68 @@
+#include "formats/common/genesis_layout.hpp"
+
+#include <string>
+
+#include "core/builtin_accounts.hpp"
+
+namespace vardel::formats {
+namespace {
+
+const std::string ZERO_ADDRESS = "0x" + std::string(40, '0');
+const std::string ZERO_HASH = "0x" + std::string(64, '0');
+
+/// Pre-merge forks active from block 0 on every network these formats describe.
+constexpr std::string_view BLOCK_ZERO_FORKS[] = {
+    "homesteadBlock",      "eip150Block",     "eip155Block",   "eip158Block", "byzantiumBlock",
+    "constantinopleBlock", "petersburgBlock", "istanbulBlock", "berlinBlock", "londonBlock"};
+
+constexpr long DEFAULT_GAS_LIMIT = 25000000;
+
+json::Object chain_config(const config::Document& config, const mpz_class& chain_id,
+                          const ClientGenesisVariant& variant) {
+    json::Object c;
+    c.set("chainId", chain_id);
+    for (std::string_view key : BLOCK_ZERO_FORKS)
+        c.set(std::string(key), mpz_class(0));
+    c.set(std::string(variant.merge_block_key), mpz_class(0));
+    const config::Node& deposit = config.need("deposit_contract_address");
+    c.set("depositContractAddress",
+          config::verbatim_copy(deposit, config.locate("deposit_contract_address", deposit)));
+    return c;
+}
+
+}  // namespace
+
+std::string gas_limit(const config::Document& config) {
+    if (!config.is_set("genesis_gaslimit")) return json::hex_quantity(mpz_class(DEFAULT_GAS_LIMIT));
+    const config::Node& value = config.need("genesis_gaslimit");
+    return json::hex_quantity(
+        config::integer_conversion(value, config.locate("genesis_gaslimit", value)));
+}
+
+json::Value client_genesis_template(const config::Document& config, const mpz_class& chain_id,
+                                    const ClientGenesisVariant& variant) {
+    json::Object chain = chain_config(config, chain_id, variant);
+    const config::Node& deposit = config.need("deposit_contract_address");
+    json::Object alloc =
+        builtin_accounts(deposit, config.locate("deposit_contract_address", deposit));
+    std::string gas = gas_limit(config);
+    const config::Node& timestamp = config.need("genesis_timestamp");
+    std::string time = config::text_form(timestamp, config.locate("genesis_timestamp", timestamp));
+
+    json::Object document;
+    document.set("config", std::move(chain));
+    document.set("alloc", std::move(alloc));
+    document.set("coinbase", ZERO_ADDRESS);
+    // Besu wants the London base fee of block 0 spelled out; the literal is its usual form.
+    if (variant.base_fee_per_gas) document.set("baseFeePerGas", "0x3B9ACA00");
+    document.set("difficulty", "0x0");
+    document.set("extraData", "");
+    document.set("gasLimit", std::move(gas));
+    document.set("nonce", "0x1234");
+    document.set("mixhash", ZERO_HASH);
+    document.set("parentHash", ZERO_HASH);
+    document.set("timestamp", std::move(time));
+    return document;
+}
+
+}  // namespace vardel::formats

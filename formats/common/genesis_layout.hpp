@@ -1,0 +1,24 @@
+// Template parts that more than one client format shares.
+#pragma once
+
+#include "core/config.hpp"
+#include "core/json.hpp"
+
+namespace vardel::formats {
+
+/// gasLimit of every format: hex_quantity of the converted genesis_gaslimit when it is set,
+/// else of 25000000.
+std::string gas_limit(const config::Document& config);
+
+/// What sets the Besu layout apart from the Geth one.
+struct ClientGenesisVariant {
+    std::string_view merge_block_key;  ///< twelfth key of config
+    bool base_fee_per_gas;             ///< top-level baseFeePerGas after coinbase
+};
+
+/// The Besu/Geth layout: config (chain id, block-zero forks, deposit contract), alloc with the
+/// built-in accounts, then the genesis header fields.
+json::Value client_genesis_template(const config::Document& config, const mpz_class& chain_id,
+                                    const ClientGenesisVariant& variant);
+
+}  // namespace vardel::formats

@@ -1,0 +1,233 @@
+#!/usr/bin/env python3
+"""End-to-end runs of ovalith, quarnel and windrel.
+
+Each group checks the exit status, the whole standard output byte for byte, and that a failing
+run prints nothing on standard output and exactly one line on standard error.
+
+  run_e2e.py BIN_DIR golden      golden/<case>/config.yaml against golden/<case>/<program>.out
+  run_e2e.py BIN_DIR failures    the failure table below
+  run_e2e.py BIN_DIR cli         command line and output stream behaviour
+  run_e2e.py BIN_DIR named DIR   named networks from DIR bound over the install folder
+
+Named-network runs need root and util-linux's unshare: the fixture folder is bind-mounted over
+the install folder inside a private mount namespace, so nothing installed is touched.
+"""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+PROGRAMS = ("ovalith", "quarnel", "windrel")
+INSTALL_FOLDER = "/usr/lib/tollmere/apps/vardel"
+SKIP = 77
+
+failures = []
+
+
+def run(argv, cwd=None, named_folder=None, stdout=subprocess.PIPE):
+    if named_folder is not None:
+        argv = ["unshare", "--mount", "--", "sh", "-c",
+                'mount --bind "$1" "$2" && shift 2 && exec "$@"', "sh",
+                str(named_folder), INSTALL_FOLDER] + list(argv)
+    return subprocess.run(argv, cwd=cwd, stdout=stdout, stderr=subprocess.PIPE)
+
+
+def check(name, ok, detail=""):
+    print(("ok   " if ok else "FAIL ") + name + ("" if ok else ": " + detail))
+    if not ok:
+        failures.append(name)
+
+
+def expect_success(name, result, expected: bytes):
+    if result.returncode != 0:
+        return check(name, False, "exit %d, stderr %r" % (result.returncode, result.stderr))
+    if result.stderr:
+        return check(name, False, "stderr %r" % result.stderr)
+    if result.stdout != expected:
+        got, want = result.stdout.splitlines(), expected.splitlines()
+        line = next((i for i, (a, b) in enumerate(zip(got, want)) if a != b), min(len(got), len(want)))
+        return check(name, False, "stdout differs at line %d: got %r, want %r" % (
+            line + 1, got[line] if line < len(got) else b"<end>",
+            want[line] if line < len(want) else b"<end>"))
+    check(name, True)
+
+
+def expect_failure(name, result, needle: str):
+    err = result.stderr.decode("utf-8", "replace")
+    if result.returncode != 1:
+        return check(name, False, "exit %d, stderr %r" % (result.returncode, err))
+    if result.stdout:
+        return check(name, False, "stdout not empty: %r" % result.stdout[:200])
+    if err.count("\n") != 1 or not err.endswith("\n"):
+        return check(name, False, "stderr is not one line: %r" % err)
+    check(name, needle in err, "stderr %r lacks %r" % (err, needle))
+
+
+def golden(bin_dir):
+    for case in sorted(p for p in (HERE / "golden").iterdir() if p.is_dir()):
+        for program in PROGRAMS:
+            expected = case / (program + ".out")
+            if expected.exists():
+                result = run([str(bin_dir / program), "config.yaml"], cwd=case)
+                expect_success("golden/%s/%s" % (case.name, program), result, expected.read_bytes())
+
+
+# A valid custom configuration with no fork; cases add or replace keys in it.
+BASE = {
+    "chain_id": "12345",
+    "deposit_contract_address": '"0x4242424242424242424242424242424242424242"',
+    "genesis_timestamp": "1700000000",
+    "el_premine": "{}",
+    "el_premine_addrs": "{}",
+    "additional_preloaded_contracts": "{}",
+}
+
+
+def config_text(changes):
+    keys = dict(BASE)
+    keys.update(changes)
+    return "".join("%s: %s\n" % (k, v) for k, v in keys.items() if v is not None)
+
+
+# (name, programs that fail, configuration text, text the diagnostic must hold)
+FAILURES = [
+    ("empty file", PROGRAMS, "", "not a mapping"),
+    ("sequence at top level", PROGRAMS, "- chain_id: 1\n", "not a mapping"),
+    ("malformed YAML", PROGRAMS, "chain_id: [1\n", "config.yaml:"),
+    ("two documents", PROGRAMS, "chain_id: 1\n---\nchain_id: 2\n", "config.yaml:2:"),
+    ("unknown tag", PROGRAMS, "chain_id: !!timestamp 2001-12-14\n", "config.yaml:1:"),
+    ("chain_id absent", PROGRAMS, "genesis_delay: 1\n", "chain_id"),
+    ("chain_id hex text", PROGRAMS, config_text({"chain_id": '"0x4268"'}), "chain_id"),
+    ("chain_id null", PROGRAMS, config_text({"chain_id": "null"}), "chain_id"),
+    ("deposit address absent", PROGRAMS, config_text({"deposit_contract_address": None}),
+     "deposit_contract_address"),
+    ("genesis_timestamp absent", PROGRAMS, config_text({"genesis_timestamp": None}),
+     "genesis_timestamp"),
+    ("genesis_timestamp quoted", ("ovalith",), config_text({"genesis_timestamp": '"1700000000"'}),
+     "genesis_timestamp"),
+    ("gas limit hex text", PROGRAMS, config_text({"genesis_gaslimit": '"0x17d7840"'}),
+     "genesis_gaslimit"),
+    ("el_premine null", PROGRAMS, config_text({"el_premine": "null"}), "el_premine"),
+    ("el_premine_addrs absent", PROGRAMS, config_text({"el_premine_addrs": None}),
+     "el_premine_addrs"),
+    ("preloaded contracts a list", PROGRAMS,
+     config_text({"additional_preloaded_contracts": "[]"}), "additional_preloaded_contracts"),
+    ("balance a bare number", PROGRAMS,
+     config_text({"el_premine_addrs": '{"0x01": 1000}'}), "el_premine_addrs"),
+    ("entry without balance", PROGRAMS,
+     config_text({"el_premine_addrs": '{"0x01": {code: "0x00"}}'}), "balance"),
+    ("premine without mnemonic", PROGRAMS,
+     config_text({"el_premine": "{\"m/44'/60'/0'/0/0\": 1ETH}"}), "mnemonic"),
+    ("bad mnemonic", PROGRAMS,
+     config_text({"el_premine": "{\"m/44'/60'/0'/0/0\": 1ETH}",
+                  "mnemonic": '"test test test test test test test test test test test test"'}),
+     "mnemonic"),
+    ("bad path", PROGRAMS,
+     config_text({"el_premine": "{\"m/44'/60'/x\": 1ETH}",
+                  "mnemonic": '"test test test test test test test test test test test junk"'}),
+     "m/44'/60'/x"),
+    ("electra without deneb", PROGRAMS,
+     config_text({"electra_fork_epoch": "0", "target_blobs_per_block_prague": "6",
+                  "max_blobs_per_block_prague": "9", "basefee_update_fraction_prague": "5"}),
+     "blobSchedule"),
+    ("blob key absent in last block", PROGRAMS,
+     config_text({"deneb_fork_epoch": "0", "fulu_fork_epoch": "0",
+                  "target_blobs_per_block_cancun": "3", "max_blobs_per_block_cancun": "6",
+                  "basefee_update_fraction_cancun": "5", "target_blobs_per_block_osaka": "3",
+                  "basefee_update_fraction_osaka": "5"}),
+     "max_blobs_per_block_osaka"),
+    ("fork timing key absent", PROGRAMS,
+     config_text({"capella_fork_epoch": "1", "genesis_delay": "0", "preset_base": "mainnet"}),
+     "slot_duration_in_seconds"),
+    ("epoch not a number", PROGRAMS,
+     config_text({"capella_fork_epoch": "soon", "genesis_delay": "0", "preset_base": "mainnet",
+                  "slot_duration_in_seconds": "12"}), "capella_fork_epoch"),
+    ("text TTD in hex format", ("ovalith",),
+     config_text({"terminal_total_difficulty": '"0"'}), "terminal_total_difficulty"),
+    ("float blob value in hex format", ("ovalith",),
+     config_text({"deneb_fork_epoch": "0", "target_blobs_per_block_cancun": "3.0",
+                  "max_blobs_per_block_cancun": "6", "basefee_update_fraction_cancun": "5"}),
+     "target_blobs_per_block_cancun"),
+    ("deposit address a list", PROGRAMS,
+     config_text({"deposit_contract_address": "[1]"}), "deposit_contract_address"),
+]
+
+
+def failure_table(bin_dir):
+    with tempfile.TemporaryDirectory() as tmp:
+        config = Path(tmp) / "config.yaml"
+        for name, programs, text, needle in FAILURES:
+            config.write_text(text)
+            for program in programs:
+                result = run([str(bin_dir / program), "config.yaml"], cwd=tmp)
+                expect_failure("failures/%s/%s" % (name, program), result, needle)
+
+
+def cli(bin_dir):
+    example = HERE / "golden" / "worked_example"
+    with tempfile.TemporaryDirectory() as tmp:
+        default = Path(tmp) / "config" / "el"
+        default.mkdir(parents=True)
+        (default / "genesis-config.yaml").write_bytes((example / "config.yaml").read_bytes())
+        (Path(tmp) / "sub").mkdir()
+        (Path(tmp) / "bad.yaml").write_bytes(b"chain_id: \xff\xfe\n")
+        for program in PROGRAMS:
+            exe = str(bin_dir / program)
+            expected = (example / (program + ".out")).read_bytes()
+            expect_success("cli/default path/" + program, run([exe], cwd=tmp), expected)
+            expect_success("cli/extra arguments ignored/" + program,
+                           run([exe, "config/el/genesis-config.yaml", "--help", "x"], cwd=tmp),
+                           expected)
+            expect_failure("cli/default path absent/" + program, run([exe], cwd=tmp + "/sub"),
+                           "config/el/genesis-config.yaml")
+            expect_failure("cli/hyphen argument is a path/" + program,
+                           run([exe, "--help"], cwd=tmp), "--help")
+            expect_failure("cli/empty argument/" + program, run([exe, ""], cwd=tmp), "")
+            expect_failure("cli/directory/" + program, run([exe, "sub"], cwd=tmp), "sub")
+            expect_failure("cli/invalid UTF-8/" + program, run([exe, "bad.yaml"], cwd=tmp),
+                           "bad.yaml")
+            with open("/dev/full", "wb") as full:
+                result = run([exe], cwd=tmp, stdout=full)
+            check("cli/stdout on /dev/full/" + program,
+                  result.returncode == 1 and result.stderr.count(b"\n") == 1,
+                  "exit %d, stderr %r" % (result.returncode, result.stderr))
+
+
+def named(bin_dir, folder):
+    if os.geteuid() != 0:
+        print("SKIP named networks: binding a folder over %s needs root" % INSTALL_FOLDER)
+        sys.exit(SKIP)
+    os.makedirs(INSTALL_FOLDER, exist_ok=True)
+    from named_cases import named_cases
+    for name, program, config, expectation in named_cases(Path(folder)):
+        with tempfile.TemporaryDirectory() as tmp:
+            Path(tmp, "config.yaml").write_text(config)
+            result = run([str(bin_dir / program), "config.yaml"], cwd=tmp, named_folder=folder)
+        if isinstance(expectation, bytes):
+            expect_success("named/%s/%s" % (name, program), result, expectation)
+        else:
+            expect_failure("named/%s/%s" % (name, program), result, expectation)
+
+
+def main():
+    bin_dir, group = Path(sys.argv[1]), sys.argv[2]
+    if group == "golden":
+        golden(bin_dir)
+    elif group == "failures":
+        failure_table(bin_dir)
+    elif group == "cli":
+        cli(bin_dir)
+    elif group == "named":
+        if not Path(sys.argv[3]).is_dir():
+            print("SKIP named networks: %s is absent" % sys.argv[3])
+            sys.exit(SKIP)
+        named(bin_dir, sys.argv[3])
+    print("%d failed" % len(failures))
+    sys.exit(1 if failures else 0)
+
+
+if __name__ == "__main__":
+    main()

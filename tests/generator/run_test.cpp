@@ -1,0 +1,118 @@
+#include "core/run.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "formats/besu/besu_format.hpp"
+#include "formats/chainspec/chainspec_format.hpp"
+#include "formats/geth/geth_format.hpp"
+#include "test_support.hpp"
+
+namespace vardel {
+namespace {
+
+const FormatProfile* const PROFILES[] = {&chainspec::PROFILE, &besu::PROFILE, &geth::PROFILE};
+
+const std::string CUSTOM =
+    "chain_id: 12345\n"
+    "deposit_contract_address: \"0x4242424242424242424242424242424242424242\"\n"
+    "genesis_timestamp: 1700000000\n"
+    "el_premine: {}\nel_premine_addrs: {}\nadditional_preloaded_contracts: {}\n";
+
+const std::filesystem::path FIXTURES = VARDEL_SOURCE_DIR "/tests/e2e/named";
+
+json::Value generate(const FormatProfile& profile, const std::string& yaml,
+                     const std::filesystem::path& named = FIXTURES) {
+    return generate_genesis(profile, test::parse_config(yaml), named);
+}
+
+TEST(Run, BuiltinAccountsAreTheSameInEveryFormat) {
+    const json::Value chainspec = generate(chainspec::PROFILE, CUSTOM);
+    const json::Value& accounts = *chainspec.as_object().find("accounts");
+    EXPECT_EQ(accounts.as_object().size(), 261u);
+    for (const FormatProfile* profile : {&besu::PROFILE, &geth::PROFILE})
+        EXPECT_TRUE(*generate(*profile, CUSTOM).as_object().find("alloc") == accounts)
+            << profile->program;
+}
+
+TEST(Run, MissingKeysAreNamedInReadingOrder) {
+    struct Case {
+        const char* yaml;
+        const char* chainspec;
+        const char* client;  // besu and geth
+    };
+    const Case cases[] = {
+        {"chain_id: 5\n", "deposit_contract_address", "deposit_contract_address"},
+        {"chain_id: 5\ndeposit_contract_address: \"0x01\"\n", "genesis_timestamp",
+         "genesis_timestamp"},
+        // The chainspec reads the timestamp before the gas limit; Besu and Geth after it.
+        {"chain_id: 5\ndeposit_contract_address: \"0x01\"\ngenesis_gaslimit: \"0x1\"\n",
+         "genesis_timestamp", "genesis_gaslimit"},
+        {"chain_id: 5\ndeposit_contract_address: [1]\ngenesis_timestamp: 1\n",
+         "deposit_contract_address", "deposit_contract_address"},
+        {"chain_id: 5\ndeposit_contract_address: \"0x01\"\ngenesis_timestamp: 1\n", "el_premine",
+         "el_premine"},
+        {"chain_id: 5\ndeposit_contract_address: \"0x01\"\ngenesis_timestamp: 1\n"
+         "el_premine: {}\nadditional_preloaded_contracts: {}\n",
+         "el_premine_addrs", "el_premine_addrs"},
+    };
+    for (const Case& c : cases) {
+        for (const FormatProfile* profile : PROFILES) {
+            const std::string message = test::failure_of([&] { generate(*profile, c.yaml); });
+            const char* key = profile == &chainspec::PROFILE ? c.chainspec : c.client;
+            EXPECT_NE(message.find(key), std::string::npos)
+                << profile->program << " / " << c.yaml << " -> " << message;
+        }
+    }
+}
+
+TEST(Run, ChainIdClassifiesTheNetwork) {
+    struct Case {
+        const char* chain_id;
+        const char* network;  // nullptr: custom
+    };
+    const Case cases[] = {{"1", "Ethereum"},      {"\"11155111\"", "Sepolia"},
+                          {"0x4268", "Holesky"},  {"\" 17000 \"", "Holesky"},
+                          {"17000.9", "Holesky"}, {"0", nullptr},
+                          {"-1", nullptr},        {"11155112", nullptr}};
+    for (const Case& c : cases) {
+        const std::string yaml =
+            "chain_id: " + std::string(c.chain_id) + "\n" + CUSTOM.substr(CUSTOM.find('\n') + 1);
+        const json::Value document = generate(chainspec::PROFILE, yaml);
+        EXPECT_EQ(document.as_object().find("name")->as_string(), c.network ? c.network : "Testnet")
+            << c.chain_id;
+    }
+}
+
+TEST(Run, NamedNetworkFailures) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "vardel-run-test";
+    std::filesystem::create_directories(folder / "mainnet");
+    std::ofstream(folder / "mainnet" / "besu_genesis.json") << R"({"alloc": {}})";
+    std::ofstream(folder / "mainnet" / "genesis.json") << "[1, 2]";
+    const std::string electra = "chain_id: 1\nelectra_fork_epoch: 0\n";
+
+    EXPECT_NE(
+        test::failure_of([&] { generate(besu::PROFILE, "chain_id: 1\n", folder); }).find("config"),
+        std::string::npos);
+    EXPECT_NE(test::failure_of([&] { generate(geth::PROFILE, electra, folder); }).find("object"),
+              std::string::npos);
+    // Without a fork key the top-level value is printed whatever its kind.
+    EXPECT_EQ(test::compact(generate(geth::PROFILE, "chain_id: 1\n", folder)), "[1,2]");
+    const std::string missing =
+        test::failure_of([&] { generate(chainspec::PROFILE, "chain_id: 1\n", folder); });
+    EXPECT_NE(missing.find((folder / "mainnet" / "chainspec.json").string()), std::string::npos)
+        << missing;
+    std::filesystem::remove_all(folder);
+}
+
+TEST(Run, TopLevelMustBeAMapping) {
+    for (const char* yaml : {"", "[1]\n", "just text\n", "~\n"})
+        EXPECT_NE(test::failure_of([&] { generate(geth::PROFILE, yaml); }).find("mapping"),
+                  std::string::npos)
+            << yaml;
+}
+
+}  // namespace
+}  // namespace vardel
