@@ -37,6 +37,12 @@ std::string balance_text(const config::Node& balance, std::string_view where) {
     return expand_eth(balance.text);
 }
 
+/// "key.name" for a member of the mapping `key`; just "key" when the name is not a scalar.
+std::string member_label(std::string_view key, const config::Node& name) {
+    const bool scalar = name.kind != config::Kind::sequence && name.kind != config::Kind::mapping;
+    return scalar ? std::string(key) + "." + name.text : std::string(key);
+}
+
 json::Object balance_only(std::string balance) {
     json::Object entry;
     entry.set("balance", json::Value(std::move(balance)));
@@ -75,7 +81,7 @@ void add_premine_accounts(json::Object& accounts, const config::Document& config
                           config::diagnostic_form(*path));
         std::string address = tree.address(path->text, path_where);
         std::string expanded =
-            balance_text(*balance, config.locate("el_premine." + path->text, *balance));
+            balance_text(*balance, config.locate(member_label("el_premine", *path), *balance));
         accounts.set(json::Key(std::move(address)), balance_only(std::move(expanded)));
     }
 }
@@ -109,7 +115,7 @@ void add_listed_accounts(json::Object& accounts, const config::Document& config)
         const config::Node& listed = need_mapping(config, key);
         for (const auto& [addr, account] : listed.members)
             add_alloc_entry(accounts, *addr, *account,
-                            config.locate(std::string(key) + "." + addr->text, *addr));
+                            config.locate(member_label(key, *addr), *addr));
     }
 }
 

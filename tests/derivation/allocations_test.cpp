@@ -1,0 +1,259 @@
+#include "core/allocations.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/failure.hpp"
+
+namespace vardel {
+namespace {
+
+constexpr std::string_view DEV_MNEMONIC =
+    "test test test test test test test test test test test junk";
+constexpr std::string_view ACCOUNT_0 = "0xf39Fd6e51aad88F6F4ce6aB8827279cffFb92266";
+constexpr std::string_view ACCOUNT_1 = "0x70997970C51812dc3A010C7d01b50e0d17dc79C8";
+constexpr std::string_view ZEROS_18 = "000000000000000000";
+constexpr std::string_view PLACEHOLDER = "0x0000000000000000000000000000000000000000";
+
+/// A container holding one placeholder account, as the template leaves it.
+json::Object template_accounts() {
+    json::Object placeholder;
+    placeholder.set("balance", "1");
+    json::Object accounts;
+    accounts.set(std::string(PLACEHOLDER), std::move(placeholder));
+    return accounts;
+}
+
+/// Steps 7, 8 and 9 on `yaml` against `accounts`.
+json::Object allocate(const std::string& yaml, json::Object accounts = template_accounts()) {
+    const auto config = config::Document::parse(yaml, "cfg.yaml");
+    add_premine_accounts(accounts, config);
+    add_listed_accounts(accounts, config);
+    return accounts;
+}
+
+/// The Failure message of allocating `yaml`, or "" when it succeeds.
+std::string failure_of(const std::string& yaml) {
+    try {
+        allocate(yaml);
+    } catch (const Failure& failure) {
+        return failure.what();
+    }
+    return {};
+}
+
+std::vector<std::string> keys_of(const json::Object& object) {
+    std::vector<std::string> keys;
+    for (const auto& member : object)
+        keys.push_back(member.key.text);
+    return keys;
+}
+
+const json::Object& account(const json::Object& accounts, std::string_view key) {
+    const json::Value* value = accounts.find(json::Key(std::string(key)));
+    EXPECT_NE(value, nullptr) << key;
+    static const json::Object none;
+    return value != nullptr ? value->as_object() : none;
+}
+
+std::string balance_of(const json::Object& accounts, std::string_view key) {
+    const json::Value* balance = account(accounts, key).find("balance");
+    return balance != nullptr ? balance->as_string() : "<none>";
+}
+
+std::string with_mnemonic(std::string_view rest) {
+    return "mnemonic: " + std::string(DEV_MNEMONIC) + "\n" + std::string(rest);
+}
+
+TEST(ExpandEth, ReplacesEachOccurrenceAsText) {
+    const std::string z(ZEROS_18);
+    const std::pair<std::string_view, std::string> cases[] = {
+        {"1000ETH", "1000" + z},
+        {"0.5ETH", "0.5" + z},
+        {"1ETHETH", "1" + z + z},
+        {"ETH", z},
+        {"1eth", "1eth"},
+        {"0x10", "0x10"},
+        {"", ""},
+        {"EETHH", "E" + z + "H"},
+        {"ETETHH", "ET" + z + "H"},
+        {"1 ETH", "1 " + z},
+    };
+    for (const auto& [input, expected] : cases)
+        EXPECT_EQ(expand_eth(input), expected) << input;
+}
+
+TEST(PremineAccounts, DerivedInOrderAfterTheTemplateAccounts) {
+    const auto accounts =
+        allocate(with_mnemonic("el_premine:\n"
+                               "  m/44'/60'/0'/0/0: 1000000000ETH\n"
+                               "  \"m/44'/60'/0'/0/1\": '5'\n"
+                               "el_premine_addrs: {}\n"
+                               "additional_preloaded_contracts: {}\n"));
+    EXPECT_EQ(keys_of(accounts),
+              (std::vector<std::string>{std::string(PLACEHOLDER), std::string(ACCOUNT_0),
+                                        std::string(ACCOUNT_1)}));
+    EXPECT_EQ(balance_of(accounts, ACCOUNT_0), "1000000000" + std::string(ZEROS_18));
+    EXPECT_EQ(balance_of(accounts, ACCOUNT_1), "5");
+    EXPECT_EQ(account(accounts, ACCOUNT_0).size(), 1U);
+}
+
+TEST(PremineAccounts, SameAddressTwiceKeepsFirstPlaceAndLastBalance) {
+    const auto accounts =
+        allocate(with_mnemonic("el_premine:\n"
+                               "  m/44'/60'/0'/0/0: '1'\n"
+                               "  m/44'/60'/0'/0/1: '2'\n"
+                               "  m/44h/60h/0h/0/0: '3'\n"
+                               "el_premine_addrs: {}\n"
+                               "additional_preloaded_contracts: {}\n"));
+    EXPECT_EQ(keys_of(accounts),
+              (std::vector<std::string>{std::string(PLACEHOLDER), std::string(ACCOUNT_0),
+                                        std::string(ACCOUNT_1)}));
+    EXPECT_EQ(balance_of(accounts, ACCOUNT_0), "3");
+}
+
+TEST(PremineAccounts, EmptyPremineNeedsNoMnemonic) {
+    const auto accounts =
+        allocate("el_premine: {}\nel_premine_addrs: {}\nadditional_preloaded_contracts: {}\n");
+    EXPECT_EQ(keys_of(accounts), std::vector<std::string>{std::string(PLACEHOLDER)});
+}
+
+TEST(ListedAccounts, PrecedenceByExactKeyText) {
+    const std::string lower = "0xf39fd6e51aad88f6f4ce6ab8827279cfffb92266";
+    const auto accounts =
+        allocate(with_mnemonic("el_premine:\n"
+                               "  m/44'/60'/0'/0/0: '1'\n"
+                               "  m/44'/60'/0'/0/1: '1'\n"
+                               "el_premine_addrs:\n"
+                               "  '" +
+                               std::string(ACCOUNT_0) +
+                               "': '2'\n"
+                               "  '" +
+                               lower +
+                               "': '3'\n"
+                               "  '" +
+                               std::string(PLACEHOLDER) +
+                               "': '4'\n"
+                               "  '0xabc': '5'\n"
+                               "additional_preloaded_contracts:\n"
+                               "  '0xabc': {balance: '6', code: '0x00'}\n"
+                               "  '" +
+                               std::string(ACCOUNT_1) + "': '7'\n"));
+    EXPECT_EQ(keys_of(accounts),
+              (std::vector<std::string>{std::string(PLACEHOLDER), std::string(ACCOUNT_0),
+                                        std::string(ACCOUNT_1), lower, "0xabc"}));
+    EXPECT_EQ(balance_of(accounts, PLACEHOLDER), "4");
+    EXPECT_EQ(balance_of(accounts, ACCOUNT_0), "2");
+    EXPECT_EQ(balance_of(accounts, ACCOUNT_1), "7");
+    EXPECT_EQ(balance_of(accounts, lower), "3");
+    EXPECT_EQ(balance_of(accounts, "0xabc"), "6");
+    EXPECT_EQ(keys_of(account(accounts, "0xabc")), (std::vector<std::string>{"balance", "code"}));
+}
+
+TEST(ListedAccounts, ReplacedAccountLosesItsOtherMembers) {
+    json::Object contract;
+    contract.set("balance", "0");
+    contract.set("code", "0x3373");
+    contract.set("nonce", "0x1");
+    json::Object accounts;
+    accounts.set("0x000F3df6D732807Ef1319fB7B8bB8522d0Beac02", std::move(contract));
+    accounts = allocate(
+        "el_premine: {}\nadditional_preloaded_contracts: {}\n"
+        "el_premine_addrs: {'0x000F3df6D732807Ef1319fB7B8bB8522d0Beac02': 1ETH}\n",
+        std::move(accounts));
+    EXPECT_EQ(keys_of(account(accounts, "0x000F3df6D732807Ef1319fB7B8bB8522d0Beac02")),
+              std::vector<std::string>{"balance"});
+}
+
+TEST(ListedAccounts, MappingEntriesCopyTheirMembersVerbatim) {
+    const auto accounts = allocate(
+        "el_premine: {}\n"
+        "el_premine_addrs:\n"
+        "  '0x01': 5ETH and more\n"
+        "  '0x02': {balance: '1', code: null, nonce: '0x1', secretKey: '0x45'}\n"
+        "additional_preloaded_contracts:\n"
+        "  '0x03':\n"
+        "    other: 9\n"
+        "    nonce: 1\n"
+        "    storage: {'0x01': '0x02', '0x00': '0x03'}\n"
+        "    code: '0x6000'\n"
+        "    balance: '0'\n");
+    const std::string z(ZEROS_18);
+    EXPECT_EQ(keys_of(account(accounts, "0x01")), std::vector<std::string>{"balance"});
+    EXPECT_EQ(balance_of(accounts, "0x01"), "5" + z + " and more");
+
+    const json::Object& second = account(accounts, "0x02");
+    EXPECT_EQ(keys_of(second), (std::vector<std::string>{"balance", "code", "nonce", "secretKey"}));
+    EXPECT_TRUE(second.find("code")->is_null());
+    EXPECT_EQ(second.find("nonce")->as_string(), "0x1");
+
+    const json::Object& third = account(accounts, "0x03");
+    EXPECT_EQ(keys_of(third), (std::vector<std::string>{"balance", "code", "storage", "nonce"}));
+    EXPECT_EQ(third.find("nonce")->kind(), json::Kind::integer);
+    EXPECT_EQ(third.find("nonce")->as_integer(), 1);
+    EXPECT_EQ(keys_of(third.find("storage")->as_object()),
+              (std::vector<std::string>{"0x01", "0x00"}));
+}
+
+TEST(ListedAccounts, UnquotedHexAddressIsAnIntegerKey) {
+    const auto accounts = allocate(
+        "el_premine: {}\nadditional_preloaded_contracts: {}\nel_premine_addrs: {0x10: '1'}\n");
+    const json::Key integer_key(json::Key::Kind::integer, "16");
+    ASSERT_NE(accounts.find(integer_key), nullptr);
+    EXPECT_EQ(accounts.find(json::Key("16")), nullptr);
+}
+
+TEST(AllocationRefusals, NameTheKeyAndNeverTheMnemonic) {
+    const std::string lists = "el_premine_addrs: {}\nadditional_preloaded_contracts: {}\n";
+    const std::string premine_0 = "el_premine: {m/44'/60'/0'/0/0: '1'}\n";
+    struct Case {
+        std::string yaml;
+        std::vector<std::string_view> fragments;
+    };
+    const Case cases[] = {
+        {lists, {"el_premine"}},
+        {"el_premine:\n" + lists, {"el_premine", "mapping"}},
+        {"el_premine: [a]\n" + lists, {"el_premine", "mapping"}},
+        {premine_0 + lists, {"mnemonic"}},
+        {"mnemonic: 1\n" + premine_0 + lists, {"mnemonic", "text"}},
+        {"mnemonic: test test test test test test test test test test test test\n" + premine_0 +
+             lists,
+         {"cfg.yaml:", "mnemonic", "checksum"}},
+        {with_mnemonic("el_premine: {m/44'/60'/0'/0/x: '1'}\n" + lists),
+         {"cfg.yaml:", "el_premine", "derivation path \"m/44'/60'/0'/0/x\" is malformed"}},
+        {with_mnemonic("el_premine: {m/44'/60'/0'/0/0: 1000}\n" + lists),
+         {"cfg.yaml:", "el_premine.m/44'/60'/0'/0/0", "balance must be text"}},
+        {with_mnemonic("el_premine: {m/44'/60'/0'/0/0: 1ETH}\nel_premine_addrs:\n"
+                       "additional_preloaded_contracts: {}\n"),
+         {"el_premine_addrs", "mapping"}},
+        {"el_premine: {}\nel_premine_addrs: {}\n", {"additional_preloaded_contracts"}},
+        {"el_premine: {}\nadditional_preloaded_contracts: {}\nel_premine_addrs:\n"
+         "  '0xabc': {code: '0x00'}\n",
+         {"cfg.yaml:", "el_premine_addrs.0xabc", "balance"}},
+        {"el_premine: {}\nadditional_preloaded_contracts: {}\nel_premine_addrs:\n"
+         "  '0xabc': {balance: 1000}\n",
+         {"cfg.yaml:", "el_premine_addrs.0xabc", "balance must be text"}},
+        {"el_premine: {}\nadditional_preloaded_contracts: {}\nel_premine_addrs:\n"
+         "  '0xabc': 1000\n",
+         {"cfg.yaml:", "el_premine_addrs.0xabc"}},
+        {"el_premine: {}\nel_premine_addrs: {}\nadditional_preloaded_contracts:\n"
+         "  '0xabc':\n",
+         {"cfg.yaml:", "additional_preloaded_contracts.0xabc"}},
+        {"el_premine: {}\nel_premine_addrs: {}\nadditional_preloaded_contracts:\n"
+         "  '0xabc': ['1']\n",
+         {"cfg.yaml:", "additional_preloaded_contracts.0xabc"}},
+    };
+    for (const auto& c : cases) {
+        const std::string message = failure_of(c.yaml);
+        ASSERT_FALSE(message.empty()) << c.yaml;
+        for (const auto fragment : c.fragments)
+            EXPECT_NE(message.find(fragment), std::string::npos) << c.yaml << "\n" << message;
+        EXPECT_EQ(message.find("test test"), std::string::npos) << message;
+        EXPECT_EQ(message.find("junk"), std::string::npos) << message;
+    }
+}
+
+}  // namespace
+}  // namespace vardel
