@@ -47,8 +47,9 @@ struct Node {
 class Document {
 public:
     /// Loads the YAML file at `path` (one document; an empty stream is null). Throws Failure with
-    /// the path and line:column on unreadable files, malformed YAML, unknown tags and multiple
-    /// documents.
+    /// the path and line:column on unreadable files, bytes that are not UTF-8 or not YAML
+    /// characters, malformed YAML, unknown or unfitting tags, unknown aliases, a key repeated in
+    /// one mapping (same kind and value: 16 and 0x10 are one key) and multiple documents.
     static Document load_file(const std::string& path);
 
     /// Parses `text` as load_file does; `origin` stands for the file name in diagnostics.
@@ -94,11 +95,12 @@ std::string text_form(const Node& value, std::string_view where);
 
 /// Verbatim copy into a JSON document value: mappings become objects in document order,
 /// sequences arrays, scalars keep kind and value. Throws Failure (starting with `where`) for a
-/// value that contains itself, a key that cannot be a JSON key, and a value that nests deeper
-/// than MAX_COPY_DEPTH or that aliases expand beyond MAX_COPY_NODES values.
+/// value that contains itself, a key that cannot be a JSON key, a value that nests deeper than
+/// MAX_COPY_DEPTH, and one whose aliases repeat more than MAX_ALIAS_COPIES values (an alias bomb
+/// costs nothing to load but exponential memory to copy).
 json::Value verbatim_copy(const Node& value, std::string_view where);
 inline constexpr std::size_t MAX_COPY_DEPTH = 1000;
-inline constexpr std::size_t MAX_COPY_NODES = 10'000'000;
+inline constexpr std::size_t MAX_ALIAS_COPIES = 1'000'000;
 
 /// The JSON object key for a configuration value (string, integer, float, boolean or null).
 /// Throws Failure for a sequence or mapping.

@@ -1,244 +1,27 @@
 // Loading the configuration document: the file read whole, libfyaml's event stream turned into a
 // Node tree, plain scalars typed by the YAML 1.2 core schema, and the top-level lookups.
-#include <fcntl.h>
 #include <libfyaml.h>
-#include <locale.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cmath>
-#include <cstdlib>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <unordered_map>
 #include <vector>
 
 #include "core/config.hpp"
+#include "core/config_text.hpp"
 #include "core/failure.hpp"
+#include "core/file_text.hpp"
+#include "core/yaml_scalars.hpp"
 
 namespace vardel::config {
 namespace {
 
-std::string errno_text(int error) {
-    return std::generic_category().message(error);
-}
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() { ::close(fd_); }
-    int get() const noexcept { return fd_; }
-
-private:
-    int fd_;
-};
-
-std::string read_whole_file(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw Failure(path + ": cannot open: " + errno_text(errno));
-    const FileDescriptor file(fd);
-    struct stat status {};
-    if (::fstat(fd, &status) != 0) throw Failure(path + ": cannot read: " + errno_text(errno));
-    if (S_ISDIR(status.st_mode)) throw Failure(path + ": cannot read: is a directory");
-
-    // A regular file is read in one go; the spare byte shows the end without a second buffer.
-    std::string text(S_ISREG(status.st_mode) ? static_cast<std::size_t>(status.st_size) + 1 : 4096,
-                     '\0');
-    std::size_t size = 0;
-    for (;;) {
-        if (size == text.size()) text.resize(2 * size);
-        const ssize_t got = ::read(file.get(), text.data() + size, text.size() - size);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) throw Failure(path + ": cannot read: " + errno_text(errno));
-        if (got == 0) break;
-        size += static_cast<std::size_t>(got);
-    }
-    text.resize(size);
-    return text;
-}
-
-// Length of the UTF-8 sequence that starts at `text[i]`, or 0 when it is not valid UTF-8
-// (overlong forms, surrogates and code points beyond U+10FFFF included).
-std::size_t utf8_sequence_length(std::string_view text, std::size_t i) noexcept {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = byte(i);
-    if (lead < 0x80) return 1;
-    std::size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xbf;
-    if (lead >= 0xc2 && lead <= 0xdf) {
-        length = 2;
-    } else if (lead >= 0xe0 && lead <= 0xef) {
-        length = 3;
-        if (lead == 0xe0) low = 0xa0;
-        if (lead == 0xed) high = 0x9f;
-    } else if (lead >= 0xf0 && lead <= 0xf4) {
-        length = 4;
-        if (lead == 0xf0) low = 0x90;
-        if (lead == 0xf4) high = 0x8f;
-    } else {
-        return 0;
-    }
-    if (i + length > text.size()) return 0;
-    if (byte(i + 1) < low || byte(i + 1) > high) return 0;
-    for (std::size_t k = 2; k < length; ++k)
-        if ((byte(i + k) & 0xc0) != 0x80) return 0;
-    return length;
-}
-
-// YAML's printable characters; the others may appear in a stream only as escapes.
-bool is_printable(char32_t c) noexcept {
-    return c == 0x09 || c == 0x0a || c == 0x0d || (c >= 0x20 && c <= 0x7e) || c == 0x85 ||
-           (c >= 0xa0 && c <= 0xd7ff) || (c >= 0xe000 && c <= 0xfffd) ||
-           (c >= 0x10000 && c <= 0x10ffff);
-}
-
-char32_t decode_utf8(std::string_view text, std::size_t i, std::size_t length) noexcept {
-    static constexpr unsigned char LEAD_BITS[] = {0, 0x7f, 0x1f, 0x0f, 0x07};
-    char32_t c = static_cast<unsigned char>(text[i]) & LEAD_BITS[length];
-    for (std::size_t k = 1; k < length; ++k)
-        c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3f);
-    return c;
-}
-
-std::string code_point_name(char32_t c) {
-    static constexpr char DIGITS[] = "0123456789ABCDEF";
-    std::string name = "U+";
-    for (int shift = c > 0xffff ? 20 : 12; shift >= 0; shift -= 4)
-        name += DIGITS[(c >> shift) & 0xf];
-    return name;
-}
-
-// Checks that the text is UTF-8 of YAML's printable characters. libfyaml lets some control
-// characters through, and a NUL byte ends its input early.
-void check_characters(std::string_view text, const std::string& origin) {
-    int line = 1;
-    int column = 1;
-    const auto fail = [&](const std::string& message) {
-        throw Failure(origin + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " +
-                      message);
-    };
-    for (std::size_t i = 0; i < text.size();) {
-        const std::size_t length = utf8_sequence_length(text, i);
-        if (length == 0) fail("not valid UTF-8");
-        const char32_t c = decode_utf8(text, i, length);
-        if (!is_printable(c)) fail("character " + code_point_name(c) + " is not allowed in YAML");
-        if (c == '\n') {
-            ++line;
-            column = 1;
-        } else {
-            ++column;
-        }
-        i += length;
-    }
-}
-
-// ---- Scalar typing by the YAML 1.2 core schema.
-
-bool is_null_word(std::string_view s) noexcept {
-    return s.empty() || s == "~" || s == "null" || s == "Null" || s == "NULL";
-}
-
-std::optional<bool> bool_word(std::string_view s) noexcept {
-    if (s == "true" || s == "True" || s == "TRUE") return true;
-    if (s == "false" || s == "False" || s == "FALSE") return false;
-    return std::nullopt;
-}
-
-bool all_digits(std::string_view s, int base) noexcept {
-    if (s.empty()) return false;
-    for (const char c : s) {
-        const bool decimal = c >= '0' && c <= '9';
-        const bool hex = (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-        if (base == 8 && !(c >= '0' && c <= '7')) return false;
-        if (base == 10 && !decimal) return false;
-        if (base == 16 && !decimal && !hex) return false;
-    }
-    return true;
-}
-
-mpz_class digits_value(std::string_view digits, int base) {
-    mpz_class value;
-    mpz_set_str(value.get_mpz_t(), std::string(digits).c_str(), base);
-    return value;
-}
-
-std::optional<mpz_class> core_integer(std::string_view s) {
-    if (s.starts_with("0o") && all_digits(s.substr(2), 8)) return digits_value(s.substr(2), 8);
-    if (s.starts_with("0x") && all_digits(s.substr(2), 16)) return digits_value(s.substr(2), 16);
-    const bool negative = !s.empty() && s.front() == '-';
-    if (!s.empty() && (s.front() == '-' || s.front() == '+')) s.remove_prefix(1);
-    if (!all_digits(s, 10)) return std::nullopt;
-    mpz_class value = digits_value(s, 10);
-    if (negative) value = -value;
-    return value;
-}
-
-std::size_t skip_digits(std::string_view s, std::size_t i) noexcept {
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9')
-        ++i;
-    return i;
-}
-
-// [-+]?(\.[0-9]+|[0-9]+(\.[0-9]*)?)([eE][-+]?[0-9]+)?
-bool is_float_number(std::string_view s) noexcept {
-    std::size_t i = 0;
-    if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
-    if (i < s.size() && s[i] == '.') {
-        const std::size_t end = skip_digits(s, i + 1);
-        if (end == i + 1) return false;
-        i = end;
-    } else {
-        const std::size_t end = skip_digits(s, i);
-        if (end == i) return false;
-        i = end;
-        if (i < s.size() && s[i] == '.') i = skip_digits(s, i + 1);
-    }
-    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-        ++i;
-        if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
-        const std::size_t end = skip_digits(s, i);
-        if (end == i) return false;
-        i = end;
-    }
-    return i == s.size();
-}
-
-// Decimal text to the nearest double, independent of the process locale.
-double decimal_to_double(std::string_view s) {
-    static const locale_t c_locale = ::newlocale(LC_ALL_MASK, "C", locale_t{});
-    const std::string text(s);
-    if (c_locale == locale_t{}) return std::strtod(text.c_str(), nullptr);
-    return ::strtod_l(text.c_str(), nullptr, c_locale);
-}
-
-std::optional<double> core_float(std::string_view s) {
-    if (s == ".nan" || s == ".NaN" || s == ".NAN") return std::numeric_limits<double>::quiet_NaN();
-    std::string_view magnitude = s;
-    if (!magnitude.empty() && (magnitude.front() == '-' || magnitude.front() == '+'))
-        magnitude.remove_prefix(1);
-    if (magnitude == ".inf" || magnitude == ".Inf" || magnitude == ".INF") {
-        const double inf = std::numeric_limits<double>::infinity();
-        return s.front() == '-' ? -inf : inf;
-    }
-    if (!is_float_number(s)) return std::nullopt;
-    return decimal_to_double(s);
-}
-
 enum class Tag : std::uint8_t { none, non_specific, str, int_, float_, bool_, null, map, seq };
-
-std::string mark_prefix(const std::string& origin, Mark mark) {
-    return origin + ":" + std::to_string(mark.line) + ":" + std::to_string(mark.column) + ": ";
-}
 
 std::string token_text(fy_token* token) {
     if (token == nullptr) return {};
@@ -661,6 +444,7 @@ Document Document::load_file(const std::string& path) {
 
 Document Document::parse(std::string_view text, std::string origin) {
     check_characters(text, origin);
+    refuse_parser_crash(text, origin);
     auto store = std::make_shared<NodeStore>();
     const Node* root = nullptr;
     {

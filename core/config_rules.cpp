@@ -108,12 +108,15 @@ private:
 
     std::string_view where_;
     std::unordered_set<const Node*> enclosing_;
-    std::size_t copied_ = 0;
+    std::unordered_set<const Node*> copied_collections_;
+    std::size_t repeating_ = 0;  ///< collections being copied for the second time or more
+    std::size_t repeated_values_ = 0;
 };
 
 json::Value VerbatimCopier::copy(const Node& value) {
-    if (++copied_ > MAX_COPY_NODES)
-        fail("the value expands beyond " + std::to_string(MAX_COPY_NODES) + " values");
+    if (repeating_ > 0 && ++repeated_values_ > MAX_ALIAS_COPIES) {
+        fail("its aliases repeat more than " + std::to_string(MAX_ALIAS_COPIES) + " values");
+    }
     switch (value.kind) {
         case Kind::null:
             return json::Value();
@@ -141,6 +144,8 @@ json::Value VerbatimCopier::copy_collection(const Node& value) {
     if (enclosing_.size() >= MAX_COPY_DEPTH)
         fail("the value nests deeper than " + std::to_string(MAX_COPY_DEPTH) + " levels");
     enclosing_.insert(&value);
+    const bool repeated = !copied_collections_.insert(&value).second;
+    if (repeated) ++repeating_;
     json::Value result;
     if (value.kind == Kind::sequence) {
         json::Array array;
@@ -160,6 +165,7 @@ json::Value VerbatimCopier::copy_collection(const Node& value) {
         result = json::Value(std::move(object));
     }
     enclosing_.erase(&value);
+    if (repeated) --repeating_;
     return result;
 }
 

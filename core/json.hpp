@@ -42,9 +42,9 @@ class Object {
 public:
     Object() = default;
     Object(const Object& other);
-    Object(Object&&) noexcept = default;
+    Object(Object&&) noexcept;
     Object& operator=(const Object& other);
-    Object& operator=(Object&&) noexcept = default;
+    Object& operator=(Object&&) noexcept;
     ~Object();
 
     /// Sets the member `key` and returns a reference to its value (valid until the next set).
@@ -54,8 +54,8 @@ public:
     Value* find(const Key& key) noexcept;
     const Value* find(const Key& key) const noexcept;
 
-    std::size_t size() const noexcept { return members_.size(); }
-    bool empty() const noexcept { return members_.empty(); }
+    std::size_t size() const noexcept;
+    bool empty() const noexcept;
 
     const Member* begin() const noexcept;
     const Member* end() const noexcept;
@@ -117,6 +117,15 @@ struct Member {
     Value value;
 };
 
+// Defined once Member is complete: a vector's members need their element type.
+inline Object::Object(Object&&) noexcept = default;
+inline Object& Object::operator=(Object&&) noexcept = default;
+inline std::size_t Object::size() const noexcept {
+    return members_.size();
+}
+inline bool Object::empty() const noexcept {
+    return members_.empty();
+}
 inline const Member* Object::begin() const noexcept {
     return members_.data();
 }

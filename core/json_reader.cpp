@@ -1,3 +1,10 @@
+// The reader scans strings and whitespace sixteen bytes at a time where the processor allows.
+#if defined(__SSE2__)
+#define RAPIDJSON_SSE2
+#elif defined(__ARM_NEON)
+#define RAPIDJSON_NEON
+#endif
+
 #include <fcntl.h>
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
@@ -6,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -15,27 +23,37 @@
 
 #include "core/failure.hpp"
 #include "core/json.hpp"
+#include "core/json_mapping.hpp"
 
 namespace vardel::json {
 namespace {
 
-constexpr unsigned PARSE_FLAGS =
-    rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag |
-    rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseNanAndInfFlag;
+// UTF-8 is checked before parsing, in one pass that is much faster than the reader's own check
+// and that leaves the reader free to copy strings in blocks.
+constexpr unsigned PARSE_FLAGS = rapidjson::kParseIterativeFlag |
+                                 rapidjson::kParseNumbersAsStringsFlag |
+                                 rapidjson::kParseNanAndInfFlag;
+
+/// Zero bytes that follow every text given to the reader: the first ends the text, and the
+/// reader's aligned 16-byte loads never reach past the last.
+constexpr std::size_t PADDING = 16;
 
 /// Builds the document from the reader's events. Containers under construction wait on a
 /// stack, so the depth of the input never becomes depth of the C++ stack.
 class DocumentBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, DocumentBuilder> {
 public:
-    /// `stream` is the reader's input; `stand_ins` maps the end offset of a stand-in number in
-    /// it to the number text the stand-in replaces (see with_stand_ins).
-    DocumentBuilder(const rapidjson::MemoryStream& stream,
+    /// `stream` is the reader's input; `stand_ins` maps the offset of a stand-in number in it
+    /// to the number text the stand-in replaces (see with_stand_ins).
+    DocumentBuilder(const rapidjson::StringStream& stream,
                     const std::unordered_map<std::size_t, std::string>& stand_ins)
         : stream_(stream), stand_ins_(stand_ins) {}
 
     bool Null() { return add(Value()); }
     bool Bool(bool b) { return add(Value(b)); }
     bool RawNumber(const char* text, rapidjson::SizeType length, bool) {
+        // The reader advances a copy of a string stream while it reads a value, so `stream_`
+        // still stands at the start of the number.
+        static_assert(rapidjson::StreamTraits<rapidjson::StringStream>::copyOptimization);
         if (!stand_ins_.empty()) {
             if (auto real = stand_ins_.find(stream_.Tell()); real != stand_ins_.end())
                 return add(number(real->second));
@@ -51,14 +69,10 @@ public:
     }
     bool StartObject() { return open(Object()); }
     bool StartArray() { return open(Array()); }
-    bool EndObject(rapidjson::SizeType) {
-        stack_.back().value.as_object().shrink_to_fit();
-        return close();
-    }
-    bool EndArray(rapidjson::SizeType) {
-        stack_.back().value.as_array().shrink_to_fit();
-        return close();
-    }
+    // Containers keep the spare capacity of their growth: giving it back would copy each one
+    // again, and cost the large ones a fresh set of pages.
+    bool EndObject(rapidjson::SizeType) { return close(); }
+    bool EndArray(rapidjson::SizeType) { return close(); }
 
     Value take_root() { return std::move(root_); }
     /// Why the builder stopped the reader, when it did.
@@ -115,7 +129,7 @@ private:
         return true;
     }
 
-    const rapidjson::MemoryStream& stream_;
+    const rapidjson::StringStream& stream_;
     const std::unordered_map<std::size_t, std::string>& stand_ins_;
     std::vector<Frame> stack_;
     Value root_;
@@ -135,9 +149,37 @@ bool beyond_reader_range(std::string_view number) {
     return exponent.size() > 3 || (exponent.size() == 3 && exponent >= "250");
 }
 
+/// The length of the RFC 8259 number at the start of `text`, or 0 when none starts there.
+/// Only a run of number characters that is one well-formed number may be hidden behind a
+/// stand-in; any other run is left for the reader to refuse.
+std::size_t number_length(std::string_view text) {
+    std::size_t i = 0;
+    const auto digits = [&] {
+        const std::size_t start = i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+            ++i;
+        return i - start;
+    };
+    if (i < text.size() && text[i] == '-') ++i;
+    if (i < text.size() && text[i] == '0')
+        ++i;
+    else if (digits() == 0)
+        return 0;
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        if (digits() == 0) return 0;
+    }
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+        if (digits() == 0) return 0;
+    }
+    return i;
+}
+
 /// A copy of `text` in which each number beyond the reader's range, outside strings, is
 /// replaced by the stand-in "0" padded with spaces to the same length, so that offsets stay
-/// the same. Fills `stand_ins` with the end offset of each stand-in and the original text.
+/// the same. Fills `stand_ins` with the offset of each stand-in and the original text.
 std::string with_stand_ins(std::string_view text,
                            std::unordered_map<std::size_t, std::string>& stand_ins) {
     std::string copy(text);
@@ -150,8 +192,9 @@ std::string with_stand_ins(std::string_view text,
         } else if (c == '-' || (c >= '0' && c <= '9')) {
             const std::size_t end = text.find_first_not_of("0123456789+-.eE", i);
             const std::size_t length = (end == std::string_view::npos ? text.size() : end) - i;
-            if (beyond_reader_range(text.substr(i, length))) {
-                stand_ins.emplace(i + 1, std::string(text.substr(i, length)));
+            const std::string_view run = text.substr(i, length);
+            if (number_length(run) == length && beyond_reader_range(run)) {
+                stand_ins.emplace(i, std::string(run));
                 copy.replace(i, length, length, ' ');
                 copy[i] = '0';
             }
@@ -176,69 +219,125 @@ std::string position_of(std::string_view text, std::size_t offset) {
     return std::to_string(line) + ":" + std::to_string(offset - line_start + 1);
 }
 
-std::string read_file(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw Failure(path + ": " + std::strerror(errno));
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-        ::close(fd);
-        throw Failure(path + ": is a directory");
-    }
-    std::string content;
-    if (info.st_size > 0) content.reserve(static_cast<std::size_t>(info.st_size));
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int error = errno;
-            ::close(fd);
-            throw Failure(path + ": " + std::strerror(error));
+/// Offset of the first byte of `text` that does not belong to a well-formed UTF-8 sequence
+/// (overlong forms, surrogates and code points above U+10FFFF included), or text.size().
+std::size_t invalid_utf8_at(std::string_view text) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
+    std::size_t i = 0;
+    while (i < size) {
+        // Genesis files are nearly all ASCII: eight bytes at a time.
+        if (std::uint64_t word; i + 8 <= size) {
+            std::memcpy(&word, bytes + i, 8);
+            if ((word & 0x8080808080808080u) == 0) {
+                i += 8;
+                continue;
+            }
         }
-        content.append(buffer, static_cast<std::size_t>(n));
+        const unsigned lead = bytes[i];
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t length = 4;
+        unsigned low = 0x80;
+        unsigned high = 0xbf;
+        if (lead >= 0xc2 && lead <= 0xdf)
+            length = 2;
+        else if (lead >= 0xe0 && lead <= 0xef)
+            length = 3;
+        else if (lead < 0xf0 || lead > 0xf4)
+            return i;
+        if (lead == 0xe0) low = 0xa0;
+        if (lead == 0xed) high = 0x9f;  // no surrogates
+        if (lead == 0xf0) low = 0x90;
+        if (lead == 0xf4) high = 0x8f;  // nothing above U+10FFFF
+        if (size - i < length || bytes[i + 1] < low || bytes[i + 1] > high) return i;
+        for (std::size_t k = 2; k < length; ++k)
+            if ((bytes[i + k] & 0xc0) != 0x80) return i;
+        i += length;
     }
-    ::close(fd);
-    return content;
+    return size;
 }
 
-}  // namespace
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
 
-Value parse_document(std::string_view text, std::string_view origin) {
+private:
+    int fd_;
+};
+
+/// Parses `size` bytes at `text`, which PADDING zero bytes follow.
+Value parse_padded(const char* text, std::size_t size, std::string_view origin) {
+    const std::string_view view(text, size);
     const std::string where(origin);
-    if (text.starts_with("\xEF\xBB\xBF")) throw Failure(where + ": begins with a byte-order mark");
-    // The reader stops at a NUL byte; JSON text never holds one outside a string escape.
-    if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos)
-        throw Failure(where + ":" + position_of(text, nul) + ": NUL byte");
+    if (view.starts_with("\xEF\xBB\xBF")) throw Failure(where + ": begins with a byte-order mark");
+    // The zero after the text ends it for the reader; JSON text never holds a NUL byte itself.
+    if (const std::size_t nul = view.find('\0'); nul != std::string_view::npos)
+        throw Failure(where + ":" + position_of(view, nul) + ": NUL byte");
+    if (const std::size_t bad = invalid_utf8_at(view); bad != size)
+        throw Failure(where + ":" + position_of(view, bad) + ": invalid UTF-8");
 
     std::unordered_map<std::size_t, std::string> stand_ins;
     std::string substituted;
     for (;;) {
-        const std::string_view input = stand_ins.empty() ? text : substituted;
-        rapidjson::MemoryStream memory(input.data(), input.size());
-        DocumentBuilder builder(memory, stand_ins);
+        rapidjson::StringStream stream(stand_ins.empty() ? text : substituted.data());
+        DocumentBuilder builder(stream, stand_ins);
         rapidjson::Reader reader;
-        const rapidjson::ParseResult result = reader.Parse<PARSE_FLAGS>(memory, builder);
+        const rapidjson::ParseResult result = reader.Parse<PARSE_FLAGS>(stream, builder);
         if (result) return builder.take_root();
         // Numbers too big for the reader are rare: only then is the text scanned for them.
         if (result.Code() == rapidjson::kParseErrorNumberTooBig && stand_ins.empty()) {
-            substituted = with_stand_ins(text, stand_ins);
+            substituted = with_stand_ins(view, stand_ins);
+            substituted.append(PADDING, '\0');
             if (!stand_ins.empty()) continue;
         }
         const std::string what = builder.refusal().empty()
                                      ? rapidjson::GetParseError_En(result.Code())
                                      : builder.refusal();
-        throw Failure(where + ":" + position_of(text, result.Offset()) + ": " + what);
+        throw Failure(where + ":" + position_of(view, result.Offset()) + ": " + what);
     }
 }
 
+}  // namespace
+
+Value parse_document(std::string_view text, std::string_view origin) {
+    std::string padded;
+    padded.reserve(text.size() + PADDING);
+    padded.append(text).append(PADDING, '\0');
+    return parse_padded(padded.data(), text.size(), origin);
+}
+
 Value read_document(const std::string& path) {
-    Value document;
-    {
-        const std::string text = read_file(path);
-        document = parse_document(text, path);
-    }  // the text goes before the document is formatted
-    return document;
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0) throw Failure(path + ": " + std::strerror(errno));
+    struct stat info {};
+    if (::fstat(file.get(), &info) == 0 && S_ISDIR(info.st_mode))
+        throw Failure(path + ": is a directory");
+    // Room for one byte more than the file holds, so that the read which finds its end needs
+    // no growth; the zero bytes of the mapping are the padding.
+    detail::Mapping text;
+    text.make_ready(static_cast<std::size_t>(std::max<off_t>(info.st_size, 0)) + 1 + PADDING);
+    std::size_t size = 0;
+    for (;;) {
+        if (size + PADDING == text.limit()) text.make_ready(2 * text.limit());
+        const ssize_t n = ::read(file.get(), text.data() + size, text.limit() - PADDING - size);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw Failure(path + ": " + std::strerror(errno));
+        }
+        size += static_cast<std::size_t>(n);
+    }
+    // The text is unmapped when this returns, before the document is formatted.
+    return parse_padded(text.data(), size, path);
 }
 
 }  // namespace vardel::json

@@ -1,63 +1,65 @@
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/failure.hpp"
 #include "core/json.hpp"
+#include "core/json_mapping.hpp"
 
 namespace vardel::json {
 namespace {
 
-/// The output text in large chunks: a document of hundreds of megabytes is built without ever
-/// copying what is already written, and without a second full-size buffer during growth.
-class TextChunks {
+/// The output text, built in place: a document of hundreds of megabytes is written without
+/// copying what is already written.
+class TextBuffer {
 public:
+    /// Room for `n` more bytes at the end; `commit` then counts those written.
+    char* reserve(std::size_t n) {
+        if (n > memory_.limit() - size_) memory_.make_ready(size_ + n);
+        return memory_.data() + size_;
+    }
+    void commit(char* end) { size_ = static_cast<std::size_t>(end - memory_.data()); }
+
     void append(std::string_view text) {
-        while (!text.empty()) {
-            if (chunks_.empty() || chunks_.back().size() == CHUNK_SIZE) new_chunk();
-            std::string& last = chunks_.back();
-            const std::size_t n = std::min(text.size(), CHUNK_SIZE - last.size());
-            last.append(text.data(), n);
-            text.remove_prefix(n);
-        }
+        char* out = reserve(text.size());
+        std::memcpy(out, text.data(), text.size());
+        size_ += text.size();
     }
     void append(char c) {
-        if (chunks_.empty() || chunks_.back().size() == CHUNK_SIZE) new_chunk();
-        chunks_.back().push_back(c);
+        *reserve(1) = c;
+        ++size_;
     }
+    /// A line feed and the indentation of `level`.
     void indent(std::size_t level) {
-        append('\n');
-        for (std::size_t i = 0; i < level; ++i)
-            append("  ");
+        char* out = reserve(1 + 2 * level);
+        *out = '\n';
+        std::memset(out + 1, ' ', 2 * level);
+        size_ += 1 + 2 * level;
     }
-    const std::vector<std::string>& chunks() const { return chunks_; }
+    std::string_view text() const { return {memory_.data(), size_}; }
 
 private:
-    static constexpr std::size_t CHUNK_SIZE = std::size_t{4} << 20;
-
-    void new_chunk() {
-        chunks_.emplace_back();
-        chunks_.back().reserve(CHUNK_SIZE);
-    }
-
-    std::vector<std::string> chunks_;
+    detail::Mapping memory_;
+    std::size_t size_ = 0;
 };
 
 constexpr char HEX_DIGITS[] = "0123456789abcdef";
 
-void append_unicode_escape(TextChunks& out, unsigned code) {
-    const char escape[] = {'\\',
-                           'u',
-                           HEX_DIGITS[(code >> 12) & 0xf],
-                           HEX_DIGITS[(code >> 8) & 0xf],
-                           HEX_DIGITS[(code >> 4) & 0xf],
-                           HEX_DIGITS[code & 0xf]};
-    out.append(std::string_view(escape, sizeof escape));
+char* put_unicode_escape(char* out, unsigned code) {
+    *out++ = '\\';
+    *out++ = 'u';
+    *out++ = HEX_DIGITS[(code >> 12) & 0xf];
+    *out++ = HEX_DIGITS[(code >> 8) & 0xf];
+    *out++ = HEX_DIGITS[(code >> 4) & 0xf];
+    *out++ = HEX_DIGITS[code & 0xf];
+    return out;
 }
 
 /// Decodes one UTF-8 sequence at `text[i]`, advancing `i`. A malformed sequence yields U+FFFD
@@ -91,64 +93,77 @@ bool needs_escape(unsigned char c) {
     return c < 0x20 || c == '"' || c == '\\' || c >= 0x7f;
 }
 
-void append_string(TextChunks& out, std::string_view text) {
-    out.append('"');
+/// True when one of the eight bytes of `word` needs an escape. Strings are mostly long runs of
+/// hex digits, so they are scanned a word at a time.
+bool word_needs_escape(std::uint64_t word) {
+    constexpr std::uint64_t ONES = 0x0101010101010101u;
+    constexpr std::uint64_t HIGH = 0x8080808080808080u;
+    const auto has_zero = [](std::uint64_t v) { return (v - ONES) & ~v & HIGH; };
+    const std::uint64_t control = (word - 0x20 * ONES) & ~word & HIGH;    // bytes below 0x20
+    const std::uint64_t upper = (word | ((word & ~HIGH) + ONES)) & HIGH;  // 0x7f and above
+    return (control | upper | has_zero(word ^ ('"' * ONES)) | has_zero(word ^ ('\\' * ONES))) != 0;
+}
+
+void append_string(TextBuffer& buffer, std::string_view text) {
+    // No character takes more than six bytes per byte of UTF-8 it uses.
+    char* out = buffer.reserve(6 * text.size() + 2);
+    *out++ = '"';
     std::size_t i = 0;
     while (i < text.size()) {
         std::size_t run = i;
+        for (std::uint64_t word; run + 8 <= text.size(); run += 8) {
+            std::memcpy(&word, text.data() + run, 8);
+            if (word_needs_escape(word)) break;
+        }
         while (run < text.size() && !needs_escape(static_cast<unsigned char>(text[run])))
             ++run;
-        out.append(text.substr(i, run - i));
+        std::memcpy(out, text.data() + i, run - i);
+        out += run - i;
         i = run;
         if (i == text.size()) break;
         const char c = text[i];
-        switch (c) {
-            case '"':
-                out.append("\\\"");
-                ++i;
-                continue;
-            case '\\':
-                out.append("\\\\");
-                ++i;
-                continue;
-            case '\n':
-                out.append("\\n");
-                ++i;
-                continue;
-            case '\r':
-                out.append("\\r");
-                ++i;
-                continue;
-            case '\t':
-                out.append("\\t");
-                ++i;
-                continue;
-            case '\b':
-                out.append("\\b");
-                ++i;
-                continue;
-            case '\f':
-                out.append("\\f");
-                ++i;
-                continue;
-            default:
-                break;
+        const char* short_form = c == '"'    ? "\\\""
+                                 : c == '\\' ? "\\\\"
+                                 : c == '\n' ? "\\n"
+                                 : c == '\r' ? "\\r"
+                                 : c == '\t' ? "\\t"
+                                 : c == '\b' ? "\\b"
+                                 : c == '\f' ? "\\f"
+                                             : nullptr;
+        if (short_form != nullptr) {
+            *out++ = short_form[0];
+            *out++ = short_form[1];
+            ++i;
+            continue;
         }
         const unsigned code = decode_utf8(text, i);
         if (code > 0xffff) {
             const unsigned offset = code - 0x10000;
-            append_unicode_escape(out, 0xd800 + (offset >> 10));
-            append_unicode_escape(out, 0xdc00 + (offset & 0x3ff));
+            out = put_unicode_escape(out, 0xd800 + (offset >> 10));
+            out = put_unicode_escape(out, 0xdc00 + (offset & 0x3ff));
         } else {
-            append_unicode_escape(out, code);
+            out = put_unicode_escape(out, code);
         }
     }
-    out.append('"');
+    *out++ = '"';
+    buffer.commit(out);
 }
 
-void append_value(TextChunks& out, const Value& value, std::size_t level);
+void append_integer(TextBuffer& buffer, const mpz_class& n) {
+    if (n.fits_slong_p()) {
+        char* out = buffer.reserve(24);
+        buffer.commit(std::to_chars(out, out + 24, n.get_si()).ptr);
+        return;
+    }
+    // mpz_sizeinbase may count one digit too many; room for the sign and the terminator too.
+    char* out = buffer.reserve(mpz_sizeinbase(n.get_mpz_t(), 10) + 2);
+    mpz_get_str(out, 10, n.get_mpz_t());
+    buffer.commit(out + std::strlen(out));
+}
 
-void append_array(TextChunks& out, const Array& array, std::size_t level) {
+void append_value(TextBuffer& out, const Value& value, std::size_t level);
+
+void append_array(TextBuffer& out, const Array& array, std::size_t level) {
     if (array.empty()) return out.append("[]");
     out.append('[');
     for (std::size_t i = 0; i < array.size(); ++i) {
@@ -160,7 +175,7 @@ void append_array(TextChunks& out, const Array& array, std::size_t level) {
     out.append(']');
 }
 
-void append_object(TextChunks& out, const Object& object, std::size_t level) {
+void append_object(TextBuffer& out, const Object& object, std::size_t level) {
     if (object.empty()) return out.append("{}");
     out.append('{');
     bool first = true;
@@ -176,14 +191,14 @@ void append_object(TextChunks& out, const Object& object, std::size_t level) {
     out.append('}');
 }
 
-void append_value(TextChunks& out, const Value& value, std::size_t level) {
+void append_value(TextBuffer& out, const Value& value, std::size_t level) {
     switch (value.kind()) {
         case Kind::null:
             return out.append("null");
         case Kind::boolean:
             return out.append(value.as_bool() ? "true" : "false");
         case Kind::integer:
-            return out.append(value.as_integer().get_str(10));
+            return append_integer(out, value.as_integer());
         case Kind::floating:
             return out.append(float_text(value.as_double()));
         case Kind::string:
@@ -193,12 +208,6 @@ void append_value(TextChunks& out, const Value& value, std::size_t level) {
         case Kind::object:
             return append_object(out, value.as_object(), level);
     }
-}
-
-TextChunks format_chunks(const Value& value) {
-    TextChunks out;
-    append_value(out, value, 0);
-    return out;
 }
 
 void write_all(std::string_view text) {
@@ -290,18 +299,16 @@ std::string hex_quantity(const Value& value, std::string_view what) {
 }
 
 std::string format_document(const Value& value) {
-    const TextChunks chunks = format_chunks(value);
-    std::string text;
-    for (const std::string& chunk : chunks.chunks())
-        text += chunk;
-    return text;
+    TextBuffer text;
+    append_value(text, value, 0);
+    return std::string(text.text());
 }
 
 void write_document(const Value& value) {
-    const TextChunks text = format_chunks(value);
-    for (const std::string& chunk : text.chunks())
-        write_all(chunk);
-    write_all("\n");
+    TextBuffer text;
+    append_value(text, value, 0);
+    text.append('\n');
+    write_all(text.text());
 }
 
 }  // namespace vardel::json

@@ -1,5 +1,6 @@
 #include "core/run.hpp"
 
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <new>
@@ -67,6 +68,8 @@ json::Value generate_genesis(const FormatProfile& profile, const config::Documen
 }
 
 int run_generator(const FormatProfile& profile, int argc, char** argv) noexcept {
+    // A closed pipe is a failed write like any other: reported, exit status 1.
+    std::signal(SIGPIPE, SIG_IGN);
     try {
         const std::string path = argc > 1 ? argv[1] : std::string(DEFAULT_CONFIG_PATH);
         const config::Document config = config::Document::load_file(path);
