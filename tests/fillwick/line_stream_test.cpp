@@ -1,0 +1,162 @@
+#include "fillwick/line_stream.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <ostream>
+
+#include "fillwick/failure.hpp"
+#include "temp_dir.hpp"
+
+namespace vardel::fillwick {
+namespace {
+
+/// An open file descriptor, closed on scope exit.
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+/// Buffer sizes, and the line length from which lines go in pieces.
+struct StreamSizes {
+    std::size_t buffer;
+    std::size_t long_line;
+};
+
+std::ostream& operator<<(std::ostream& out, const StreamSizes& sizes) {
+    return out << "buffer " << sizes.buffer << ", long line " << sizes.long_line;
+}
+
+constexpr StreamSizes STREAM_SIZES[] = {
+    {1, 1 << 20},
+    {2, 1 << 20},
+    {3, 1 << 20},
+    {7, 1 << 20},
+    {64, 1 << 20},
+    {1, 1},
+    {2, 4},
+    {3, 3},
+    {7, 16},
+    {64, 64},
+    {STREAM_BUFFER_SIZE, LONG_LINE_SIZE},
+};
+
+class LineStream : public ::testing::Test {
+protected:
+    /// Filters `input` with buffers of the given sizes. Returns what reached the output, then
+    /// the failure message if there was one.
+    std::string run(std::string_view input, const StreamSizes& sizes) {
+        const std::string in_path = dir_.write("in", input);
+        const std::string out_path = (dir_.path() / "out").string();
+        const Fd in(::open(in_path.c_str(), O_RDONLY));
+        const Fd out(::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
+        OutputBuffer output(out.get(), sizes.buffer);
+        Substitution substitution(sources_);
+        std::string failure;
+        try {
+            filter_stream(in.get(), output, substitution, sizes.buffer, sizes.long_line);
+        } catch (const Failure& error) {
+            failure = std::string("|failure: ") + error.what();
+        }
+        output.flush();
+        return testing::read_file(out_path) + failure;
+    }
+
+    testing::TempDir dir_;
+    const VariableSources sources_{
+        Environment{{"V", "value"}, {"E", ""}, {"P", "PRE"}, {"PRE", "pre"}, {"D", "$V$"}}, {}, {}};
+};
+
+TEST_F(LineStream, LinesAcrossBufferBoundaries) {
+    const std::string long_plain(300, 'x');
+    std::string input = "plain\n\n$V\n${V}\r\n" + long_plain + "\na $V b ${E}c\n";
+    std::string expected = "plain\n\nvalue\nvalue\r\n" + long_plain + "\na value b c\n";
+    for (int i = 0; i < 20; ++i) {
+        input += long_plain + "$V $${P} ${D}V$$V";
+        expected += long_plain + "value pre valuevalue$value";
+    }
+    input += "\nlast line without a line feed $V";
+    expected += "\nlast line without a line feed value";
+    for (const StreamSizes& sizes : STREAM_SIZES) {
+        EXPECT_EQ(run(input, sizes), expected) << sizes;
+        EXPECT_EQ(run(input + "\n", sizes), expected + "\n") << sizes;
+    }
+}
+
+TEST_F(LineStream, EmptyInputAndLoneLineFeeds) {
+    for (const StreamSizes& sizes : STREAM_SIZES) {
+        EXPECT_EQ(run("", sizes), "") << sizes;
+        EXPECT_EQ(run("\n\n", sizes), "\n\n") << sizes;
+        EXPECT_EQ(run("$", sizes), "$") << sizes;
+        EXPECT_EQ(run("$$$$$$$$$$\n$$$$$$$$$", sizes), "$$$$$$$$$$\n$$$$$$$$$") << sizes;
+    }
+}
+
+TEST_F(LineStream, FailureKeepsExactlyTheLinesBefore) {
+    const std::string before = "first $V\n" + std::string(100, 'a') + "\n";
+    const std::string input = before + "second, partly $V then $MISSING\nthird $V\n";
+    const std::string expected = "first value\n" + std::string(100, 'a') + "\n" +
+                                 "|failure: Missing environment variable: MISSING";
+    for (const StreamSizes& sizes : STREAM_SIZES) {
+        EXPECT_EQ(run(input, sizes), expected) << sizes;
+    }
+}
+
+TEST_F(LineStream, FirstFailingLineNamesTheFailure) {
+    // In one line bracket references are looked up first; across lines, line order rules.
+    const std::string long_plain(200, 'x');
+    const std::string input =
+        "ok $V\nfirst $MISSING_A " + long_plain + " ${MISSING_C}\nsecond ${MISSING_B}\n";
+    for (const StreamSizes& sizes : STREAM_SIZES) {
+        EXPECT_EQ(run(input, sizes), "ok value\n|failure: Missing environment variable: MISSING_C")
+            << sizes;
+    }
+}
+
+TEST(OutputBufferTest, WriteFailures) {
+    const Fd full(::open("/dev/full", O_WRONLY));
+    ASSERT_GE(full.get(), 0);
+    OutputBuffer output(full.get(), 16);
+    output.append("short");
+    EXPECT_THROW(
+        {
+            try {
+                output.flush();
+            } catch (const Failure& failure) {
+                EXPECT_STREQ(failure.what(),
+                             "cannot write standard output: No space left on device");
+                throw;
+            }
+        },
+        Failure);
+    EXPECT_NO_THROW(output.flush()) << "the failed text is dropped, not retried";
+    EXPECT_THROW(output.append(std::string(16, 'x')), Failure);
+}
+
+TEST(FilterStream, ReadFailure) {
+    const testing::TempDir dir;
+    const Fd directory(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY));
+    const Fd null(::open("/dev/null", O_WRONLY));
+    const VariableSources sources({}, {}, {});
+    Substitution substitution(sources);
+    OutputBuffer output(null.get());
+    try {
+        filter_stream(directory.get(), output, substitution);
+        ADD_FAILURE() << "no failure";
+    } catch (const Failure& failure) {
+        EXPECT_STREQ(failure.what(), "cannot read standard input: Is a directory");
+    }
+}
+
+}  // namespace
+}  // namespace vardel::fillwick

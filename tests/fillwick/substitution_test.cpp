@@ -1,0 +1,175 @@
+#include "fillwick/substitution.hpp"
+
+#include <gtest/gtest.h>
+
+#include "fillwick/failure.hpp"
+
+namespace vardel::fillwick {
+namespace {
+
+/// The substituted text, or the failure message prefixed with "failure: ".
+std::string filtered(Substitution& substitution, std::string_view text) {
+    try {
+        ByteBuffer out;
+        substitution.substitute(text, out);
+        return std::string(out.view());
+    } catch (const Failure& failure) {
+        return std::string("failure: ") + failure.what();
+    }
+}
+
+std::string utf8(char32_t code_point) {
+    std::string text;
+    if (code_point < 0x80) {
+        text += static_cast<char>(code_point);
+    } else if (code_point < 0x800) {
+        text += static_cast<char>(0xC0 | (code_point >> 6));
+        text += static_cast<char>(0x80 | (code_point & 0x3F));
+    } else {
+        text += static_cast<char>(0xE0 | (code_point >> 12));
+        text += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (code_point & 0x3F));
+    }
+    return text;
+}
+
+TEST(Substitution, References) {
+    const VariableSources sources(
+        Environment{{"NAME", "World"}, {"N", "7"}, {"NAME_", "u"}},
+        EnvMap{{"A", "$NAME"}, {"B", "${NAME}"}, {"P", "PRE"}, {"DOLLAR_END", "V$"}},
+        EnvMap{{"PRE", "pre"},
+               {"XPRE", "joined"},
+               {"BASIC_END", "$N"},
+               {"QUOTED", " ' x  y' "},
+               {"LITERAL", "\\1 $& \\0 }"},
+               {"MULTILINE", "a\nb"}});
+    Substitution substitution(sources);
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"Hello ${NAME}!", "Hello World!"},
+        {"Hello $NAME!", "Hello World!"},
+        {"${NAME}s", "Worlds"},
+        {"$NAMEs", "Worlds"},
+        {"$NAME_x", "ux"},
+        {"$NAME_2", "failure: Missing environment variable: NAME_2"},
+        {"$Name", "7ame"},
+        {"$name ${name} ${Name}", "$name ${name} ${Name}"},
+        {"${NAME", "${NAME"},
+        {"${} and a lone $ and $ NAME", "${} and a lone $ and $ NAME"},
+        {"${NAME:-x}", "${NAME:-x}"},
+        {"$$NAME", "$World"},
+        {"a backslash, then \\$NAME", "a backslash, then \\World"},
+        {"${NAME}}", "World}"},
+        {"$NAME$NAME", "WorldWorld"},
+        {"$NAME\xC3\xA9", "World\xC3\xA9"},
+        {"${A}", "World"},
+        {"$A", "$NAME"},
+        {"${B}", "${NAME}"},
+        {"$B", "${NAME}"},
+        {"$${P}", "pre"},
+        {"$X${P}", "joined"},
+        {"$MISSING_ONE ${MISSING_TWO}", "failure: Missing environment variable: MISSING_TWO"},
+        {"$1", "failure: Missing environment variable: 1"},
+        // Further cases.
+        {"", ""},
+        {"\n", "\n"},
+        {"${NAME}\r\n", "World\r\n"},
+        {"$NAME\n", "World\n"},
+        {"$NAME ${NAME} $NAME", "World World World"},
+        {"${NAME}$", "World$"},
+        {"${DOLLAR_END}NAME", "VWorld"},
+        {"${BASIC_END}AME", "World"},
+        {"[$QUOTED] [${QUOTED}]", "[ x  y] [ x  y]"},
+        {"$LITERAL ${LITERAL}", "\\1 $& \\0 } \\1 $& \\0 }"},
+        {"<$MULTILINE>\n", "<a\nb>\n"},
+        {"\xFF$NAME\xC3 ${NAME}\xE2\x82", "\xFFWorld\xC3 World\xE2\x82"},
+        {"$MISSING_ONE $MISSING_TWO", "failure: Missing environment variable: MISSING_ONE"},
+        {"${NAME} ${MISSING_ONE} $MISSING_TWO",
+         "failure: Missing environment variable: MISSING_ONE"},
+    };
+    for (const auto& [line, expected] : cases) {
+        EXPECT_EQ(filtered(substitution, line), expected) << line;
+    }
+    // Neither pattern matches a line feed: all the lines at once give the lines' results.
+    std::string lines;
+    std::string lines_expected;
+    for (const auto& [line, expected] : cases) {
+        if (expected.starts_with("failure: ")) continue;
+        lines += std::string(line) + "\n";
+        lines_expected += std::string(expected) + "\n";
+    }
+    EXPECT_EQ(filtered(substitution, lines), lines_expected);
+}
+
+TEST(Substitution, LongNamesAndLongText) {
+    const std::string long_name(5000, 'L');
+    const std::string tail(5000, 'x');
+    const VariableSources sources(Environment{{long_name, "long"}, {"NAME", "World"}},
+                                  EnvMap{{"A", "$NAME"}}, {});
+    Substitution substitution(sources);
+    const std::pair<std::string, std::string> cases[] = {
+        {"${" + long_name + "} $" + long_name + "!" + tail, "long long!" + tail},
+        {"${" + long_name + " " + tail + "}", "${" + long_name + " " + tail + "}"},
+        {"${NAME:-" + tail + "} $" + tail, "${NAME:-" + tail + "} $" + tail},
+        {"$" + long_name + "B" + tail, "failure: Missing environment variable: " + long_name + "B"},
+    };
+    for (const auto& [line, expected] : cases) {
+        const std::string result = filtered(substitution, line);
+        EXPECT_TRUE(result == expected) << line.substr(0, 80) << " gave " << result.substr(0, 80);
+    }
+    // Over a megabyte at once, where the basic pass scans instead of following a list.
+    std::string lines;
+    std::string expected;
+    for (int i = 0; i < 100000; ++i) {
+        lines += "a ${NAME} $NAME ${A}.\n";
+        expected += "a World World World.\n";
+    }
+    EXPECT_TRUE(filtered(substitution, lines) == expected);
+}
+
+TEST(Substitution, TrimValue) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"  'abc'  ", "abc"},
+        {"' abc '", " abc "},
+        {"a ' ", "a "},
+        {"'''abc'''", "abc"},
+        {"'a'b'", "a'b"},
+        {"it's", "it's"},
+        {"''", ""},
+        {"   ", ""},
+        {"\"abc\"", "\"abc\""},
+        {"\t'x'\n", "x"},
+        {"\xC2\xA0x\xE3\x80\x80", "x"},
+        {"a\nb", "a\nb"},
+        {"", ""},
+    };
+    for (const auto& [raw, expected] : cases) {
+        EXPECT_EQ(trim_value(raw), expected) << raw;
+    }
+}
+
+TEST(Substitution, TrimsExactlyTheTwentyNineWhitespaceCharacters) {
+    std::vector<char32_t> whitespace = {0x20,   0x85,   0xA0,   0x1680, 0x2028,
+                                        0x2029, 0x202F, 0x205F, 0x3000};
+    for (char32_t c = 0x09; c <= 0x0D; ++c)
+        whitespace.push_back(c);
+    for (char32_t c = 0x1C; c <= 0x1F; ++c)
+        whitespace.push_back(c);
+    for (char32_t c = 0x2000; c <= 0x200A; ++c)
+        whitespace.push_back(c);
+    ASSERT_EQ(whitespace.size(), 29u);
+    for (const char32_t c : whitespace) {
+        const std::string space = utf8(c);
+        EXPECT_EQ(trim_value(space + space + "x" + space + "'y" + space), "x" + space + "'y")
+            << "U+" << std::hex << static_cast<unsigned>(c);
+    }
+    // Near neighbours that are not whitespace, and the bare bytes of two encodings.
+    for (const char32_t c : {0x08, 0x1B, 0x7F, 0x180E, 0x200B, 0x2060, 0xFEFF}) {
+        const std::string other = utf8(c);
+        EXPECT_EQ(trim_value(other + "x" + other), other + "x" + other)
+            << "U+" << std::hex << static_cast<unsigned>(c);
+    }
+    EXPECT_EQ(trim_value("\xA0x\x85"), "\xA0x\x85");
+}
+
+}  // namespace
+}  // namespace vardel::fillwick
