@@ -69,16 +69,24 @@ public:
     }
     bool StartObject() { return open(Object()); }
     bool StartArray() { return open(Array()); }
-    // Containers keep the spare capacity of their growth: giving it back would copy each one
-    // again, and cost the large ones a fresh set of pages.
-    bool EndObject(rapidjson::SizeType) { return close(); }
-    bool EndArray(rapidjson::SizeType) { return close(); }
+    // Small containers give back the spare capacity of their growth, which would otherwise be
+    // scattered over the heap; large ones keep it, as their copy would take fresh pages.
+    bool EndObject(rapidjson::SizeType count) {
+        if (count < SHRINK_LIMIT) stack_.back().value.as_object().shrink_to_fit();
+        return close();
+    }
+    bool EndArray(rapidjson::SizeType count) {
+        if (count < SHRINK_LIMIT) stack_.back().value.as_array().shrink_to_fit();
+        return close();
+    }
 
     Value take_root() { return std::move(root_); }
     /// Why the builder stopped the reader, when it did.
     const std::string& refusal() const { return refusal_; }
 
 private:
+    static constexpr rapidjson::SizeType SHRINK_LIMIT = 1024;
+
     struct Frame {
         Value value;
         json::Key key;

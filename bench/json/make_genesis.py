@@ -1,0 +1,77 @@
+#!/usr/bin/env python3
+"""Writes a large genesis-like JSON file for the rewrite benchmark.
+
+Thousands of accounts with code and storage maps, big integers (balances of tens of digits, a
+terminal total difficulty beyond 64 bits), floating-point numbers and some non-ASCII strings,
+laid out as published genesis files are (two-space indentation). The same seed gives the same
+bytes.
+
+Usage: make_genesis.py OUTPUT [SIZE_MB]
+"""
+import json
+import random
+import sys
+
+NAMES = ["Zürich", "Málaga", "Łódź", "Århus", "São Paulo", "Köln", "東京", "Kraków ☃", "🚀 launch"]
+
+
+def account(rng):
+    entry = {"balance": str(rng.getrandbits(rng.choice((64, 96, 128))))}
+    if rng.random() < 0.7:
+        entry["nonce"] = hex(rng.randrange(1, 1 << 20))
+    if rng.random() < 0.8:
+        entry["code"] = "0x" + rng.randbytes(rng.randrange(200, 12000)).hex()
+        entry["storage"] = {
+            "0x" + rng.randbytes(32).hex(): "0x" + rng.randbytes(rng.choice((1, 8, 20, 32))).hex()
+            for _ in range(rng.randrange(0, 60))
+        }
+    if rng.random() < 0.3:
+        entry["meta"] = {
+            "label": rng.choice(NAMES) + " #" + str(rng.randrange(10000)),
+            "weight": rng.random(),
+            "ratio": rng.choice((1e-7, 2.5e20, 0.1, 100.0, 1.5e16)) * rng.random(),
+            "shares": rng.getrandbits(200),
+            "flags": [rng.random() < 0.5, None, rng.randrange(-1000, 1000)],
+        }
+    return entry
+
+
+def genesis(rng, size):
+    alloc = {}
+    document = {
+        "config": {
+            "chainId": 1,
+            "homesteadBlock": 0,
+            "terminalTotalDifficulty": 58750000000000000000000,
+            "shanghaiTime": 1681338455,
+            "blobSchedule": {"cancun": {"target": 3, "max": 6, "baseFeeUpdateFraction": 3338477}},
+        },
+        "nonce": "0x42",
+        "timestamp": "0x0",
+        "extraData": "0x" + rng.randbytes(32).hex(),
+        "gasLimit": "0x1c9c380",
+        "difficulty": "0x1",
+        "alloc": alloc,
+        "number": "0x0",
+        "baseFeePerGas": 1000000000,
+    }
+    written = 0
+    while written < size:
+        address = rng.randbytes(20).hex()
+        entry = account(rng)
+        alloc[address] = entry
+        written += len(json.dumps(entry, indent=2, ensure_ascii=False).encode()) + 60
+    return document
+
+
+def main():
+    output = sys.argv[1]
+    size = int(float(sys.argv[2]) * 1e6) if len(sys.argv) > 2 else 100_000_000
+    document = genesis(random.Random(20240601), size)
+    with open(output, "w", encoding="utf-8") as out:
+        json.dump(document, out, indent=2, ensure_ascii=False)
+        out.write("\n")
+
+
+if __name__ == "__main__":
+    main()
