@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
@@ -73,7 +74,12 @@ int run_generator(const FormatProfile& profile, int argc, char** argv) noexcept 
     try {
         const std::string path = argc > 1 ? argv[1] : std::string(DEFAULT_CONFIG_PATH);
         const config::Document config = config::Document::load_file(path);
-        json::write_document(generate_genesis(profile, config, NAMED_NETWORK_FOLDER));
+        auto document = std::make_unique<json::Value>(
+            generate_genesis(profile, config, NAMED_NETWORK_FOLDER));
+        json::write_document(*document);
+        // The process ends now: the kernel takes a large document back at once, far faster
+        // than freeing it node by node.
+        static_cast<void>(document.release());
         return 0;
     } catch (const Failure& failure) {
         print_diagnostic(profile.program, failure.what());
