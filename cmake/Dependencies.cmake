@@ -39,10 +39,11 @@ vardel_dependency(fyaml FYAML fyaml)
 vardel_dependency(cryptopp CRYPTOPP crypto++)
 vardel_dependency(re2 RE2 re2)
 
-# An installed program: warnings on, fully static when VARDEL_STATIC is set.
+# An installed program: warnings on, fully static when VARDEL_STATIC is set (sanitizer builds for
+# fuzzing cannot be static).
 function(vardel_program target)
   vardel_warnings(${target})
-  if(VARDEL_STATIC)
+  if(VARDEL_STATIC AND NOT VARDEL_FUZZ)
     target_link_options(${target} PRIVATE -static)
   endif()
   install(TARGETS ${target} RUNTIME DESTINATION bin)

@@ -10,7 +10,7 @@
 // libfyaml 0.7.12 loses a small buffer when it unescapes a single-quoted scalar with four or more
 // '' pairs in a row; that leak is the library's, not the loader's.
 extern "C" const char* __lsan_default_suppressions() {  // NOLINT: sanitizer hook
-    return "leak:libfyaml.so\n";
+    return "leak:fy_\n";
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

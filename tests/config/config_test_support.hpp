@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/config.hpp"
+#include "tests/support/failure_of.hpp"
 
 namespace vardel::config::test {
 
@@ -58,15 +59,6 @@ inline std::string alias_expansion(int levels) {
     return yaml;
 }
 
-/// The message of the Failure that `f` throws, or "no failure".
-template <typename F>
-std::string failure_of(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "no failure";
-}
+using vardel::test::failure_of;
 
 }  // namespace vardel::config::test

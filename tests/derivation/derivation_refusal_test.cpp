@@ -4,6 +4,7 @@
 
 #include "core/derivation/derivation.hpp"
 #include "core/failure.hpp"
+#include "tests/support/failure_of.hpp"
 
 namespace vardel::derivation {
 namespace {
@@ -11,16 +12,7 @@ namespace {
 constexpr std::string_view DEV_MNEMONIC =
     "test test test test test test test test test test test junk";
 
-/// The message of the Failure that `action` throws, or "" when it throws none.
-template <typename Action>
-std::string failure_of(Action action) {
-    try {
-        action();
-    } catch (const Failure& failure) {
-        return failure.what();
-    }
-    return {};
-}
+using test::failure_of;
 
 TEST(KeyTreeRefusal, InvalidMnemonicsSayWhyWithoutEchoingThePhrase) {
     struct Case {

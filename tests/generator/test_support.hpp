@@ -7,6 +7,7 @@
 #include "core/config.hpp"
 #include "core/json.hpp"
 #include "core/run.hpp"
+#include "tests/support/failure_of.hpp"
 
 namespace vardel::test {
 
@@ -27,17 +28,6 @@ inline std::string compact(const json::Value& value) {
             ++i;
     }
     return out;
-}
-
-/// The message of the Failure that `f` throws, or "no failure".
-template <typename F>
-std::string failure_of(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "no failure";
 }
 
 }  // namespace vardel::test
