@@ -9,7 +9,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
-bin=$(cd "${1:-$root/build-json/bin}" && pwd)
+bin=$(cd "${1:-$root/build/bin}" && pwd)
 size_mb=${2:-100}
 install=/usr/lib/tollmere/apps/vardel
 published=$(cd "$root/.." && pwd)/shared/named-networks
