@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "core/failure.hpp"
+#include "core/file_text.hpp"
 #include "core/json.hpp"
 #include "core/json_mapping.hpp"
 
@@ -267,20 +268,6 @@ std::size_t invalid_utf8_at(std::string_view text) {
     }
     return size;
 }
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 /// Parses `size` bytes at `text`, which PADDING zero bytes follow.
 Value parse_padded(const char* text, std::size_t size, std::string_view origin) {

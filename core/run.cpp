@@ -74,8 +74,8 @@ int run_generator(const FormatProfile& profile, int argc, char** argv) noexcept 
     try {
         const std::string path = argc > 1 ? argv[1] : std::string(DEFAULT_CONFIG_PATH);
         const config::Document config = config::Document::load_file(path);
-        auto document = std::make_unique<json::Value>(
-            generate_genesis(profile, config, NAMED_NETWORK_FOLDER));
+        auto document =
+            std::make_unique<json::Value>(generate_genesis(profile, config, NAMED_NETWORK_FOLDER));
         json::write_document(*document);
         // The process ends now: the kernel takes a large document back at once, far faster
         // than freeing it node by node.

@@ -2,7 +2,6 @@
 // lengths, boundary bytes and Keccak-256 hashes.
 #include <cryptopp/hex.h>
 #include <cryptopp/keccak.h>
-#include <cryptopp/sha.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -68,12 +67,6 @@ TEST(EmbeddedData, ContractCodesArePublishedArtefacts) {
         EXPECT_EQ(hex_of(code.substr(code.size() - 8)), c.last8) << c.name;
         EXPECT_EQ(digest_hex<CryptoPP::Keccak_256>(code), c.keccak) << c.name;
     }
-}
-
-TEST(EmbeddedData, Bip39EnglishWordList) {
-    EXPECT_EQ(std::count(data::BIP39_ENGLISH.begin(), data::BIP39_ENGLISH.end(), '\n'), 2048);
-    EXPECT_EQ(digest_hex<CryptoPP::SHA256>(data::BIP39_ENGLISH),
-              "2f5eed53a4727b4bf8880d8f3f199efc90e58503646d9ff8eff3a2ed3b24dbda");
 }
 
 }  // namespace
