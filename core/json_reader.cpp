@@ -312,10 +312,10 @@ Value parse_document(std::string_view text, std::string_view origin) {
 
 Value read_document(const std::string& path) {
     const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.get() < 0) throw Failure(path + ": " + std::strerror(errno));
+    if (file.get() < 0) throw Failure(path + ": cannot open: " + std::strerror(errno));
     struct stat info {};
     if (::fstat(file.get(), &info) == 0 && S_ISDIR(info.st_mode))
-        throw Failure(path + ": is a directory");
+        throw Failure(path + ": cannot read: is a directory");
     // Room for one byte more than the file holds, so that the read which finds its end needs
     // no growth; the zero bytes of the mapping are the padding.
     detail::Mapping text;
@@ -327,7 +327,7 @@ Value read_document(const std::string& path) {
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
-            throw Failure(path + ": " + std::strerror(errno));
+            throw Failure(path + ": cannot read: " + std::strerror(errno));
         }
         size += static_cast<std::size_t>(n);
     }

@@ -288,9 +288,9 @@ TEST(JsonReader, ReadsWholeFilesAndNamesThePathOnFailure) {
     };
     EXPECT_EQ(failure_of(bad.path()), bad.path() + ":1:10: Invalid value.");
     EXPECT_EQ(failure_of("/nonexistent/genesis.json"),
-              "/nonexistent/genesis.json: No such file or directory");
+              "/nonexistent/genesis.json: cannot open: No such file or directory");
     const std::string folder = std::filesystem::temp_directory_path().string();
-    EXPECT_EQ(failure_of(folder), folder + ": is a directory");
+    EXPECT_EQ(failure_of(folder), folder + ": cannot read: is a directory");
 }
 
 }  // namespace
