@@ -26,6 +26,20 @@ void put_be32(std::uint8_t* out, std::uint32_t value) noexcept {
     out[3] = static_cast<std::uint8_t>(value);
 }
 
+/// The public key of `secret` serialised with `flags`, into a key of `N` bytes.
+template <std::size_t N>
+std::optional<std::array<std::uint8_t, N>> serialized_public_key(const secp256k1_context* context,
+                                                                 const std::uint8_t* secret,
+                                                                 unsigned flags) noexcept {
+    secp256k1_pubkey point;
+    if (context == nullptr || !secp256k1_ec_pubkey_create(context, &point, secret))
+        return std::nullopt;
+    std::array<std::uint8_t, N> out;
+    std::size_t size = out.size();
+    secp256k1_ec_pubkey_serialize(context, out.data(), &size, &point, flags);
+    return out;
+}
+
 }  // namespace
 
 Secp256k1::Secp256k1() noexcept : context_(secp256k1_context_create(SECP256K1_CONTEXT_NONE)) {
@@ -46,24 +60,12 @@ Secp256k1::~Secp256k1() {
 
 std::optional<CompressedPublicKey> Secp256k1::compressed_public_key(
     const std::uint8_t* secret) const noexcept {
-    secp256k1_pubkey point;
-    if (context_ == nullptr || !secp256k1_ec_pubkey_create(context_, &point, secret))
-        return std::nullopt;
-    CompressedPublicKey out;
-    std::size_t size = out.size();
-    secp256k1_ec_pubkey_serialize(context_, out.data(), &size, &point, SECP256K1_EC_COMPRESSED);
-    return out;
+    return serialized_public_key<33>(context_, secret, SECP256K1_EC_COMPRESSED);
 }
 
 std::optional<UncompressedPublicKey> Secp256k1::uncompressed_public_key(
     const std::uint8_t* secret) const noexcept {
-    secp256k1_pubkey point;
-    if (context_ == nullptr || !secp256k1_ec_pubkey_create(context_, &point, secret))
-        return std::nullopt;
-    UncompressedPublicKey out;
-    std::size_t size = out.size();
-    secp256k1_ec_pubkey_serialize(context_, out.data(), &size, &point, SECP256K1_EC_UNCOMPRESSED);
-    return out;
+    return serialized_public_key<65>(context_, secret, SECP256K1_EC_UNCOMPRESSED);
 }
 
 bool Secp256k1::add_tweak(std::uint8_t* secret, const std::uint8_t* tweak) const noexcept {

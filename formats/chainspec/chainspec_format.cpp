@@ -2,14 +2,13 @@
 
 #include <string>
 
-#include "core/builtin_accounts.hpp"
 #include "formats/common/genesis_layout.hpp"
 
 namespace vardel::chainspec {
 namespace {
 
-const std::string ZERO_ADDRESS = "0x" + std::string(40, '0');
-const std::string ZERO_HASH = "0x" + std::string(64, '0');
+using formats::ZERO_ADDRESS;
+using formats::ZERO_HASH;
 
 /// Block numbers of the forks that every chainspec network has from genesis on.
 constexpr std::string_view GENESIS_TRANSITIONS[] = {
@@ -34,9 +33,7 @@ json::Object params(const mpz_class& chain_id, const config::Document& config) {
     p.set("maxCodeSizeTransition", "0x0");
     for (std::string_view key : GENESIS_TRANSITIONS)
         p.set(std::string(key), "0x0");
-    const config::Node& deposit = config.need("deposit_contract_address");
-    p.set("depositContractAddress",
-          config::verbatim_copy(deposit, config.locate("deposit_contract_address", deposit)));
+    p.set("depositContractAddress", formats::deposit_contract_address(config));
     return p;
 }
 
@@ -70,9 +67,7 @@ json::Object genesis_header(const config::Document& config) {
 json::Value build_template(const config::Document& config, const mpz_class& chain_id) {
     json::Object p = params(chain_id, config);
     json::Object g = genesis_header(config);
-    const config::Node& deposit = config.need("deposit_contract_address");
-    json::Object accounts =
-        builtin_accounts(deposit, config.locate("deposit_contract_address", deposit));
+    json::Object accounts = formats::account_table(config);
 
     json::Object document;
     document.set("name", "Testnet");

@@ -7,9 +7,6 @@
 namespace vardel::formats {
 namespace {
 
-const std::string ZERO_ADDRESS = "0x" + std::string(40, '0');
-const std::string ZERO_HASH = "0x" + std::string(64, '0');
-
 /// Pre-merge forks active from block 0 on every network these formats describe.
 constexpr std::string_view BLOCK_ZERO_FORKS[] = {
     "homesteadBlock",      "eip150Block",     "eip155Block",   "eip158Block", "byzantiumBlock",
@@ -24,13 +21,21 @@ json::Object chain_config(const config::Document& config, const mpz_class& chain
     for (std::string_view key : BLOCK_ZERO_FORKS)
         c.set(std::string(key), mpz_class(0));
     c.set(std::string(variant.merge_block_key), mpz_class(0));
-    const config::Node& deposit = config.need("deposit_contract_address");
-    c.set("depositContractAddress",
-          config::verbatim_copy(deposit, config.locate("deposit_contract_address", deposit)));
+    c.set("depositContractAddress", deposit_contract_address(config));
     return c;
 }
 
 }  // namespace
+
+json::Value deposit_contract_address(const config::Document& config) {
+    const config::Node& deposit = config.need("deposit_contract_address");
+    return config::verbatim_copy(deposit, config.locate("deposit_contract_address", deposit));
+}
+
+json::Object account_table(const config::Document& config) {
+    const config::Node& deposit = config.need("deposit_contract_address");
+    return builtin_accounts(deposit, config.locate("deposit_contract_address", deposit));
+}
 
 std::string gas_limit(const config::Document& config) {
     if (!config.is_set("genesis_gaslimit")) return json::hex_quantity(mpz_class(DEFAULT_GAS_LIMIT));
@@ -42,9 +47,7 @@ std::string gas_limit(const config::Document& config) {
 json::Value client_genesis_template(const config::Document& config, const mpz_class& chain_id,
                                     const ClientGenesisVariant& variant) {
     json::Object chain = chain_config(config, chain_id, variant);
-    const config::Node& deposit = config.need("deposit_contract_address");
-    json::Object alloc =
-        builtin_accounts(deposit, config.locate("deposit_contract_address", deposit));
+    json::Object alloc = account_table(config);
     std::string gas = gas_limit(config);
     const config::Node& timestamp = config.need("genesis_timestamp");
     std::string time = config::text_form(timestamp, config.locate("genesis_timestamp", timestamp));

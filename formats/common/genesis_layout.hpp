@@ -1,10 +1,23 @@
 // Template parts that more than one client format shares.
 #pragma once
 
+#include <string>
+
 #include "core/config.hpp"
 #include "core/json.hpp"
 
 namespace vardel::formats {
+
+/// "0x" and 40 zeros: the zero address of the header fields.
+inline const std::string ZERO_ADDRESS = "0x" + std::string(40, '0');
+/// "0x" and 64 zeros: the zero hash of the header fields.
+inline const std::string ZERO_HASH = "0x" + std::string(64, '0');
+
+/// depositContractAddress of the fork container: the configured value, copied verbatim.
+json::Value deposit_contract_address(const config::Document& config);
+
+/// The built-in accounts under the configured deposit contract address.
+json::Object account_table(const config::Document& config);
 
 /// gasLimit of every format: hex_quantity of the converted genesis_gaslimit when it is set,
 /// else of 25000000.
