@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/config.hpp"
+#include "core/config/config.hpp"
 #include "core/failure.hpp"
 
 // libfyaml 0.7.12 loses a small buffer when it unescapes a single-quoted scalar with four or more

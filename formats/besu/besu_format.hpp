@@ -1,7 +1,7 @@
 // The Besu genesis format of quarnel.
 #pragma once
 
-#include "core/run.hpp"
+#include "core/genesis/run.hpp"
 
 namespace vardel::besu {
 

@@ -2,7 +2,7 @@
 // objects, most numbers as hexadecimal strings.
 #pragma once
 
-#include "core/run.hpp"
+#include "core/genesis/run.hpp"
 
 namespace vardel::chainspec {
 

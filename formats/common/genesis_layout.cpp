@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/builtin_accounts.hpp"
+#include "core/genesis/builtin_accounts.hpp"
 
 namespace vardel::formats {
 namespace {

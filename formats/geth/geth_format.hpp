@@ -1,7 +1,7 @@
 // The Geth genesis format of windrel.
 #pragma once
 
-#include "core/run.hpp"
+#include "core/genesis/run.hpp"
 
 namespace vardel::geth {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/config.hpp"
+#include "core/config/config.hpp"
 #include "tests/support/failure_of.hpp"
 
 namespace vardel::config::test {

@@ -1,4 +1,4 @@
-#include "core/allocations.hpp"
+#include "core/genesis/allocations.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/builtin_accounts.hpp"
+#include "core/genesis/builtin_accounts.hpp"
 
 #include <gtest/gtest.h>
 

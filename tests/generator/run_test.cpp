@@ -1,4 +1,4 @@
-#include "core/run.hpp"
+#include "core/genesis/run.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "core/config.hpp"
-#include "core/json.hpp"
-#include "core/run.hpp"
+#include "core/config/config.hpp"
+#include "core/genesis/run.hpp"
+#include "core/json/json.hpp"
 #include "tests/support/failure_of.hpp"
 
 namespace vardel::test {

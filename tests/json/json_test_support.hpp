@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "core/failure.hpp"
-#include "core/json.hpp"
+#include "core/json/json.hpp"
 
 namespace vardel::json::test {
 

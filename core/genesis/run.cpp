@@ -1,4 +1,4 @@
-#include "core/run.hpp"
+#include "core/genesis/run.hpp"
 
 #include <csignal>
 #include <cstdio>
@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "core/allocations.hpp"
 #include "core/failure.hpp"
+#include "core/genesis/allocations.hpp"
 
 namespace vardel {
 namespace {

@@ -1,4 +1,4 @@
-#include "core/yaml_scalars.hpp"
+#include "core/config/yaml_scalars.hpp"
 
 #include <locale.h>
 

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <string_view>
 
-#include "core/config.hpp"
-#include "core/fork_schedule.hpp"
-#include "core/json.hpp"
+#include "core/config/config.hpp"
+#include "core/genesis/fork_schedule.hpp"
+#include "core/json/json.hpp"
 
 namespace vardel {
 

@@ -23,8 +23,8 @@
 
 #include "core/failure.hpp"
 #include "core/file_text.hpp"
-#include "core/json.hpp"
-#include "core/json_mapping.hpp"
+#include "core/json/json.hpp"
+#include "core/json/json_mapping.hpp"
 
 namespace vardel::json {
 namespace {

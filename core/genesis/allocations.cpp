@@ -1,4 +1,4 @@
-#include "core/allocations.hpp"
+#include "core/genesis/allocations.hpp"
 
 #include "core/derivation/derivation.hpp"
 #include "core/failure.hpp"

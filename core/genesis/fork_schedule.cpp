@@ -1,4 +1,4 @@
-#include "core/fork_schedule.hpp"
+#include "core/genesis/fork_schedule.hpp"
 
 #include <array>
 #include <string>

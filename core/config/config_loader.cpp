@@ -12,11 +12,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/config.hpp"
-#include "core/config_text.hpp"
+#include "core/config/config.hpp"
+#include "core/config/config_text.hpp"
+#include "core/config/yaml_scalars.hpp"
 #include "core/failure.hpp"
 #include "core/file_text.hpp"
-#include "core/yaml_scalars.hpp"
 
 namespace vardel::config {
 namespace {

@@ -1,4 +1,4 @@
-#include "core/config_text.hpp"
+#include "core/config/config_text.hpp"
 
 #include "core/failure.hpp"
 

@@ -3,8 +3,8 @@
 
 #include <string_view>
 
-#include "core/config.hpp"
-#include "core/json.hpp"
+#include "core/config/config.hpp"
+#include "core/json/json.hpp"
 
 namespace vardel {
 

@@ -7,8 +7,8 @@
 #include <span>
 #include <string_view>
 
-#include "core/config.hpp"
-#include "core/json.hpp"
+#include "core/config/config.hpp"
+#include "core/json/json.hpp"
 
 namespace vardel {
 

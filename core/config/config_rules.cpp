@@ -5,7 +5,7 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "core/config.hpp"
+#include "core/config/config.hpp"
 #include "core/failure.hpp"
 
 namespace vardel::config {

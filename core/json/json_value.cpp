@@ -1,6 +1,6 @@
 #include <functional>
 
-#include "core/json.hpp"
+#include "core/json/json.hpp"
 
 namespace vardel::json {
 namespace {

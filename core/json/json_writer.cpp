@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "core/failure.hpp"
-#include "core/json.hpp"
-#include "core/json_mapping.hpp"
+#include "core/json/json.hpp"
+#include "core/json/json_mapping.hpp"
 
 namespace vardel::json {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/config.hpp"
-#include "core/json.hpp"
+#include "core/config/config.hpp"
+#include "core/json/json.hpp"
 
 namespace vardel {
 
