@@ -2,6 +2,7 @@
 // reference by the variable's value from the environment, the full env file or the defaults file.
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <new>
@@ -25,6 +26,8 @@ void print_diagnostic(std::string message) {
 
 int main() {
     using namespace vardel::fillwick;
+    // A closed pipe is a failed write like any other: reported, exit status 1.
+    std::signal(SIGPIPE, SIG_IGN);
     OutputBuffer output(STDOUT_FILENO);
     std::string diagnostic;
     try {

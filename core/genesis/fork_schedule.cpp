@@ -50,21 +50,16 @@ json::Value setting(const config::Document& config, const ForkForms& forms, std:
     return copy;
 }
 
-json::Object& object_member(json::Object& parent, std::string_view parent_name,
-                            std::string_view key, std::string_view needed_by) {
-    json::Value* member = parent.find(json::Key(std::string(key)));
-    if (member == nullptr || !member->is_object())
-        throw Failure(std::string(parent_name) + " has no " + std::string(key) +
-                      " object (needed by " + std::string(needed_by) + ")");
-    return member->as_object();
-}
+/// The document being changed, named as diagnostics name it.
+struct Target {
+    json::Value& document;
+    const GenesisOrigin& origin;
+    std::string_view container;  ///< the fork container's key
+};
 
-json::Object& fork_container(json::Value& document, std::string_view name,
-                             std::string_view needed_by) {
-    if (!document.is_object())
-        throw Failure("the genesis document is not an object (needed by " + std::string(needed_by) +
-                      ")");
-    return object_member(document.as_object(), "the genesis document", name, needed_by);
+json::Object& fork_container(const Target& target, std::string_view needed_by) {
+    return json::object_member(target.document, target.origin.document_name(), target.container,
+                               needed_by);
 }
 
 json::Object blob_entry(const config::Document& config, const ForkForms& forms,
@@ -98,8 +93,7 @@ void apply_terminal_total_difficulty(json::Object& forks, const ForkForms& forms
     if (forms.marks_ttd_passed) forks.set("terminalTotalDifficultyPassed", true);
 }
 
-void apply_fork_block(json::Value& document, std::string_view container_name,
-                      const ForkForms& forms, const config::Document& config,
+void apply_fork_block(const Target& target, const ForkForms& forms, const config::Document& config,
                       const ForkBlock& block) {
     const config::Node& epoch = config.need(block.epoch_key);
     json::Value time = mpz_class(0);
@@ -108,7 +102,7 @@ void apply_fork_block(json::Value& document, std::string_view container_name,
         time = forms.hexadecimal ? json::Value(json::hex_quantity(seconds))
                                  : json::Value(std::move(seconds));
     }
-    json::Object& forks = fork_container(document, container_name, block.epoch_key);
+    json::Object& forks = fork_container(target, block.epoch_key);
     for (std::string_view key : forms.*block.time_keys)
         forks.set(std::string(key), time);
     if (block.blob_fork.empty()) return;
@@ -117,7 +111,8 @@ void apply_fork_block(json::Value& document, std::string_view container_name,
     json::Object entry = blob_entry(config, forms, block.blob_fork);
     // Only the deneb block starts a schedule; later forks add to the one the document has.
     if (block.blob_fork == "cancun") forks.set("blobSchedule", json::Object());
-    object_member(forks, container_name, "blobSchedule", block.epoch_key)
+    json::object_member(forks, target.origin.member_name(target.container), "blobSchedule",
+                        block.epoch_key)
         .set(std::string(block.blob_fork), std::move(entry));
 }
 
@@ -144,17 +139,17 @@ mpz_class fork_timestamp(const config::Document& config, std::string_view epoch_
     return genesis_time + genesis_delay + epoch_number * slots_per_epoch * slot_duration;
 }
 
-void apply_fork_schedule(json::Value& document, std::string_view fork_container_name,
-                         const ForkForms& forms, const config::Document& config,
-                         bool named_network) {
+void apply_fork_schedule(json::Value& document, const GenesisOrigin& origin,
+                         std::string_view fork_container_name, const ForkForms& forms,
+                         const config::Document& config) {
+    const Target target{document, origin, fork_container_name};
+    const bool named_network = origin.is_named_network();
     if (!named_network && config.is_set("terminal_total_difficulty"))
-        apply_terminal_total_difficulty(
-            fork_container(document, fork_container_name, "terminal_total_difficulty"), forms,
-            config);
+        apply_terminal_total_difficulty(fork_container(target, "terminal_total_difficulty"), forms,
+                                        config);
     for (const ForkBlock* block : {&CAPELLA, &DENEB, &ELECTRA, &FULU}) {
         if (named_network && block->custom_only) continue;
-        if (config.is_set(block->epoch_key))
-            apply_fork_block(document, fork_container_name, forms, config, *block);
+        if (config.is_set(block->epoch_key)) apply_fork_block(target, forms, config, *block);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/config/config.hpp"
+#include "core/genesis/genesis_origin.hpp"
 #include "core/json/json.hpp"
 
 namespace vardel {
@@ -39,9 +40,9 @@ mpz_class fork_timestamp(const config::Document& config, std::string_view epoch_
                          const config::Node& epoch);
 
 /// Writes the TTD, capella, deneb, electra and fulu settings into `fork_container` (the first
-/// three only when `named_network` is false).
-void apply_fork_schedule(json::Value& document, std::string_view fork_container,
-                         const ForkForms& forms, const config::Document& config,
-                         bool named_network);
+/// three on custom networks only).
+void apply_fork_schedule(json::Value& document, const GenesisOrigin& origin,
+                         std::string_view fork_container, const ForkForms& forms,
+                         const config::Document& config);
 
 }  // namespace vardel

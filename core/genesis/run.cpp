@@ -11,6 +11,17 @@
 #include "core/failure.hpp"
 #include "core/genesis/allocations.hpp"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define VARDEL_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VARDEL_LEAK_CHECKED 1
+#endif
+#endif
+#ifdef VARDEL_LEAK_CHECKED
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace vardel {
 namespace {
 
@@ -20,26 +31,26 @@ std::optional<std::string_view> named_network_folder(const mpz_class& chain_id) 
     return std::nullopt;
 }
 
-json::Object& top_level_object(json::Value& document, std::string_view key,
-                               std::string_view needed_by) {
-    json::Value* member =
-        document.is_object() ? document.as_object().find(json::Key(std::string(key))) : nullptr;
-    if (member == nullptr || !member->is_object())
-        throw Failure("the genesis document has no " + std::string(key) + " object (needed by " +
-                      std::string(needed_by) + ")");
-    return member->as_object();
-}
-
 json::Value custom_network_genesis(const FormatProfile& profile, const config::Document& config,
                                    const mpz_class& chain_id) {
     json::Value document = profile.build_template(config, chain_id);
+    const std::string name = GenesisOrigin::format_template().document_name();
     if (profile.engine_ethash_touch)
-        top_level_object(document, "engine", "Ethash").set("Ethash", json::Object());
+        json::object_member(document, name, "engine", "Ethash").set("Ethash", json::Object());
     json::Object& accounts =
-        top_level_object(document, profile.account_container, "the allocations");
+        json::object_member(document, name, profile.account_container, "the allocations");
     add_premine_accounts(accounts, config);
     add_listed_accounts(accounts, config);
     return document;
+}
+
+/// Leaves `document` to the process exit on purpose; LeakSanitizer is told not to report it.
+void leave_to_process_exit(const json::Value* document) noexcept {
+#ifdef VARDEL_LEAK_CHECKED
+    __lsan_ignore_object(document);
+#else
+    static_cast<void>(document);
+#endif
 }
 
 /// One line on standard error, whatever the message holds.
@@ -58,13 +69,16 @@ json::Value generate_genesis(const FormatProfile& profile, const config::Documen
     const mpz_class chain_id = config::integer_conversion(chain, config.locate("chain_id", chain));
     const std::optional<std::string_view> network = named_network_folder(chain_id);
 
-    json::Value document =
-        network ? json::read_document((named_folder / *network / profile.named_file).string())
-                : custom_network_genesis(profile, config, chain_id);
-    apply_fork_schedule(document, profile.fork_container, profile.fork_forms, config,
-                        network.has_value());
+    const std::string named_file =
+        network ? (named_folder / *network / profile.named_file).string() : std::string();
+    const GenesisOrigin origin =
+        network ? GenesisOrigin::named_network_file(named_file) : GenesisOrigin::format_template();
+    json::Value document = network ? json::read_document(named_file)
+                                   : custom_network_genesis(profile, config, chain_id);
+    apply_fork_schedule(document, origin, profile.fork_container, profile.fork_forms, config);
     if (profile.config_ethash_touch)
-        top_level_object(document, "config", "ethash").set("ethash", json::Object());
+        json::object_member(document, origin.document_name(), "config", "ethash")
+            .set("ethash", json::Object());
     return document;
 }
 
@@ -79,7 +93,7 @@ int run_generator(const FormatProfile& profile, int argc, char** argv) noexcept 
         json::write_document(*document);
         // The process ends now: the kernel takes a large document back at once, far faster
         // than freeing it node by node.
-        static_cast<void>(document.release());
+        leave_to_process_exit(document.release());
         return 0;
     } catch (const Failure& failure) {
         print_diagnostic(profile.program, failure.what());

@@ -139,6 +139,14 @@ inline Member* Object::end() noexcept {
     return members_.data() + members_.size();
 }
 
+/// The object held by member `key` of `parent`, for a step that writes into it. Throws Failure
+/// naming `parent_name` and what needed the member (`needed_by`) when `parent` is not an object or
+/// has no such object member.
+Object& object_member(Value& parent, std::string_view parent_name, std::string_view key,
+                      std::string_view needed_by);
+Object& object_member(Object& parent, std::string_view parent_name, std::string_view key,
+                      std::string_view needed_by);
+
 /// Deepest nesting of arrays and objects that the reader accepts; it keeps the recursive writer
 /// and destruction within the stack.
 inline constexpr std::size_t MAX_DEPTH = 4096;

@@ -1,5 +1,6 @@
 #include <functional>
 
+#include "core/failure.hpp"
 #include "core/json/json.hpp"
 
 namespace vardel::json {
@@ -90,6 +91,25 @@ const Value* Object::find(const Key& key) const noexcept {
 
 void Object::shrink_to_fit() {
     members_.shrink_to_fit();
+}
+
+Object& object_member(Value& parent, std::string_view parent_name, std::string_view key,
+                      std::string_view needed_by) {
+    if (!parent.is_object()) {
+        throw Failure(std::string(parent_name) + " is not an object (needed by " +
+                      std::string(needed_by) + ")");
+    }
+    return object_member(parent.as_object(), parent_name, key, needed_by);
+}
+
+Object& object_member(Object& parent, std::string_view parent_name, std::string_view key,
+                      std::string_view needed_by) {
+    Value* member = parent.find(Key(std::string(key)));
+    if (member == nullptr || !member->is_object()) {
+        throw Failure(std::string(parent_name) + " has no " + std::string(key) +
+                      " object (needed by " + std::string(needed_by) + ")");
+    }
+    return member->as_object();
 }
 
 }  // namespace vardel::json

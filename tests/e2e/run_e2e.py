@@ -7,6 +7,7 @@ run prints nothing on standard output and exactly one line on standard error.
   run_e2e.py BIN_DIR golden      golden/<case>/config.yaml against golden/<case>/<program>.out
   run_e2e.py BIN_DIR failures    the failure table below
   run_e2e.py BIN_DIR cli         command line and output stream behaviour
+  run_e2e.py BIN_DIR streams     closed pipe and one-line diagnostics, fillwick included
   run_e2e.py BIN_DIR named DIR   named networks from DIR bound over the install folder
 
 Named-network runs need root and util-linux's unshare: the fixture folder is bind-mounted over
@@ -185,7 +186,7 @@ def cli(bin_dir):
                            "config/el/genesis-config.yaml")
             expect_failure("cli/hyphen argument is a path/" + program,
                            run([exe, "--help"], cwd=tmp), "--help")
-            expect_failure("cli/empty argument/" + program, run([exe, ""], cwd=tmp), "")
+            expect_failure("cli/empty argument/" + program, run([exe, ""], cwd=tmp), '""')
             expect_failure("cli/directory/" + program, run([exe, "sub"], cwd=tmp), "sub")
             expect_failure("cli/invalid UTF-8/" + program, run([exe, "bad.yaml"], cwd=tmp),
                            "bad.yaml")
@@ -194,6 +195,45 @@ def cli(bin_dir):
             check("cli/stdout on /dev/full/" + program,
                   result.returncode == 1 and result.stderr.count(b"\n") == 1,
                   "exit %d, stderr %r" % (result.returncode, result.stderr))
+
+
+def run_on_closed_pipe(argv, cwd, env=None):
+    """Runs argv with standard output a pipe whose reading end is already closed, as in
+    `program | head -c0`; SIGPIPE has its default action in the child, as under a shell."""
+    read_end, write_end = os.pipe()
+    os.close(read_end)
+    try:
+        return subprocess.run(argv, cwd=cwd, env=env, stdin=subprocess.DEVNULL, stdout=write_end,
+                              stderr=subprocess.PIPE)
+    finally:
+        os.close(write_end)
+
+
+def streams(bin_dir):
+    """What every program shares: a failed write is reported like any failure, and a diagnostic
+    stays one line whatever the text it quotes holds."""
+    example = HERE / "golden" / "worked_example" / "config.yaml"
+    with tempfile.TemporaryDirectory() as tmp:
+        (Path(tmp) / "defaults.env").write_text("V=value\n")
+        (Path(tmp) / "input.txt").write_text("$V\n" * 50000)
+        fillwick_env = {"DEFAULT_ENV_FILE": "defaults.env"}
+        commands = [(p, [str(bin_dir / p), str(example)], None) for p in PROGRAMS]
+        commands.append(("fillwick", ["sh", "-c", 'exec "$0" < input.txt',
+                                      str(bin_dir / "fillwick")], fillwick_env))
+        for program, argv, env in commands:
+            result = run_on_closed_pipe(argv, tmp, env)
+            err = result.stderr.decode("utf-8", "replace")
+            check("streams/closed pipe/" + program,
+                  result.returncode == 1 and err.count("\n") == 1 and "Broken pipe" in err,
+                  "exit %d, stderr %r" % (result.returncode, err))
+
+        broken = "two\nlines\r.yaml"
+        for program in PROGRAMS:
+            result = run([str(bin_dir / program), broken], cwd=tmp)
+            expect_failure("streams/one-line diagnostic/" + program, result, "two lines .yaml")
+        result = subprocess.run([str(bin_dir / "fillwick")], cwd=tmp, input=b"",
+                                env={"DEFAULT_ENV_FILE": broken}, capture_output=True)
+        expect_failure("streams/one-line diagnostic/fillwick", result, "two lines .yaml")
 
 
 def named(bin_dir, folder):
@@ -220,6 +260,8 @@ def main():
         failure_table(bin_dir)
     elif group == "cli":
         cli(bin_dir)
+    elif group == "streams":
+        streams(bin_dir)
     elif group == "named":
         if not Path(sys.argv[3]).is_dir():
             print("SKIP named networks: %s is absent" % sys.argv[3])

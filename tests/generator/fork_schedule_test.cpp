@@ -55,7 +55,7 @@ std::string schedule(const ForkForms& forms, const std::string& yaml, const char
     json::Value document = json::parse_document(std::string("{\"forks\": ") + seed + "}", "seed");
     const config::Document config = test::parse_config(with_changes(yaml));
     try {
-        apply_fork_schedule(document, "forks", forms, config, false);
+        apply_fork_schedule(document, GenesisOrigin::format_template(), "forks", forms, config);
     } catch (const std::exception& e) {
         return std::string("failure: ") + e.what();
     }
@@ -196,7 +196,8 @@ TEST(ForkSchedule, NamedNetworksTakeOnlyElectraAndFulu) {
         TIMING +
         "terminal_total_difficulty: 0\ncapella_fork_epoch: 0\ndeneb_fork_epoch: 0\n"
         "electra_fork_epoch: 0\n");
-    apply_fork_schedule(document, "forks", BESU_FORK_FORMS, config, true);
+    apply_fork_schedule(document, GenesisOrigin::named_network_file("named.json"), "forks",
+                        BESU_FORK_FORMS, config);
     EXPECT_EQ(test::compact(document),
               R"({"forks": {"blobSchedule": {"prague": {"target": 6,"max": 9,)"
               R"("baseFeeUpdateFraction": 5}},"pragueTime": 0}})");
@@ -220,14 +221,17 @@ TEST(ForkSchedule, TimingKeysAreReadInOrder) {
     for (const TimingCase& c : cases) {
         json::Value document = json::parse_document(R"({"forks": {}})", "seed");
         const config::Document config = test::parse_config(c.yaml);
-        const std::string message = test::failure_of(
-            [&] { apply_fork_schedule(document, "forks", GETH_FORK_FORMS, config, false); });
+        const std::string message = test::failure_of([&] {
+            apply_fork_schedule(document, GenesisOrigin::format_template(), "forks",
+                                GETH_FORK_FORMS, config);
+        });
         EXPECT_NE(message.find(c.named_key), std::string::npos) << c.yaml << " -> " << message;
     }
     // A zero epoch needs no timing key at all.
     json::Value document = json::parse_document(R"({"forks": {}})", "seed");
-    apply_fork_schedule(document, "forks", GETH_FORK_FORMS,
-                        test::parse_config("capella_fork_epoch: 0\n"), false);
+    apply_fork_schedule(document, GenesisOrigin::format_template(), "forks", GETH_FORK_FORMS,
+                        test::parse_config("capella_fork_epoch: 0\n"));
+    EXPECT_EQ(test::compact(document), R"({"forks": {"shanghaiTime": 0}})");
 }
 
 }  // namespace

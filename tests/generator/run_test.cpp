@@ -92,14 +92,23 @@ TEST(Run, NamedNetworkFailures) {
     std::ofstream(folder / "mainnet" / "besu_genesis.json") << R"({"alloc": {}})";
     std::ofstream(folder / "mainnet" / "genesis.json") << "[1, 2]";
     const std::string electra = "chain_id: 1\nelectra_fork_epoch: 0\n";
-
-    EXPECT_NE(
-        test::failure_of([&] { generate(besu::PROFILE, "chain_id: 1\n", folder); }).find("config"),
-        std::string::npos);
-    EXPECT_NE(test::failure_of([&] { generate(geth::PROFILE, electra, folder); }).find("object"),
-              std::string::npos);
     // Without a fork key the top-level value is printed whatever its kind.
     EXPECT_EQ(test::compact(generate(geth::PROFILE, "chain_id: 1\n", folder)), "[1,2]");
+
+    // A broken installed file is named, so that it is not taken for a broken configuration.
+    EXPECT_EQ(test::failure_of([&] { generate(besu::PROFILE, "chain_id: 1\n", folder); }),
+              (folder / "mainnet" / "besu_genesis.json").string() +
+                  ": the top-level value has no config object (needed by ethash)");
+    EXPECT_EQ(test::failure_of([&] { generate(geth::PROFILE, electra, folder); }),
+              (folder / "mainnet" / "genesis.json").string() +
+                  ": the top-level value is not an object (needed by electra_fork_epoch)");
+    std::ofstream(folder / "mainnet" / "genesis.json") << R"({"config": {}})";
+    const std::string prague =
+        "target_blobs_per_block_prague: 6\nmax_blobs_per_block_prague: 9\n"
+        "basefee_update_fraction_prague: 5\n";
+    EXPECT_EQ(test::failure_of([&] { generate(geth::PROFILE, electra + prague, folder); }),
+              (folder / "mainnet" / "genesis.json").string() +
+                  ": config has no blobSchedule object (needed by electra_fork_epoch)");
     const std::string missing =
         test::failure_of([&] { generate(chainspec::PROFILE, "chain_id: 1\n", folder); });
     EXPECT_NE(missing.find((folder / "mainnet" / "chainspec.json").string()), std::string::npos)
