@@ -1,4 +1,4 @@
-# The libraries the project builds on, as targets vardel::gmp, vardel::secp256k1, vardel::fyaml,
+# The libraries the project builds on, as targets vardel::gmp, vardel::secp256k1, vardel::yaml,
 # vardel::cryptopp and vardel::re2, plus vardel_program(<target>) for the installed programs.
 #
 # With VARDEL_STATIC (the default) the programs are linked statically: a generator run is over in
@@ -8,7 +8,7 @@ find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 pkg_check_modules(GMPXX REQUIRED gmpxx gmp)
 pkg_check_modules(SECP256K1 REQUIRED libsecp256k1)
-pkg_check_modules(FYAML REQUIRED libfyaml)
+pkg_check_modules(YAML REQUIRED yaml-0.1)
 pkg_check_modules(CRYPTOPP REQUIRED libcrypto++)
 pkg_check_modules(RE2 REQUIRED re2)
 find_path(RAPIDJSON_INCLUDE_DIR rapidjson/reader.h REQUIRED)
@@ -35,7 +35,7 @@ endfunction()
 
 vardel_dependency(gmp GMPXX gmpxx gmp)
 vardel_dependency(secp256k1 SECP256K1 secp256k1)
-vardel_dependency(fyaml FYAML fyaml)
+vardel_dependency(yaml YAML yaml)
 vardel_dependency(cryptopp CRYPTOPP crypto++)
 vardel_dependency(re2 RE2 re2)
 

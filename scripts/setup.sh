@@ -3,7 +3,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
-packages=(g++ cmake make pkg-config libgmp-dev libfyaml-dev rapidjson-dev libsecp256k1-dev
+packages=(g++ cmake make pkg-config libgmp-dev libyaml-dev rapidjson-dev libsecp256k1-dev
           libcrypto++-dev libre2-dev libgtest-dev libgmock-dev libbenchmark-dev python3
           util-linux)
 

@@ -1,9 +1,8 @@
-// Loading the configuration document: the file read whole, libfyaml's event stream turned into a
+// Loading the configuration document: the file read whole, libyaml's event stream turned into a
 // Node tree, plain scalars typed by the YAML 1.2 core schema, and the top-level lookups.
-#include <libfyaml.h>
+#include <yaml.h>
 
-#include <algorithm>
-#include <array>
+#include <climits>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -23,24 +22,54 @@ namespace {
 
 enum class Tag : std::uint8_t { none, non_specific, str, int_, float_, bool_, null, map, seq };
 
-std::string token_text(fy_token* token) {
-    if (token == nullptr) return {};
-    std::size_t length = 0;
-    const char* text = fy_token_get_text(token, &length);
-    return text == nullptr ? std::string() : std::string(text, length);
+constexpr std::string_view CORE_TAG_PREFIX = "tag:yaml.org,2002:";
+
+int saturated(std::size_t n) noexcept {
+    return n >= static_cast<std::size_t>(INT_MAX) ? INT_MAX : static_cast<int>(n);
 }
 
-// How a tag is written in diagnostics: its handle and suffix, or the verbatim form.
-std::string written_tag(fy_token* tag) {
-    std::size_t handle_length = 0;
-    std::size_t suffix_length = 0;
-    const char* handle = fy_tag_token_handle(tag, &handle_length);
-    const char* suffix = fy_tag_token_suffix(tag, &suffix_length);
-    if (handle != nullptr && handle_length > 0) {
-        return std::string(handle, handle_length) +
-               (suffix != nullptr ? std::string(suffix, suffix_length) : std::string());
+// libyaml counts lines and columns from 0.
+Mark mark_of(const yaml_mark_t& mark) noexcept {
+    return Mark{saturated(mark.line) + 1, saturated(mark.column) + 1};
+}
+
+std::string_view text_of(const yaml_char_t* text) noexcept {
+    return text == nullptr ? std::string_view() : reinterpret_cast<const char*>(text);
+}
+
+// libyaml hands tags over resolved; diagnostics write the standard ones in their "!!" form.
+std::string written_tag(std::string_view tag) {
+    if (tag.starts_with(CORE_TAG_PREFIX))
+        return "!!" + std::string(tag.substr(CORE_TAG_PREFIX.size()));
+    if (tag.starts_with('!')) return std::string(tag);
+    return "!<" + std::string(tag) + ">";
+}
+
+bool is_anchor_character(char c) noexcept {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' ||
+           c == '-';
+}
+
+// Where the tag of a node that starts at `start` is written. libyaml marks a node at its first
+// property, so a tag written after an anchor is found past the anchor and the blanks, line
+// breaks and comments between them.
+Mark tag_mark(std::string_view text, const yaml_mark_t& start) {
+    std::size_t i = byte_offset(text, start.index);
+    if (i >= text.size() || text[i] != '&') return mark_of(start);
+    for (++i; i < text.size() && is_anchor_character(text[i]); ++i) {
     }
-    return "!<" + token_text(tag) + ">";
+    bool comment = false;
+    for (; i < text.size() && (comment || text[i] != '!'); ++i) {
+        const char c = text[i];
+        if (c == '\n' || c == '\r') {
+            comment = false;
+        } else if (c == '#') {
+            comment = true;
+        } else if (!comment && c != ' ' && c != '\t') {
+            return mark_of(start);
+        }
+    }
+    return i < text.size() ? mark_at(text, i) : mark_of(start);
 }
 
 // Owns every node of a document, in chunks, so that nodes keep their addresses.
@@ -106,37 +135,16 @@ struct SameKey {
     bool operator()(const Node* a, const Node* b) const noexcept { return same_key(*a, *b); }
 };
 
-// The tokens that carry a node's position; unused places are null.
-using Tokens = std::array<fy_token*, 3>;
-
-// The tokens that carry an event's position.
-Tokens event_tokens(const fy_event& event) {
-    switch (event.type) {
-        case FYET_SCALAR:
-            return {event.scalar.anchor, event.scalar.tag, event.scalar.value};
-        case FYET_ALIAS:
-            return {event.alias.anchor};
-        case FYET_SEQUENCE_START:
-            return {event.sequence_start.anchor, event.sequence_start.tag,
-                    event.sequence_start.sequence_start};
-        case FYET_MAPPING_START:
-            return {event.mapping_start.anchor, event.mapping_start.tag,
-                    event.mapping_start.mapping_start};
-        case FYET_DOCUMENT_END:
-            return {event.document_end.document_end};
-        default:
-            return {};
-    }
-}
-
 // Turns the events of one YAML document into Nodes. Every node lives in one store owned by the
 // Document; the pointers between nodes do not own, so an alias to an enclosing node (a value
-// that contains itself) makes no ownership cycle, and freeing a deep tree does not recurse.
+// that contains itself) makes no ownership cycle. Nesting is bounded while reading, so no later
+// step meets a tree deeper than a copy may go.
 class TreeBuilder {
 public:
-    TreeBuilder(NodeStore& store, const std::string& origin) : store_(store), origin_(origin) {}
+    TreeBuilder(NodeStore& store, std::string_view text, const std::string& origin)
+        : store_(store), text_(text), origin_(origin) {}
 
-    void add(const fy_event& event);
+    void add(const yaml_event_t& event);
 
     /// The root node; a null node when the stream held no document.
     const Node* finish();
@@ -150,14 +158,14 @@ private:
         std::unique_ptr<std::unordered_map<const Node*, std::size_t, KeyHash, SameKey>> index;
     };
 
-    Mark mark_of(const Tokens& tokens);
-    Tag tag_of(fy_token* tag);
+    Tag tag_of(const yaml_char_t* tag, const yaml_mark_t& start);
     Node& new_node(Kind kind, Mark mark);
-    void add_scalar(const fy_event_scalar_data& scalar);
-    void type_scalar(Node& node, Tag tag, bool plain);
-    void open_collection(Kind kind, fy_token* anchor, fy_token* tag, fy_token* start);
-    void add_alias(fy_token* anchor);
-    void remember_anchor(fy_token* anchor, const Node& node);
+    void add_scalar(const yaml_event_t& event);
+    void type_scalar(Node& node, Tag tag, std::string_view tag_text, bool plain);
+    void open_collection(Kind kind, const yaml_char_t* anchor, const yaml_char_t* tag,
+                         const yaml_mark_t& start);
+    void add_alias(const yaml_event_t& event);
+    void remember_anchor(const yaml_char_t* anchor, const Node& node);
     void place(const Node& node, Mark mark);
     void check_repeated_key(Open& open, const Node& key, Mark mark);
     [[noreturn]] void fail(Mark mark, const std::string& message) const {
@@ -165,52 +173,20 @@ private:
     }
 
     NodeStore& store_;
+    std::string_view text_;
     const std::string& origin_;
     std::vector<Open> open_;
     std::unordered_map<std::string, const Node*> anchors_;
     const Node* root_ = nullptr;
-    Mark last_mark_{1, 1};
     int documents_ = 0;
-    bool implicit_extra_document_ = false;
 };
 
-// libfyaml marks anchors and aliases after their & or *, and quoted scalars after the opening
-// quote; a diagnostic points at the indicator itself, which is on the same line just before.
-int indicator_width(fy_token* token) {
-    switch (fy_token_get_type(token)) {
-        case FYTT_ANCHOR:
-        case FYTT_ALIAS:
-            return 1;
-        case FYTT_SCALAR: {
-            const fy_scalar_style style = fy_token_scalar_style(token);
-            return style == FYSS_SINGLE_QUOTED || style == FYSS_DOUBLE_QUOTED ? 1 : 0;
-        }
-        default:
-            return 0;
-    }
-}
-
-Mark TreeBuilder::mark_of(const Tokens& tokens) {
-    std::optional<std::size_t> first_position;
-    for (fy_token* token : tokens) {
-        const fy_mark* mark = token != nullptr ? fy_token_start_mark(token) : nullptr;
-        if (mark == nullptr) continue;
-        const int width = std::min(indicator_width(token), mark->column);
-        const std::size_t position = mark->input_pos - static_cast<std::size_t>(width);
-        if (first_position && position >= *first_position) continue;
-        first_position = position;
-        last_mark_ = Mark{mark->line + 1, mark->column - width + 1};
-    }
-    return last_mark_;
-}
-
-Tag TreeBuilder::tag_of(fy_token* tag) {
+Tag TreeBuilder::tag_of(const yaml_char_t* tag, const yaml_mark_t& start) {
     if (tag == nullptr) return Tag::none;
-    const std::string name = token_text(tag);
+    const std::string_view name = text_of(tag);
     if (name == "!") return Tag::non_specific;
-    static constexpr std::string_view CORE = "tag:yaml.org,2002:";
-    if (name.starts_with(CORE)) {
-        const std::string_view kind = std::string_view(name).substr(CORE.size());
+    if (name.starts_with(CORE_TAG_PREFIX)) {
+        const std::string_view kind = name.substr(CORE_TAG_PREFIX.size());
         if (kind == "str") return Tag::str;
         if (kind == "int") return Tag::int_;
         if (kind == "float") return Tag::float_;
@@ -219,7 +195,7 @@ Tag TreeBuilder::tag_of(fy_token* tag) {
         if (kind == "map") return Tag::map;
         if (kind == "seq") return Tag::seq;
     }
-    fail(mark_of({tag}), "unsupported tag " + written_tag(tag));
+    fail(tag_mark(text_, start), "unsupported tag " + written_tag(name));
 }
 
 Node& TreeBuilder::new_node(Kind kind, Mark mark) {
@@ -229,28 +205,23 @@ Node& TreeBuilder::new_node(Kind kind, Mark mark) {
     return node;
 }
 
-void TreeBuilder::add(const fy_event& event) {
-    if (implicit_extra_document_) fail(mark_of(event_tokens(event)), "more than one document");
+void TreeBuilder::add(const yaml_event_t& event) {
     switch (event.type) {
-        case FYET_DOCUMENT_START:
-            if (++documents_ == 1) return;
-            if (event.document_start.document_start == nullptr) {
-                implicit_extra_document_ = true;  // reported at the next event's position
-                return;
-            }
-            fail(mark_of({event.document_start.document_start}), "more than one document");
-        case FYET_SCALAR:
-            return add_scalar(event.scalar);
-        case FYET_ALIAS:
-            return add_alias(event.alias.anchor);
-        case FYET_SEQUENCE_START:
-            return open_collection(Kind::sequence, event.sequence_start.anchor,
-                                   event.sequence_start.tag, event.sequence_start.sequence_start);
-        case FYET_MAPPING_START:
-            return open_collection(Kind::mapping, event.mapping_start.anchor,
-                                   event.mapping_start.tag, event.mapping_start.mapping_start);
-        case FYET_SEQUENCE_END:
-        case FYET_MAPPING_END:
+        case YAML_DOCUMENT_START_EVENT:
+            if (++documents_ > 1) fail(mark_of(event.start_mark), "more than one document");
+            return;
+        case YAML_SCALAR_EVENT:
+            return add_scalar(event);
+        case YAML_ALIAS_EVENT:
+            return add_alias(event);
+        case YAML_SEQUENCE_START_EVENT:
+            return open_collection(Kind::sequence, event.data.sequence_start.anchor,
+                                   event.data.sequence_start.tag, event.start_mark);
+        case YAML_MAPPING_START_EVENT:
+            return open_collection(Kind::mapping, event.data.mapping_start.anchor,
+                                   event.data.mapping_start.tag, event.start_mark);
+        case YAML_SEQUENCE_END_EVENT:
+        case YAML_MAPPING_END_EVENT:
             open_.pop_back();
             return;
         default:
@@ -258,20 +229,21 @@ void TreeBuilder::add(const fy_event& event) {
     }
 }
 
-void TreeBuilder::add_scalar(const fy_event_scalar_data& scalar) {
-    const Mark mark = mark_of({scalar.anchor, scalar.tag, scalar.value});
-    const Tag tag = tag_of(scalar.tag);
+void TreeBuilder::add_scalar(const yaml_event_t& event) {
+    const auto& scalar = event.data.scalar;
+    const Mark mark = mark_of(event.start_mark);
+    const Tag tag = tag_of(scalar.tag, event.start_mark);
     if (tag == Tag::map || tag == Tag::seq)
-        fail(mark, "tag " + written_tag(scalar.tag) + " does not fit a scalar");
+        fail(mark, "tag " + written_tag(text_of(scalar.tag)) + " does not fit a scalar");
     Node& node = new_node(Kind::string, mark);
-    node.text = token_text(scalar.value);
-    const bool plain = scalar.value == nullptr || fy_token_scalar_style(scalar.value) == FYSS_PLAIN;
-    type_scalar(node, tag, plain);
+    node.text.assign(reinterpret_cast<const char*>(scalar.value), scalar.length);
+    type_scalar(node, tag, text_of(scalar.tag), scalar.style == YAML_PLAIN_SCALAR_STYLE);
     remember_anchor(scalar.anchor, node);
     place(node, mark);
 }
 
-void TreeBuilder::type_scalar(Node& node, Tag tag, bool plain) {
+// The diagnostic names the tag, never the value: the value may be a secret.
+void TreeBuilder::type_scalar(Node& node, Tag tag, std::string_view tag_text, bool plain) {
     const std::string_view text = node.text;
     if (tag == Tag::str || tag == Tag::non_specific || (tag == Tag::none && !plain)) return;
     const bool any = tag == Tag::none;
@@ -287,19 +259,21 @@ void TreeBuilder::type_scalar(Node& node, Tag tag, bool plain) {
         node.kind = Kind::floating;
         node.floating = *number;
     } else if (!any) {
-        fail(node.mark, diagnostic_form(node) + " does not fit its tag");
+        fail(node.mark, "the value does not fit its tag " + written_tag(tag_text));
     }
 }
 
-void TreeBuilder::open_collection(Kind kind, fy_token* anchor, fy_token* tag_token,
-                                  fy_token* start) {
-    const Mark mark = mark_of({anchor, tag_token, start});
-    const Tag tag = tag_of(tag_token);
+void TreeBuilder::open_collection(Kind kind, const yaml_char_t* anchor, const yaml_char_t* tag_text,
+                                  const yaml_mark_t& start) {
+    const Mark mark = mark_of(start);
+    if (open_.size() >= MAX_COPY_DEPTH)
+        fail(mark, "nesting deeper than " + std::to_string(MAX_COPY_DEPTH) + " levels");
+    const Tag tag = tag_of(tag_text, start);
     const bool fits = tag == Tag::none || tag == Tag::non_specific ||
                       (kind == Kind::mapping && tag == Tag::map) ||
                       (kind == Kind::sequence && tag == Tag::seq);
     if (!fits) {
-        fail(mark, "tag " + written_tag(tag_token) + " does not fit a " +
+        fail(mark, "tag " + written_tag(text_of(tag_text)) + " does not fit a " +
                        (kind == Kind::mapping ? "mapping" : "sequence"));
     }
     Node& node = new_node(kind, mark);
@@ -309,16 +283,16 @@ void TreeBuilder::open_collection(Kind kind, fy_token* anchor, fy_token* tag_tok
     open_.emplace_back().node = &node;
 }
 
-void TreeBuilder::add_alias(fy_token* anchor) {
-    const Mark mark = mark_of({anchor});
-    const std::string name = token_text(anchor);
+void TreeBuilder::add_alias(const yaml_event_t& event) {
+    const Mark mark = mark_of(event.start_mark);
+    const std::string name(text_of(event.data.alias.anchor));
     const auto found = anchors_.find(name);
     if (found == anchors_.end()) fail(mark, "unknown alias *" + name);
     place(*found->second, mark);
 }
 
-void TreeBuilder::remember_anchor(fy_token* anchor, const Node& node) {
-    if (anchor != nullptr) anchors_[token_text(anchor)] = &node;
+void TreeBuilder::remember_anchor(const yaml_char_t* anchor, const Node& node) {
+    if (anchor != nullptr) anchors_[std::string(text_of(anchor))] = &node;
 }
 
 void TreeBuilder::place(const Node& node, Mark mark) {
@@ -370,70 +344,87 @@ const Node* TreeBuilder::finish() {
     return root_;
 }
 
-void discard_diagnostic(fy_diag*, void*, const char*, std::size_t) {}
+// One libyaml event, freed when it goes out of scope.
+class Event {
+public:
+    Event() = default;
+    Event(const Event&) = delete;
+    Event& operator=(const Event&) = delete;
+    ~Event() { yaml_event_delete(&event_); }
 
-struct DiagDestroy {
-    void operator()(fy_diag* diag) const noexcept { fy_diag_destroy(diag); }
-};
-struct ParserDestroy {
-    void operator()(fy_parser* parser) const noexcept { fy_parser_destroy(parser); }
-};
-struct EventFree {
-    fy_parser* parser;
-    void operator()(fy_event* event) const noexcept { fy_parser_event_free(parser, event); }
-};
-using Event = std::unique_ptr<fy_event, EventFree>;
+    yaml_event_t* get() noexcept { return &event_; }
+    const yaml_event_t& operator*() const noexcept { return event_; }
+    const yaml_event_t* operator->() const noexcept { return &event_; }
 
-// libfyaml's event parser over a text, with its diagnostics collected instead of printed.
+private:
+    yaml_event_t event_{};
+};
+
+// libyaml's event parser over a text.
 class EventParser {
 public:
     EventParser(std::string_view text, const std::string& origin);
+    EventParser(const EventParser&) = delete;
+    EventParser& operator=(const EventParser&) = delete;
+    ~EventParser() { yaml_parser_delete(&parser_); }
 
-    /// The next event. Throws Failure with the position of malformed YAML.
-    Event next();
+    /// Fills `event` with the next event. Throws Failure with the position of malformed YAML.
+    void next(Event& event);
 
 private:
     [[noreturn]] void fail_syntax() const;
 
+    std::string_view text_;
     const std::string& origin_;
-    std::unique_ptr<fy_diag, DiagDestroy> diag_;
-    std::unique_ptr<fy_parser, ParserDestroy> parser_;
+    yaml_parser_t parser_{};
+    bool document_ended_ = false;
 };
 
-EventParser::EventParser(std::string_view text, const std::string& origin) : origin_(origin) {
-    fy_diag_cfg diag_config{};
-    fy_diag_cfg_default(&diag_config);
-    diag_config.fp = nullptr;
-    diag_config.output_fn = discard_diagnostic;
-    diag_config.level = FYET_ERROR;
-    diag_config.colorize = false;
-    diag_.reset(fy_diag_create(&diag_config));
-    if (diag_ == nullptr) throw Failure(origin + ": cannot set up the YAML parser");
-    fy_diag_set_collect_errors(diag_.get(), true);
-
-    fy_parse_cfg parse_config{};
-    parse_config.flags = static_cast<fy_parse_cfg_flags>(FYPCF_QUIET | FYPCF_DEFAULT_VERSION_1_2);
-    parse_config.diag = diag_.get();
-    parser_.reset(fy_parser_create(&parse_config));
-    if (parser_ == nullptr || fy_parser_set_string(parser_.get(), text.data(), text.size()) != 0)
+EventParser::EventParser(std::string_view text, const std::string& origin)
+    : text_(text), origin_(origin) {
+    if (yaml_parser_initialize(&parser_) == 0)
         throw Failure(origin + ": cannot set up the YAML parser");
+    // libyaml takes the encoding from a byte-order mark and skips a UTF-8 one. The UTF-16 marks
+    // are not UTF-8, so check_characters has refused them already.
+    yaml_parser_set_input_string(&parser_, reinterpret_cast<const unsigned char*>(text.data()),
+                                 text.size());
 }
 
-Event EventParser::next() {
-    fy_event* event = fy_parser_parse(parser_.get());
-    if (event == nullptr) fail_syntax();
-    return Event(event, EventFree{parser_.get()});
+void EventParser::next(Event& event) {
+    if (yaml_parser_parse(&parser_, event.get()) == 0) fail_syntax();
+    if (event->type == YAML_DOCUMENT_END_EVENT) document_ended_ = true;
 }
 
+// libyaml's problems are fixed texts, never the input's, so no value reaches a diagnostic.
 void EventParser::fail_syntax() const {
-    void* cursor = nullptr;
-    while (const fy_diag_error* error = fy_diag_errors_iterate(diag_.get(), &cursor)) {
-        if (error->type >= FYET_ERROR) {
-            throw Failure(mark_prefix(origin_, Mark{error->line, error->column}) +
-                          (error->msg != nullptr ? error->msg : "malformed YAML"));
-        }
+    const char* problem = parser_.problem != nullptr ? parser_.problem : "malformed YAML";
+    switch (parser_.error) {
+        case YAML_MEMORY_ERROR:
+            throw Failure(origin_ + ": out of memory while reading YAML");
+        case YAML_READER_ERROR:
+            throw Failure(mark_prefix(origin_, mark_at(text_, parser_.problem_offset)) + problem);
+        default:
+            break;
     }
-    throw Failure(origin_ + ": malformed YAML");
+    const Mark mark = mark_of(parser_.problem_mark);
+    // After the document's end only the end of the stream may follow; libyaml asks for a "---"
+    // there, but text after a "..." is a second document, which a configuration may not have.
+    if (document_ended_ && parser_.error == YAML_PARSER_ERROR)
+        throw Failure(mark_prefix(origin_, mark) + "more than one document");
+    const std::size_t at = byte_offset(text_, parser_.problem_mark.index);
+    if (parser_.error == YAML_SCANNER_ERROR && at < text_.size() && text_[at] == '\t')
+        throw Failure(mark_prefix(origin_, mark) + "a tab cannot start a token here; use spaces");
+    std::string message = mark_prefix(origin_, mark) + problem;
+    if (parser_.context != nullptr) {
+        const Mark context = mark_of(parser_.context_mark);
+        message += std::string(" (") + parser_.context;
+        if (context.line != mark.line || context.column != mark.column) {
+            message += " at line " + std::to_string(context.line) + ", column " +
+                       std::to_string(context.column);
+        }
+        message += ")";
+    }
+    throw Failure(message);
 }
 
 }  // namespace
@@ -444,15 +435,15 @@ Document Document::load_file(const std::string& path) {
 
 Document Document::parse(std::string_view text, std::string origin) {
     check_characters(text, origin);
-    refuse_parser_crash(text, origin);
     auto store = std::make_shared<NodeStore>();
     const Node* root = nullptr;
     {
         EventParser parser(text, origin);
-        TreeBuilder builder(*store, origin);
+        TreeBuilder builder(*store, text, origin);
         for (;;) {
-            const Event event = parser.next();
-            if (event->type == FYET_STREAM_END) break;
+            Event event;
+            parser.next(event);
+            if (event->type == YAML_STREAM_END_EVENT) break;
             builder.add(*event);
         }
         root = builder.finish();

@@ -62,80 +62,75 @@ std::string code_point_name(char32_t c) {
     return name;
 }
 
+// libyaml reads the line separators of YAML 1.1 (NEL, LS, PS) as line breaks, where YAML 1.2
+// reads them as text: taken silently, they would change what a value means. Refused, they can
+// still be written as escapes in double quotes; the escape's letter, or 0 for other characters.
+char line_separator_escape(char32_t c) noexcept {
+    switch (c) {
+        case 0x85:
+            return 'N';
+        case 0x2028:
+            return 'L';
+        case 0x2029:
+            return 'P';
+        default:
+            return 0;
+    }
+}
+
+constexpr std::string_view BYTE_ORDER_MARK = "\xef\xbb\xbf";
+
+// Moves `mark` past the byte text[i], counting as libyaml does: a line feed, a carriage return
+// and the pair of both each end one line, a column is one character, and a byte-order mark that
+// opens the text takes no column.
+void step(Mark& mark, std::string_view text, std::size_t i) noexcept {
+    const char c = text[i];
+    if (c == '\n' || (c == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) {
+        ++mark.line;
+        mark.column = 1;
+    } else if (c != '\r' && (static_cast<unsigned char>(c) & 0xc0) != 0x80 &&
+               !(i == 0 && text.starts_with(BYTE_ORDER_MARK))) {
+        ++mark.column;
+    }
+}
+
 }  // namespace
 
-// Checks that the text is UTF-8 of YAML's printable characters. libfyaml lets some control
-// characters through, and a NUL byte ends its input early.
 void check_characters(std::string_view text, const std::string& origin) {
-    int line = 1;
-    int column = 1;
+    Mark mark{1, 1};
     const auto fail = [&](const std::string& message) {
-        throw Failure(mark_prefix(origin, Mark{line, column}) + message);
+        throw Failure(mark_prefix(origin, mark) + message);
     };
     for (std::size_t i = 0; i < text.size();) {
         const std::size_t length = utf8_sequence_length(text, i);
         if (length == 0) fail("not valid UTF-8");
         const char32_t c = decode_utf8(text, i, length);
         if (!is_printable(c)) fail("character " + code_point_name(c) + " is not allowed in YAML");
-        if (c == '\n') {
-            ++line;
-            column = 1;
-        } else {
-            ++column;
+        if (const char escape = line_separator_escape(c)) {
+            fail("character " + code_point_name(c) +
+                 " is not supported (text in YAML 1.2, a line break to the parser); write \\" +
+                 escape + " in double quotes");
         }
+        step(mark, text, i);
         i += length;
     }
 }
 
-namespace {
-
-bool is_blank(char c) noexcept {
-    return c == ' ' || c == '\t';
-}
-
-}  // namespace
-
 Mark mark_at(std::string_view text, std::size_t offset) noexcept {
     Mark mark{1, 1};
-    for (std::size_t i = 0; i < offset; ++i) {
-        if (text[i] == '\n') {
-            ++mark.line;
-            mark.column = 1;
-        } else if ((static_cast<unsigned char>(text[i]) & 0xc0) != 0x80) {
-            ++mark.column;
-        }
-    }
+    for (std::size_t i = 0; i < offset && i < text.size(); ++i)
+        step(mark, text, i);
     return mark;
 }
 
-// libfyaml 0.7.12 frees memory twice, and then crashes, on a key inside an explicit "?" key
-// whose ':' is followed by blanks with a tab and then ':', '?' or '-'. Text that may hold that
-// shape is refused before it reaches the parser; the check is coarse (it ignores quoting), but
-// it only refuses a tab where a space does the same.
-void refuse_parser_crash(std::string_view text, const std::string& origin) {
-    bool explicit_key = false;
-    for (std::size_t i = 0; i < text.size() && !explicit_key; ++i) {
-        explicit_key = text[i] == '?' && (i + 1 == text.size() || is_blank(text[i + 1]) ||
-                                          text[i + 1] == '\n' || text[i + 1] == '\r');
+std::size_t byte_offset(std::string_view text, std::size_t index) noexcept {
+    std::size_t i = text.starts_with(BYTE_ORDER_MARK) ? BYTE_ORDER_MARK.size() : 0;
+    for (; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xc0) == 0x80) continue;
+        if (index == 0) return i;
+        --index;
     }
-    if (!explicit_key) return;
-    for (std::size_t colon = text.find(':'); colon != std::string_view::npos;
-         colon = text.find(':', colon + 1)) {
-        // A ':' that opens its line is the value of an explicit key, not the end of a key.
-        std::size_t before = colon;
-        while (before > 0 && is_blank(text[before - 1]))
-            --before;
-        if (before == 0 || text[before - 1] == '\n') continue;
-        std::size_t next = colon + 1;
-        bool tab = false;
-        for (; next < text.size() && is_blank(text[next]); ++next)
-            tab = tab || text[next] == '\t';
-        if (!tab || next == text.size()) continue;
-        const char indicator = text[next];
-        if (indicator != ':' && indicator != '?' && indicator != '-') continue;
-        throw Failure(mark_prefix(origin, mark_at(text, colon)) + "a tab between ':' and '" +
-                      indicator + "' is not supported in a file with '?' keys; use spaces");
-    }
+    return text.size();
 }
 
 }  // namespace vardel::config

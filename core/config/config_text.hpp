@@ -1,4 +1,4 @@
-// Checks on configuration text before libfyaml sees it, and positions in that text.
+// Checks on configuration text before the YAML parser sees it, and positions in that text.
 #pragma once
 
 #include <string>
@@ -11,14 +11,17 @@ namespace vardel::config {
 /// "origin:line:column: ", the start of a diagnostic about a place in the file.
 std::string mark_prefix(const std::string& origin, Mark mark);
 
-/// The 1-based line and column of a byte offset (columns count characters).
+/// The 1-based line and column of a byte offset, counted as the YAML parser counts them
+/// (columns are characters; CR, LF and CR LF end a line).
 Mark mark_at(std::string_view text, std::size_t offset) noexcept;
 
-/// Throws Failure at the first byte that is not UTF-8 or not a printable YAML character:
-/// libfyaml lets some control characters through, and a NUL byte ends its input early.
-void check_characters(std::string_view text, const std::string& origin);
+/// The byte offset of the character at `index` as the YAML parser counts: characters, not bytes,
+/// after a leading byte-order mark. The text's size when the index is past its end.
+std::size_t byte_offset(std::string_view text, std::size_t index) noexcept;
 
-/// Throws Failure for text of a shape that crashes libfyaml 0.7.12 (see the definition).
-void refuse_parser_crash(std::string_view text, const std::string& origin);
+/// Throws Failure at the first character that is not UTF-8 or not a printable YAML character
+/// (a NUL byte included), or that is one of the line separators NEL, LS and PS, which the parser
+/// would read as YAML 1.1 does. The parser refuses most of these too, but by byte offset only.
+void check_characters(std::string_view text, const std::string& origin);
 
 }  // namespace vardel::config

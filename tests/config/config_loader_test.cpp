@@ -156,12 +156,15 @@ TEST(ConfigTags, UnfitOrUnknownTagsFailAtTheirPosition) {
         {"v:\n  - &a !foo [1]\n", "test.yaml:2:8: unsupported tag !foo"},
         {"v: !<tag:example.com,2000:x> 1\n",
          "test.yaml:1:4: unsupported tag !<tag:example.com,2000:x>"},
-        {"v: !!int abc\n", "test.yaml:1:4: \"abc\" does not fit its tag"},
-        {"v: !!int 1.5\n", "test.yaml:1:4: \"1.5\" does not fit its tag"},
-        {"v: !!int -0x10\n", "test.yaml:1:4: \"-0x10\" does not fit its tag"},
-        {"v: !!float 0x10\n", "test.yaml:1:4: \"0x10\" does not fit its tag"},
-        {"v: !!bool yes\n", "test.yaml:1:4: \"yes\" does not fit its tag"},
-        {"v: !!null 0\n", "test.yaml:1:4: \"0\" does not fit its tag"},
+        {"v: &a # the tag is on the next line\n  !foo x\n", "test.yaml:2:3: unsupported tag !foo"},
+        {"\xef\xbb\xbf\xc3\xa9: &a !foo x\n", "test.yaml:1:7: unsupported tag !foo"},
+        {"v: !!int abc\n", "test.yaml:1:4: the value does not fit its tag !!int"},
+        {"v: !!int 1.5\n", "test.yaml:1:4: the value does not fit its tag !!int"},
+        {"v: !!int -0x10\n", "test.yaml:1:4: the value does not fit its tag !!int"},
+        {"v: !!float 0x10\n", "test.yaml:1:4: the value does not fit its tag !!float"},
+        {"v: !!bool yes\n", "test.yaml:1:4: the value does not fit its tag !!bool"},
+        {"v: !!null 0\n", "test.yaml:1:4: the value does not fit its tag !!null"},
+        {"v: &a !!int '12a'\n", "test.yaml:1:4: the value does not fit its tag !!int"},
         {"v: !!map [1]\n", "test.yaml:1:4: tag !!map does not fit a sequence"},
         {"v: !!seq x\n", "test.yaml:1:4: tag !!seq does not fit a scalar"},
         {"v: !!str {a: 1}\n", "test.yaml:1:4: tag !!str does not fit a mapping"},
@@ -169,8 +172,16 @@ TEST(ConfigTags, UnfitOrUnknownTagsFailAtTheirPosition) {
     expect_failures(CASES, std::size(CASES));
 }
 
+TEST(ConfigTags, UnfitValueIsNotEchoed) {
+    const std::string phrase = "legal winner thank year wave sausage worth useful legal winner";
+    const std::string message = failure_of([&] { parse_yaml("mnemonic: !!int " + phrase + "\n"); });
+    EXPECT_EQ(message, "test.yaml:1:11: the value does not fit its tag !!int");
+    for (const char* word : {"legal", "winner", "sausage"})
+        EXPECT_EQ(message.find(word), std::string::npos) << message;
+}
+
 TEST(ConfigDocuments, EmptyStreamIsNull) {
-    for (const char* yaml : {"", "\n\n", "# only a comment\n", "---\n", "--- ~\n", "...\n"}) {
+    for (const char* yaml : {"", "\n\n", "# only a comment\n", "---\n", "--- ~\n"}) {
         const Document document = parse_yaml(yaml);
         EXPECT_EQ(document.root().kind, Kind::null) << yaml;
         EXPECT_EQ(failure_of([&] { document.find("chain_id"); }),
@@ -224,10 +235,18 @@ TEST(ConfigDocuments, MalformedYamlFailsWithOneLinePosition) {
         const char* yaml;
         const char* position;
     } CASES[] = {
-        {"a: [1, 2\nb: 3\n", "test.yaml:3:1: "}, {"a: 1\n  b: 2\n", "test.yaml:1:4: "},
-        {"a: \"\\q\"\n", "test.yaml:1:5: "},     {"a: b: c\n", "test.yaml:1:5: "},
-        {"- a\n- b\nc: d\n", "test.yaml:3:1: "}, {"a: *\n", "test.yaml:1:5: "},
+        {"a: [1, 2\nb: 3\n", "test.yaml:2:2: "},
+        {"a: 1\n  b: 2\n", "test.yaml:2:4: "},
+        {"a: \"\\q\"\n", "test.yaml:1:5: "},
+        {"a: b: c\n", "test.yaml:1:5: "},
+        {"- a\n- b\nc: d\n", "test.yaml:3:1: "},
+        {"a: *\n", "test.yaml:1:5: "},
         {"a: !x!y z\n", "test.yaml:1:4: "},
+        {"...\n", "test.yaml:1:1: "},  // the parser wants a document before a document end
+        {"%FOO bar\n---\nv: 1\n", "test.yaml:1:5: "},  // and knows no reserved directive
+        {"%YAML 1.3\n---\nv: 1\n", "test.yaml:1:1: "},
+        {"%YAML 1.2\n%YAML 1.2\n---\nv: 1\n", "test.yaml:2:1: "},
+        {"v: &a.b 1\n", "test.yaml:1:6: "},  // anchors of letters, digits, '_' and '-' only
     };
     for (const auto& c : CASES) {
         testing::internal::CaptureStderr();
@@ -239,11 +258,25 @@ TEST(ConfigDocuments, MalformedYamlFailsWithOneLinePosition) {
     }
 }
 
-TEST(ConfigDocuments, LibraryWarningsStaySilent) {
-    testing::internal::CaptureStderr();
-    const Document document = parse_yaml("%FOO bar\n%YAML 1.1\n---\nv: 1\n");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    EXPECT_EQ(typed(value_of(document)), "int 1");
+// libyaml reads the 1.1 and 1.2 directives alike and never writes to stderr; the typing of
+// scalars and the absence of merge keys stay YAML 1.2's whichever version a file names.
+TEST(ConfigDocuments, VersionDirectiveChangesNoTypingAndStaysSilent) {
+    static const TypingCase CASES[] = {
+        {"%YAML 1.2\n---\nv: 0o17\n", "int 15"},
+        {"%YAML 1.1\n---\nv: 017\n", "int 17"},  // typing stays YAML 1.2's
+        {"%YAML 1.1\n---\nv: yes\n", "str yes"},
+        {"%YAML 1.1\n---\nv: 1_000\n", "str 1_000"},
+        {"%YAML 1.1\n---\nv: \"\\/\"\n", "str /"},
+        {"%YAML 1.1\n---\nv: 1:20\n", "str 1:20"},
+        {"%YAML 1.1\n---\nv: 2001-12-14\n", "str 2001-12-14"},
+        {"%YAML 1.1\n---\nb: &b {x: 1, z: 2}\nv: {<<: *b, y: 3}\n", "map 2"},
+    };
+    for (const auto& c : CASES) {
+        testing::internal::CaptureStderr();
+        const Document document = parse_yaml(c.yaml);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.yaml;
+        EXPECT_EQ(typed(value_of(document)), c.typed) << c.yaml;
+    }
 }
 
 TEST(ConfigDocuments, InvalidUtf8FailsAtItsPosition) {
@@ -267,37 +300,90 @@ TEST(ConfigDocuments, CharactersOutsideYamlFailAtTheirPosition) {
         {"a: \xc2\x80\n", "test.yaml:1:4: character U+0080 is not allowed in YAML"},
         {"a: \xef\xbf\xbe\n", "test.yaml:1:4: character U+FFFE is not allowed in YAML"},
         {"a: 1\r\nb: \x1b\n", "test.yaml:2:4: character U+001B is not allowed in YAML"},
+        {"a: 1\rb: \x1b\n", "test.yaml:2:4: character U+001B is not allowed in YAML"},
+        {"\xef\xbb\xbf"
+         "a: \x1b\n",
+         "test.yaml:1:4: character U+001B is not allowed in YAML"},
+        // Line breaks to the parser, text in YAML 1.2: refused rather than read as breaks.
+        {"a: \"x\xc2\x85y\"\n",
+         "test.yaml:1:6: character U+0085 is not supported (text in YAML 1.2, a line break to the "
+         "parser); write \\N in double quotes"},
+        {"# \xe2\x80\xa8\n",
+         "test.yaml:1:3: character U+2028 is not supported (text in YAML 1.2, a line break to the "
+         "parser); write \\L in double quotes"},
+        {"a: b\xe2\x80\xa9"
+         "c\n",
+         "test.yaml:1:5: character U+2029 is not supported (text in YAML 1.2, a line break to the "
+         "parser); write \\P in double quotes"},
     };
     expect_failures(CASES, std::size(CASES));
-    // A NUL byte once made libfyaml stop early or crash when freed.
-    for (const std::string& yaml : {"a: b\0c\n"s, "? a:\t\0\n"s, "\0"s}) {
-        EXPECT_TRUE(failure_of([&] { parse_yaml(yaml); }).find("U+0000 is not allowed") !=
-                    std::string::npos)
-            << yaml;
-    }
+    // The parser reads the whole length, but a NUL byte is no YAML character anywhere.
+    const struct {
+        std::string yaml;
+        const char* message;
+    } NUL_CASES[] = {
+        {"a: b\0c\n"s, "test.yaml:1:5: character U+0000 is not allowed in YAML"},
+        {"? a:\t\0\n"s, "test.yaml:1:6: character U+0000 is not allowed in YAML"},
+        {"\0"s, "test.yaml:1:1: character U+0000 is not allowed in YAML"},
+    };
+    for (const auto& c : NUL_CASES)
+        EXPECT_EQ(failure_of([&] { parse_yaml(c.yaml); }), c.message) << c.yaml;
     const Document allowed =
-        parse_yaml("\xef\xbb\xbfv: \"\\0\\x01\ttab\xc2\x85\"\r\nw: \xf0\x9f\x98\x80\n");
-    EXPECT_EQ(typed(value_of(allowed)), "str "s + '\0' + "\x01\ttab\xc2\x85");
+        parse_yaml("\xef\xbb\xbfv: \"\\0\\x01\ttab\\N\\L\\P\"\r\nw: \xf0\x9f\x98\x80\n");
+    EXPECT_EQ(typed(value_of(allowed)),
+              "str "s + '\0' + "\x01\ttab\xc2\x85\xe2\x80\xa8\xe2\x80\xa9");
 }
 
-TEST(ConfigDocuments, ShapesThatCrashTheYamlLibraryAreRefused) {
+// A document as one short line: "{key: value}", "[item]", 'text', numbers and ~.
+std::string outline(const Node& node) {
+    std::string text;
+    switch (node.kind) {
+        case Kind::string:
+            return "'" + node.text + "'";
+        case Kind::null:
+            return "~";
+        case Kind::sequence:
+            for (const NodePtr& item : node.items)
+                text += (text.empty() ? "" : ", ") + outline(*item);
+            return "[" + text + "]";
+        case Kind::mapping:
+            for (const auto& [key, value] : node.members)
+                text += (text.empty() ? "" : ", ") + outline(*key) + ": " + outline(*value);
+            return "{" + text + "}";
+        default:
+            text = typed(node);  // "int 16": the value after the kind
+            return text.substr(text.find(' ') + 1);
+    }
+}
+
+// Fuzzing found these shapes (tabs beside the indicators of explicit keys) crashing a YAML
+// parser when it freed its state; each must load or fail with one positioned line.
+TEST(ConfigDocuments, TabsBesideKeyIndicatorsLoadOrFailAtAPosition) {
     static const FailureCase CASES[] = {
-        {"? n:\t:\n",
-         "test.yaml:1:4: a tab between ':' and ':' is not supported in a file with '?' keys; use "
-         "spaces"},
+        {"? a\t:\t> ", "{{'a': ''}: ~}"},
+        {"? n:\t>", "{{'n': ''}: ~}"},
+        {"? a :\t>", "{{'a': ''}: ~}"},
+        {"? \"a\":\t>", "{{'a': ''}: ~}"},
+        {"? - a\t:\t|", "{[{'a': ''}]: ~}"},
+        {"v:\t-5\n", "{'v': -5}"},
+        {"? n:\t:\n", "test.yaml:1:6: mapping values are not allowed in this context"},
         {"b:\n  ? n: \t-\n",
-         "test.yaml:2:6: a tab between ':' and '-' is not supported in a file with '?' keys; use "
-         "spaces"},
-        {"? a\t:\t:\n",
-         "test.yaml:1:5: a tab between ':' and ':' is not supported in a file with '?' keys; use "
-         "spaces"},
-        {"?\n ?:\t?\n",
-         "test.yaml:2:3: a tab between ':' and '?' is not supported in a file with '?' keys; use "
-         "spaces"},
+         "test.yaml:2:9: block sequence entries are not allowed in this context"},
+        {"? a\t:\t:\n", "test.yaml:1:7: mapping values are not allowed in this context"},
+        {"?\n ?:\t?\n", "test.yaml:2:5: mapping keys are not allowed in this context"},
+        // YAML 1.2 allows these tabs; the parser wants spaces after '-', '?' and a '?' key's ':'.
+        {"? v\n:\t-5\n", "test.yaml:2:2: a tab cannot start a token here; use spaces"},
+        {"\xc3\xa9: 1\n?\tx\n", "test.yaml:2:2: a tab cannot start a token here; use spaces"},
     };
-    expect_failures(CASES, std::size(CASES));
-    EXPECT_EQ(typed(value_of(parse_yaml("v:\t-5\n"))), "int -5");
-    EXPECT_EQ(typed(value_of(parse_yaml("? v\n:\t-5\n"))), "int -5");
+    for (const auto& c : CASES) {
+        std::string got;
+        try {
+            got = outline(parse_yaml(c.yaml).root());
+        } catch (const Failure& e) {
+            got = e.what();
+        }
+        EXPECT_EQ(got, c.message) << c.yaml;
+    }
 }
 
 TEST(ConfigAliases, AliasSharesTheAnchoredNode) {
@@ -332,11 +418,26 @@ TEST(ConfigAliases, ExponentialExpansionCostsNothingAtLoad) {
     EXPECT_EQ(typed(*document.find("a30")), "seq 10");
 }
 
-TEST(ConfigNesting, DeepNestingLoadsAndIsFreedWithoutRecursion) {
-    constexpr int DEPTH = 50000;
-    const std::string yaml = "v: " + std::string(DEPTH, '[') + std::string(DEPTH, ']') + "\n";
-    const Document document = parse_yaml(yaml);
-    EXPECT_EQ(typed(value_of(document)), "seq 1");
+// Reading stops at the collection that opens level MAX_COPY_DEPTH + 1 (the top level is level
+// 1), so no tree deeper than a copy may go is ever built, and a million brackets cost nothing.
+TEST(ConfigNesting, NestingDeeperThanTheCopyLimitIsRefusedWhileReading) {
+    const auto flow = [](std::size_t depth) {
+        return "v: " + std::string(depth, '[') + std::string(depth, ']') + "\n";
+    };
+    std::string block;
+    for (std::size_t level = 1; level <= MAX_COPY_DEPTH; ++level)
+        block += "- ";
+    EXPECT_EQ(typed(value_of(parse_yaml(flow(MAX_COPY_DEPTH - 1)))), "seq 1");
+    EXPECT_EQ(typed(parse_yaml(block + "x\n").root()), "seq 1");
+
+    const std::string refusal = ": nesting deeper than 1000 levels";
+    EXPECT_EQ(failure_of([&] { parse_yaml(flow(MAX_COPY_DEPTH)); }), "test.yaml:1:1003" + refusal);
+    EXPECT_EQ(failure_of([&] { parse_yaml(flow(1'000'000)); }), "test.yaml:1:1003" + refusal);
+    EXPECT_EQ(failure_of([&] { parse_yaml(block + "- x\n"); }), "test.yaml:1:2001" + refusal);
+    std::string mappings;
+    for (std::size_t level = 1; level <= MAX_COPY_DEPTH + 1; ++level)
+        mappings += std::string(level - 1, ' ') + "k:\n";
+    EXPECT_EQ(failure_of([&] { parse_yaml(mappings); }), "test.yaml:1001:1001" + refusal);
 }
 
 TEST(ConfigMarks, NodesCarryTheirPositions) {

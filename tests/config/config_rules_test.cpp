@@ -203,12 +203,16 @@ TEST(ConfigVerbatimCopy, ExpansionAndDepthAreBounded) {
     EXPECT_EQ(failure_of([&] { copy_of(expanding, "a9"); }),
               "test.yaml:10:5: a9: its aliases repeat more than 1000000 values");
 
+    // Reading refuses such nesting when it is written out; through an alias, only a copy meets it.
     const auto nested = [](std::size_t depth) {
-        return "v: " + std::string(depth, '[') + std::string(depth, ']') + "\n";
+        const std::size_t inner = depth / 2;
+        const std::size_t outer = depth - inner;
+        return "a: &a " + std::string(inner, '[') + std::string(inner, ']') +
+               "\nv: " + std::string(outer, '[') + "*a" + std::string(outer, ']') + "\n";
     };
     EXPECT_NO_THROW(copy_of(parse_yaml(nested(MAX_COPY_DEPTH))));
     EXPECT_EQ(failure_of([&] { copy_of(parse_yaml(nested(MAX_COPY_DEPTH + 1))); }),
-              "test.yaml:1:4: v: the value nests deeper than 1000 levels");
+              "test.yaml:2:4: v: the value nests deeper than 1000 levels");
 }
 
 TEST(ConfigDiagnosticForm, ShortOneLineForms) {

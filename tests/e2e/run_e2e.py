@@ -154,6 +154,16 @@ FAILURES = [
      "target_blobs_per_block_cancun"),
     ("deposit address a list", PROGRAMS,
      config_text({"deposit_contract_address": "[1]"}), "deposit_contract_address"),
+    ("tabs in explicit key, folded scalar", PROGRAMS, "? a\t:\t> ", "missing key chain_id"),
+    ("tab before folded scalar in explicit key", PROGRAMS, "? n:\t>", "missing key chain_id"),
+    ("spaced key, tab, folded scalar", PROGRAMS, "? a :\t>", "missing key chain_id"),
+    ("quoted key, tab, folded scalar", PROGRAMS, '? "a":\t>', "missing key chain_id"),
+    ("tabs in sequence key, literal scalar", PROGRAMS, "? - a\t:\t|", "missing key chain_id"),
+    ("nesting deeper than 1000 levels", PROGRAMS, "chain_id: " + "[" * 1000000 + "\n",
+     "config.yaml:1:1010: nesting deeper than 1000 levels\n"),
+    ("value unfit for its tag not echoed", PROGRAMS,
+     "mnemonic: !!int legal winner thank year wave sausage worth useful legal winner thank "
+     "yellow\n", "config.yaml:1:11: the value does not fit its tag !!int\n"),
 ]
 
 
