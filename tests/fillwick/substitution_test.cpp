@@ -163,7 +163,8 @@ TEST(Substitution, TrimsExactlyTheTwentyNineWhitespaceCharacters) {
             << "U+" << std::hex << static_cast<unsigned>(c);
     }
     // Near neighbours that are not whitespace, and the bare bytes of two encodings.
-    for (const char32_t c : {0x08, 0x1B, 0x7F, 0x180E, 0x200B, 0x2060, 0xFEFF}) {
+    for (const char32_t c :
+         {U'\x08', U'\x1B', U'\x7F', U'\u180E', U'\u200B', U'\u2060', U'\uFEFF'}) {
         const std::string other = utf8(c);
         EXPECT_EQ(trim_value(other + "x" + other), other + "x" + other)
             << "U+" << std::hex << static_cast<unsigned>(c);

@@ -32,7 +32,7 @@ TEST(BuiltinAccounts, TableOrderAndValues) {
     EXPECT_EQ(keys[171], "0x00000000000000000000000000000000000000ab");
     EXPECT_EQ(keys[255], "0x00000000000000000000000000000000000000ff");
     EXPECT_EQ(keys[256], "0x4242424242424242424242424242424242424242");
-    for (int i = 0; i < 4; ++i)
+    for (std::size_t i = 0; i < 4; ++i)
         EXPECT_EQ(keys[257 + i], SYSTEM_CONTRACTS[i]);
 
     EXPECT_EQ(test::compact(*accounts.find(keys[171])), R"({"balance": "1"})");

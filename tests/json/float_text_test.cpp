@@ -74,7 +74,8 @@ std::string repr_layout(double d) {
     const int exponent = std::atoi(scientific.c_str() + e_at + 1);
     std::string text = d < 0 ? "-" : "";
     if (exponent >= -4 && exponent < 16) {
-        if (exponent < 0) return text + "0." + std::string(-exponent - 1, '0') + digits;
+        if (exponent < 0)
+            return text + "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
         const std::size_t point = static_cast<std::size_t>(exponent) + 1;
         if (digits.size() <= point)
             return text + digits + std::string(point - digits.size(), '0') + ".0";
