@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -93,21 +95,55 @@ bool is_zero(const Node& value) noexcept;
 /// and null their words. Sequences and mappings throw Failure.
 std::string text_form(const Node& value, std::string_view where);
 
+/// What the copies of configuration values into one document may repeat through aliases. An
+/// alias costs a few bytes of the file but repeats its whole value wherever it is copied, so an
+/// alias bomb costs nothing to load but could fill the memory when copied. A step shares one
+/// budget among all its copies, so that repeats add up across its entries.
+class AliasBudget {
+public:
+    /// Records that `node` (a value or a key, not its content) is copied into the document.
+    /// Once a node is copied for the second time or more, it counts as one repeated value and
+    /// its text (a scalar's, a key's) as repeated bytes. Throws Failure starting with `where`
+    /// when the repeats pass MAX_ALIAS_COPIES values or MAX_ALIAS_COPY_BYTES bytes.
+    void count(const Node& node, std::string_view where);
+
+private:
+    // Every node copied goes in here, so its memory comes from one pool, not one allocation each.
+    std::pmr::monotonic_buffer_resource pool_;
+    std::pmr::unordered_set<const Node*> copied_{&pool_};
+    std::size_t repeated_values_ = 0;
+    std::size_t repeated_bytes_ = 0;
+};
+inline constexpr std::size_t MAX_ALIAS_COPIES = 1'000'000;
+// 64 MiB is more than 2,700 copies of the largest contract code that a chain accepts (24 KiB),
+// far beyond what a real configuration repeats, yet it keeps the document that a small file can
+// make to a few hundred megabytes of memory instead of gigabytes.
+inline constexpr std::size_t MAX_ALIAS_COPY_BYTES = std::size_t{64} << 20;
+
 /// Verbatim copy into a JSON document value: mappings become objects in document order,
 /// sequences arrays, scalars keep kind and value. Throws Failure (starting with `where`) for a
 /// value that contains itself, a key that cannot be a JSON key, a value that nests deeper than
-/// MAX_COPY_DEPTH, and one whose aliases repeat more than MAX_ALIAS_COPIES values (an alias bomb
-/// costs nothing to load but exponential memory to copy).
+/// MAX_COPY_DEPTH, and repeats through aliases beyond `budget`. Its diagnostics give positions
+/// and kinds, never content, so it copies secrets too.
+json::Value verbatim_copy(const Node& value, std::string_view where, AliasBudget& budget);
+/// Verbatim copy with a budget of its own.
 json::Value verbatim_copy(const Node& value, std::string_view where);
 inline constexpr std::size_t MAX_COPY_DEPTH = 1000;
-inline constexpr std::size_t MAX_ALIAS_COPIES = 1'000'000;
 
 /// The JSON object key for a configuration value (string, integer, float, boolean or null).
 /// Throws Failure for a sequence or mapping.
 json::Key json_key(const Node& value, std::string_view where);
 
 /// A short one-line form of a value for diagnostics: text quoted and cut short, numbers as
-/// written, "null", "a sequence", "a mapping".
+/// written, "null", "a sequence", "a mapping". Never for a value inside a secret: see is_secret.
 std::string diagnostic_form(const Node& value);
+
+/// True for the keys whose values are secrets: `mnemonic` and an account's `secretKey`. No
+/// diagnostic shows any part of such a value, however deep inside it: kind_form describes it.
+bool is_secret(std::string_view key) noexcept;
+
+/// A value described by its kind alone, for diagnostics about secrets: "a string", "an
+/// integer", "a float", "a boolean", "null", "a sequence", "a mapping".
+std::string kind_form(const Node& value);
 
 }  // namespace vardel::config

@@ -94,9 +94,13 @@ std::string mark_text(const Node& node) {
            std::to_string(node.mark.column);
 }
 
+std::string mebibytes(std::size_t bytes) {
+    return std::to_string(bytes >> 20) + " MiB";
+}
+
 class VerbatimCopier {
 public:
-    explicit VerbatimCopier(std::string_view where) : where_(where) {}
+    VerbatimCopier(std::string_view where, AliasBudget& budget) : where_(where), budget_(budget) {}
 
     json::Value copy(const Node& value);
 
@@ -107,16 +111,12 @@ private:
     }
 
     std::string_view where_;
+    AliasBudget& budget_;
     std::unordered_set<const Node*> enclosing_;
-    std::unordered_set<const Node*> copied_collections_;
-    std::size_t repeating_ = 0;  ///< collections being copied for the second time or more
-    std::size_t repeated_values_ = 0;
 };
 
 json::Value VerbatimCopier::copy(const Node& value) {
-    if (repeating_ > 0 && ++repeated_values_ > MAX_ALIAS_COPIES) {
-        fail("its aliases repeat more than " + std::to_string(MAX_ALIAS_COPIES) + " values");
-    }
+    budget_.count(value, where_);
     switch (value.kind) {
         case Kind::null:
             return json::Value();
@@ -144,8 +144,6 @@ json::Value VerbatimCopier::copy_collection(const Node& value) {
     if (enclosing_.size() >= MAX_COPY_DEPTH)
         fail("the value nests deeper than " + std::to_string(MAX_COPY_DEPTH) + " levels");
     enclosing_.insert(&value);
-    const bool repeated = !copied_collections_.insert(&value).second;
-    if (repeated) ++repeating_;
     json::Value result;
     if (value.kind == Kind::sequence) {
         json::Array array;
@@ -157,15 +155,15 @@ json::Value VerbatimCopier::copy_collection(const Node& value) {
         json::Object object;
         for (const auto& [key, member] : value.members) {
             if (key->kind == Kind::sequence || key->kind == Kind::mapping) {
-                fail("the key at " + mark_text(*key) + " is " + diagnostic_form(*key) +
+                fail("the key at " + mark_text(*key) + " is " + kind_form(*key) +
                      ", which cannot be a JSON object key");
             }
+            budget_.count(*key, where_);
             object.set(json_key(*key, where_), copy(*member));
         }
         result = json::Value(std::move(object));
     }
     enclosing_.erase(&value);
-    if (repeated) --repeating_;
     return result;
 }
 
@@ -222,8 +220,27 @@ std::string text_form(const Node& value, std::string_view where) {
     throw Failure(std::string(where) + ": " + diagnostic_form(value) + " has no text form");
 }
 
+void AliasBudget::count(const Node& node, std::string_view where) {
+    if (copied_.insert(&node).second) return;
+    if (++repeated_values_ > MAX_ALIAS_COPIES) {
+        throw Failure(std::string(where) + ": its aliases repeat more than " +
+                      std::to_string(MAX_ALIAS_COPIES) + " values");
+    }
+    const bool has_text = node.kind != Kind::sequence && node.kind != Kind::mapping;
+    repeated_bytes_ += has_text ? node.text.size() : 0;
+    if (repeated_bytes_ > MAX_ALIAS_COPY_BYTES) {
+        throw Failure(std::string(where) + ": its aliases repeat more than " +
+                      mebibytes(MAX_ALIAS_COPY_BYTES) + " of text");
+    }
+}
+
+json::Value verbatim_copy(const Node& value, std::string_view where, AliasBudget& budget) {
+    return VerbatimCopier(where, budget).copy(value);
+}
+
 json::Value verbatim_copy(const Node& value, std::string_view where) {
-    return VerbatimCopier(where).copy(value);
+    AliasBudget budget;
+    return verbatim_copy(value, where, budget);
 }
 
 json::Key json_key(const Node& value, std::string_view where) {
@@ -243,8 +260,7 @@ json::Key json_key(const Node& value, std::string_view where) {
         case Kind::mapping:
             break;
     }
-    throw Failure(std::string(where) + ": " + diagnostic_form(value) +
-                  " cannot be a JSON object key");
+    throw Failure(std::string(where) + ": " + kind_form(value) + " cannot be a JSON object key");
 }
 
 std::string diagnostic_form(const Node& value) {
@@ -259,6 +275,29 @@ std::string diagnostic_form(const Node& value) {
             return shortened(value.text.empty() ? json::float_text(value.floating) : value.text);
         case Kind::string:
             return quoted(value.text);
+        case Kind::sequence:
+        case Kind::mapping:
+            return kind_form(value);
+    }
+    return {};
+}
+
+bool is_secret(std::string_view key) noexcept {
+    return key == "mnemonic" || key == "secretKey";
+}
+
+std::string kind_form(const Node& value) {
+    switch (value.kind) {
+        case Kind::null:
+            return "null";
+        case Kind::boolean:
+            return "a boolean";
+        case Kind::integer:
+            return "an integer";
+        case Kind::floating:
+            return "a float";
+        case Kind::string:
+            return "a string";
         case Kind::sequence:
             return "a sequence";
         case Kind::mapping:

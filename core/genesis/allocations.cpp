@@ -30,10 +30,12 @@ const config::Node& need_mapping(const config::Document& config, std::string_vie
     return node;
 }
 
-std::string balance_text(const config::Node& balance, std::string_view where) {
+std::string balance_text(const config::Node& balance, std::string_view where,
+                         config::AliasBudget& budget) {
     if (balance.kind != config::Kind::string)
         throw Failure(std::string(where) + ": balance must be text such as 1000ETH, not " +
                       config::diagnostic_form(balance) + " (quote bare digits)");
+    budget.count(balance, where);
     return expand_eth(balance.text);
 }
 
@@ -70,9 +72,11 @@ void add_premine_accounts(json::Object& accounts, const config::Document& config
     const config::Node& mnemonic = config.need("mnemonic");
     const std::string mnemonic_where = config.locate("mnemonic", mnemonic);
     if (mnemonic.kind != config::Kind::string)
-        throw Failure(mnemonic_where + ": must be text, a BIP-39 mnemonic");
+        throw Failure(mnemonic_where + ": must be text, a BIP-39 mnemonic, not " +
+                      config::kind_form(mnemonic));
     derivation::KeyTree tree(mnemonic.text, "", mnemonic_where);
 
+    config::AliasBudget budget;
     for (const auto& [path, balance] : premine.members) {
         const std::string path_where = config.locate("el_premine", *path);
         if (path->kind != config::Kind::string)
@@ -80,28 +84,28 @@ void add_premine_accounts(json::Object& accounts, const config::Document& config
                           ": a derivation path must be text such as m/44'/60'/0'/0/0, not " +
                           config::diagnostic_form(*path));
         std::string address = tree.address(path->text, path_where);
-        std::string expanded =
-            balance_text(*balance, config.locate(member_label("el_premine", *path), *balance));
+        std::string expanded = balance_text(
+            *balance, config.locate(member_label("el_premine", *path), *balance), budget);
         accounts.set(json::Key(std::move(address)), balance_only(std::move(expanded)));
     }
 }
 
 void add_alloc_entry(json::Object& accounts, const config::Node& addr, const config::Node& account,
-                     std::string_view where) {
+                     std::string_view where, config::AliasBudget& budget) {
     json::Object entry;
     if (account.kind == config::Kind::mapping) {
         const config::Node* balance = member(account, "balance");
         if (balance == nullptr)
             throw Failure(std::string(where) + ": an account mapping needs a balance member");
-        entry = balance_only(balance_text(*balance, where));
+        entry = balance_only(balance_text(*balance, where, budget));
         for (const std::string_view name : COPIED_MEMBERS) {
             if (const config::Node* value = member(account, name))
-                entry.set(
-                    std::string(name),
-                    config::verbatim_copy(*value, std::string(where) + "." + std::string(name)));
+                entry.set(std::string(name),
+                          config::verbatim_copy(
+                              *value, std::string(where) + "." + std::string(name), budget));
         }
     } else if (account.kind == config::Kind::string) {
-        entry = balance_only(expand_eth(account.text));
+        entry = balance_only(balance_text(account, where, budget));
     } else {
         throw Failure(std::string(where) +
                       ": must be a balance text or a mapping with a balance, not " +
@@ -111,11 +115,12 @@ void add_alloc_entry(json::Object& accounts, const config::Node& addr, const con
 }
 
 void add_listed_accounts(json::Object& accounts, const config::Document& config) {
+    config::AliasBudget budget;
     for (const std::string_view key : {"el_premine_addrs", "additional_preloaded_contracts"}) {
         const config::Node& listed = need_mapping(config, key);
         for (const auto& [addr, account] : listed.members)
             add_alloc_entry(accounts, *addr, *account,
-                            config.locate(member_label(key, *addr), *addr));
+                            config.locate(member_label(key, *addr), *addr), budget);
     }
 }
 

@@ -215,6 +215,36 @@ TEST(ConfigVerbatimCopy, ExpansionAndDepthAreBounded) {
               "test.yaml:2:4: v: the value nests deeper than 1000 levels");
 }
 
+// "s: &s <64 KiB string>" and "v:" a sequence of `copies` aliases to s (or to a one-member
+// mapping whose key is that string): each copy after the first repeats 64 KiB of text.
+std::string aliased_text(std::size_t copies, bool as_key = false) {
+    const std::string text(std::size_t{64} << 10, 'x');
+    // An implicit key is at most 1024 characters long in YAML; "?" makes a key of any length.
+    std::string yaml = as_key ? "s: &s {? " + text + " : ''}\nv: [" : "s: &s " + text + "\nv: [";
+    for (std::size_t i = 0; i < copies; ++i)
+        yaml += i > 0 ? ", *s" : "*s";
+    return yaml + "]\n";
+}
+
+TEST(ConfigVerbatimCopy, TextRepeatedThroughAliasesIsBounded) {
+    static_assert(MAX_ALIAS_COPY_BYTES == std::size_t{1024} << 16);  // 1024 repeats of 64 KiB
+    const std::string message = "test.yaml:2:4: v: its aliases repeat more than 64 MiB of text";
+    EXPECT_NO_THROW(copy_of(parse_yaml(aliased_text(1025))));
+    EXPECT_EQ(failure_of([&] { copy_of(parse_yaml(aliased_text(1026))); }), message);
+    // Key text counts as well.
+    EXPECT_EQ(failure_of([&] { copy_of(parse_yaml(aliased_text(1026, true))); }), message);
+}
+
+TEST(ConfigVerbatimCopy, CopiesSharingABudgetAddUpTheirRepeats) {
+    const Document document = parse_yaml(aliased_text(513));
+    const Node& value = value_of(document);
+    AliasBudget budget;
+    EXPECT_NO_THROW(verbatim_copy(value, "first", budget));  // 512 repeats
+    EXPECT_NO_THROW(verbatim_copy(value, "alone"));          // a budget of its own
+    EXPECT_EQ(failure_of([&] { verbatim_copy(value, "second", budget); }),
+              "second: its aliases repeat more than 64 MiB of text");
+}
+
 TEST(ConfigDiagnosticForm, ShortOneLineForms) {
     const std::string long_text(50, 'a');
     const std::string accents = "\xc3\xa9";  // é, two bytes, one character
@@ -247,6 +277,31 @@ TEST(ConfigDiagnosticForm, ShortOneLineForms) {
     built.kind = Kind::integer;
     built.integer = -42;
     EXPECT_EQ(diagnostic_form(built), "-42");
+}
+
+TEST(ConfigDiagnosticForm, SecretsAreDescribedByKindAlone) {
+    const struct {
+        const char* yaml;
+        const char* form;
+    } CASES[] = {
+        {"'legal winner'", "a string"},
+        {"legal winner", "a string"},
+        {"0x1234abcd", "an integer"},
+        {"1e300", "a float"},
+        {".nan", "a float"},
+        {"True", "a boolean"},
+        {"~", "null"},
+        {"[legal]", "a sequence"},
+        {"{legal: winner}", "a mapping"},
+    };
+    for (const auto& c : CASES) {
+        const Document document = parse_yaml(std::string("v: ") + c.yaml + "\n");
+        EXPECT_EQ(kind_form(value_of(document)), c.form) << c.yaml;
+    }
+    EXPECT_TRUE(is_secret("mnemonic"));
+    EXPECT_TRUE(is_secret("secretKey"));
+    for (const std::string_view key : {"Mnemonic", "secretkey", "secret_key", "balance", ""})
+        EXPECT_FALSE(is_secret(key)) << key;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -253,6 +254,61 @@ TEST(AllocationRefusals, NameTheKeyAndNeverTheMnemonic) {
         EXPECT_EQ(message.find("test test"), std::string::npos) << message;
         EXPECT_EQ(message.find("junk"), std::string::npos) << message;
     }
+}
+
+TEST(AllocationRefusals, SecretsAppearByKindAlone) {
+    // Words that no message text holds, and a key whose every 8 hex digits are telling.
+    const std::string phrase =
+        "abandon ability able about above absent absorb abstract absurd "
+        "abuse access accident";
+    const std::string secret = "0x1c0ffee2deadbeef3cafebabe4facefeed5badf00d6decade7b01dface8aced";
+    const std::string lists = "el_premine_addrs: {}\nadditional_preloaded_contracts: {}\n";
+    const std::string premine_0 = "el_premine: {m/44'/60'/0'/0/0: '1'}\n";
+    const std::string entry_head =
+        "el_premine: {}\nadditional_preloaded_contracts: {}\nel_premine_addrs:\n  '0x01': ";
+    struct Case {
+        std::string yaml;
+        std::string_view fragment;
+    };
+    const Case cases[] = {
+        {"mnemonic: [" + phrase + "]\n" + premine_0 + lists, "not a sequence"},
+        {"mnemonic: {" + phrase + "}\n" + premine_0 + lists, "not a mapping"},
+        {"mnemonic: !!str\n" + premine_0 + lists, "it has 0 words"},
+        {"mnemonic: " + phrase.substr(0, phrase.rfind(' ')) + "\n" + premine_0 + lists,
+         "it has 11 words"},
+        {entry_head + "{secretKey: '" + secret + "'}\n", "needs a balance"},
+        {entry_head + "{balance: 1, secretKey: '" + secret + "'}\n", "balance must be text"},
+        {entry_head + "{balance: '1', secretKey: &k ['" + secret + "', *k]}\n", "contains itself"},
+        {entry_head + "{balance: '1', secretKey: {? ['" + secret + "'] : 1}}\n",
+         "is a sequence, which cannot be a JSON object key"},
+    };
+    for (const auto& c : cases) {
+        const std::string message = failure_of(c.yaml);
+        EXPECT_NE(message.find(c.fragment), std::string::npos) << c.yaml << "\n" << message;
+        std::istringstream words(phrase);
+        for (std::string word; words >> word;)
+            EXPECT_EQ(message.find(word), std::string::npos) << word << " in " << message;
+        for (std::size_t i = 2; i + 8 <= secret.size(); ++i)
+            EXPECT_EQ(message.find(secret.substr(i, 8)), std::string::npos) << message;
+    }
+}
+
+TEST(AllocationRefusals, BalancesRepeatedThroughAliasesCountAcrossEntries) {
+    // A 64 KiB balance text given once and repeated by 1025 aliases: 1025 × 64 KiB > 64 MiB.
+    // The listed accounts share one budget between their two keys.
+    const std::string text(std::size_t{64} << 10, '1');
+    std::string premine = "el_premine:\n  m/0: &b '" + text + "'\n";
+    std::string listed = "el_premine_addrs:\n  '0x0': &b '" + text + "'\n";
+    for (int i = 1; i <= 1025; ++i) {
+        premine += "  m/" + std::to_string(i) + ": *b\n";
+        if (i == 513) listed += "additional_preloaded_contracts:\n";
+        listed += "  '0x" + std::to_string(i) + "': {balance: *b}\n";
+    }
+    EXPECT_EQ(failure_of(with_mnemonic(premine + "el_premine_addrs: {}\n")),
+              "cfg.yaml:3:8: el_premine.m/1025: its aliases repeat more than 64 MiB of text");
+    EXPECT_EQ(failure_of("el_premine: {}\n" + listed),
+              "cfg.yaml:1029:3: additional_preloaded_contracts.0x1025: its aliases repeat more "
+              "than 64 MiB of text");
 }
 
 }  // namespace
