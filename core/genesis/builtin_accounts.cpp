@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/text/hex.hpp"
 #include "data/embedded.hpp"
 
 namespace vardel {
@@ -14,12 +15,9 @@ namespace {
 using Hash = std::array<std::uint8_t, 32>;
 
 std::string hex_bytes(const Hash& bytes) {
-    static constexpr char DIGITS[] = "0123456789abcdef";
     std::string text = "0x";
-    for (std::uint8_t b : bytes) {
-        text += DIGITS[b >> 4];
-        text += DIGITS[b & 0xf];
-    }
+    for (std::uint8_t b : bytes)
+        append_hex_byte(text, b);
     return text;
 }
 

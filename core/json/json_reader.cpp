@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -24,7 +23,9 @@
 #include "core/failure.hpp"
 #include "core/file_text.hpp"
 #include "core/json/json.hpp"
-#include "core/json/json_mapping.hpp"
+#include "core/json/text_memory.hpp"
+#include "core/text/text_position.hpp"
+#include "core/text/utf8.hpp"
 
 namespace vardel::json {
 namespace {
@@ -215,58 +216,9 @@ std::string with_stand_ins(std::string_view text,
     return copy;
 }
 
+/// "line:column" of a byte offset; columns count bytes, as the reader's offsets do.
 std::string position_of(std::string_view text, std::size_t offset) {
-    offset = std::min(offset, text.size());
-    std::size_t line = 1;
-    std::size_t line_start = 0;
-    for (std::size_t i = 0; i < offset; ++i) {
-        if (text[i] == '\n') {
-            ++line;
-            line_start = i + 1;
-        }
-    }
-    return std::to_string(line) + ":" + std::to_string(offset - line_start + 1);
-}
-
-/// Offset of the first byte of `text` that does not belong to a well-formed UTF-8 sequence
-/// (overlong forms, surrogates and code points above U+10FFFF included), or text.size().
-std::size_t invalid_utf8_at(std::string_view text) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t size = text.size();
-    std::size_t i = 0;
-    while (i < size) {
-        // Genesis files are nearly all ASCII: eight bytes at a time.
-        if (std::uint64_t word; i + 8 <= size) {
-            std::memcpy(&word, bytes + i, 8);
-            if ((word & 0x8080808080808080u) == 0) {
-                i += 8;
-                continue;
-            }
-        }
-        const unsigned lead = bytes[i];
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t length = 4;
-        unsigned low = 0x80;
-        unsigned high = 0xbf;
-        if (lead >= 0xc2 && lead <= 0xdf)
-            length = 2;
-        else if (lead >= 0xe0 && lead <= 0xef)
-            length = 3;
-        else if (lead < 0xf0 || lead > 0xf4)
-            return i;
-        if (lead == 0xe0) low = 0xa0;
-        if (lead == 0xed) high = 0x9f;  // no surrogates
-        if (lead == 0xf0) low = 0x90;
-        if (lead == 0xf4) high = 0x8f;  // nothing above U+10FFFF
-        if (size - i < length || bytes[i + 1] < low || bytes[i + 1] > high) return i;
-        for (std::size_t k = 2; k < length; ++k)
-            if ((bytes[i + k] & 0xc0) != 0x80) return i;
-        i += length;
-    }
-    return size;
+    return line_column(position_at(text, offset, Counting::bytes));
 }
 
 /// Parses `size` bytes at `text`, which PADDING zero bytes follow.
@@ -318,7 +270,7 @@ Value read_document(const std::string& path) {
         throw Failure(path + ": cannot read: is a directory");
     // Room for one byte more than the file holds, so that the read which finds its end needs
     // no growth; the zero bytes of the mapping are the padding.
-    detail::Mapping text;
+    detail::TextMemory text;
     text.make_ready(static_cast<std::size_t>(std::max<off_t>(info.st_size, 0)) + 1 + PADDING);
     std::size_t size = 0;
     for (;;) {

@@ -11,7 +11,9 @@
 
 #include "core/failure.hpp"
 #include "core/json/json.hpp"
-#include "core/json/json_mapping.hpp"
+#include "core/json/text_memory.hpp"
+#include "core/text/hex.hpp"
+#include "core/text/utf8.hpp"
 
 namespace vardel::json {
 namespace {
@@ -46,47 +48,18 @@ public:
     std::string_view text() const { return {memory_.data(), size_}; }
 
 private:
-    detail::Mapping memory_;
+    detail::TextMemory memory_;
     std::size_t size_ = 0;
 };
-
-constexpr char HEX_DIGITS[] = "0123456789abcdef";
 
 char* put_unicode_escape(char* out, unsigned code) {
     *out++ = '\\';
     *out++ = 'u';
-    *out++ = HEX_DIGITS[(code >> 12) & 0xf];
-    *out++ = HEX_DIGITS[(code >> 8) & 0xf];
-    *out++ = HEX_DIGITS[(code >> 4) & 0xf];
-    *out++ = HEX_DIGITS[code & 0xf];
+    *out++ = hex_digit(code >> 12);
+    *out++ = hex_digit(code >> 8);
+    *out++ = hex_digit(code >> 4);
+    *out++ = hex_digit(code);
     return out;
-}
-
-/// Decodes one UTF-8 sequence at `text[i]`, advancing `i`. A malformed sequence yields U+FFFD
-/// for its first byte; the reader and the YAML loader only let valid text through.
-unsigned decode_utf8(std::string_view text, std::size_t& i) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned lead = byte(i);
-    if (lead < 0x80) {
-        ++i;
-        return lead;
-    }
-    const int length = lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : lead >= 0xc0 ? 2 : 1;
-    if (length == 1 || i + static_cast<std::size_t>(length) > text.size()) {
-        ++i;
-        return 0xfffd;
-    }
-    unsigned code = lead & (0x7fu >> length);
-    for (int k = 1; k < length; ++k) {
-        const unsigned next = byte(i + static_cast<std::size_t>(k));
-        if ((next & 0xc0) != 0x80) {
-            ++i;
-            return 0xfffd;
-        }
-        code = (code << 6) | (next & 0x3f);
-    }
-    i += static_cast<std::size_t>(length);
-    return code;
 }
 
 bool needs_escape(unsigned char c) {
@@ -136,7 +109,10 @@ void append_string(TextBuffer& buffer, std::string_view text) {
             ++i;
             continue;
         }
-        const unsigned code = decode_utf8(text, i);
+        // The reader and the YAML loader let only UTF-8 through, and a surrogate only from an
+        // escape, which goes back out as the same escape.
+        const auto [code, length] = decode_utf8(text, i);
+        i += length;
         if (code > 0xffff) {
             const unsigned offset = code - 0x10000;
             out = put_unicode_escape(out, 0xd800 + (offset >> 10));

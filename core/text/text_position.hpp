@@ -1,0 +1,32 @@
+// Line and column of a byte offset, for diagnostics that point into a file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vardel {
+
+/// A place in a text, 1-based.
+struct TextPosition {
+    std::size_t line = 1;
+    std::size_t column = 1;
+};
+
+/// How a reader counts the place of an offset.
+enum class Counting : std::uint8_t {
+    /// Columns are bytes and only a line feed ends a line, as in a JSON text.
+    bytes,
+    /// Columns are characters and a line feed, a carriage return and the pair of both each end a
+    /// line, as the YAML parser counts; a byte-order mark that opens the text takes no column.
+    characters,
+};
+
+/// The line and column of the byte at `offset` (an offset past the end counts as the end).
+TextPosition position_at(std::string_view text, std::size_t offset, Counting counting) noexcept;
+
+/// "line:column".
+std::string line_column(TextPosition position);
+
+}  // namespace vardel
