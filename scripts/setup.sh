@@ -1,5 +1,6 @@
 # Sourced by the scripts in this folder: installs the Debian packages the build needs (only
-# those missing) and builds the project into build/.
+# those missing) and builds the project into build/. Both print their progress on standard error,
+# so that a script's standard output holds only what it was asked for.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
@@ -13,15 +14,21 @@ install_missing_packages() {
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   [[ ${#missing[@]} -eq 0 ]] && return 0
-  echo "Installing: ${missing[*]}"
+  echo "Installing: ${missing[*]}" >&2
   local sudo=()
   [[ $(id -u) -eq 0 ]] || sudo=(sudo)
-  "${sudo[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
-    "${missing[@]}"
+  {
+    "${sudo[@]}" apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
+      "${missing[@]}"
+  } >&2
 }
 
+# Configures only a new build folder, or again when given options; the build redoes only what
+# changed.
 build_project() {
-  cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DVARDEL_WERROR=ON "$@" >/dev/null
-  cmake --build "$root/build" -j "$(nproc)"
+  if [[ ! -f "$root/build/CMakeFiles/cmake.check_cache" || $# -gt 0 ]]; then
+    cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DVARDEL_WERROR=ON "$@" >/dev/null
+  fi
+  cmake --build "$root/build" -j "$(nproc)" >&2
 }
