@@ -1,0 +1,28 @@
+# What a user installs: the four programs (their install rules are beside them), the manual pages,
+# and the named-network folder; `cpack -G DEB` in the build folder makes a Debian package of it.
+add_subdirectory(${PROJECT_SOURCE_DIR}/man ${PROJECT_BINARY_DIR}/man)
+
+# The named-network folders exist even when the build had no published files to put there.
+foreach(network mainnet sepolia holesky)
+  install(DIRECTORY DESTINATION /usr/lib/tollmere/apps/vardel/${network})
+endforeach()
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME vardel)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "genesis documents for Ethereum test networks")
+set(CPACK_PACKAGE_CONTACT "vardel maintainers <vardel@tollmere.invalid>")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION devel)
+set(CPACK_PACKAGE_DESCRIPTION
+    "windrel, quarnel and ovalith read one YAML network configuration and print its
+execution-layer genesis in the Geth, Besu and chainspec formats; fillwick fills
+$NAME references in configuration templates from the environment and env files.
+The named-network folders hold whatever published genesis files the build had.")
+# The programs are linked statically unless VARDEL_STATIC is off; then dpkg-shlibdeps (dpkg-dev)
+# names the libraries they need.
+if(NOT VARDEL_STATIC)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+endif()
+include(CPack)
