@@ -1,0 +1,229 @@
+// Loads the generators' output into EthereumJS, an execution client written in JavaScript, and
+// checks what the client makes of it.
+//
+//   node check.mjs PACKAGES BIN_DIR named FOLDER [CONFIG.yaml...]
+//     windrel's output for chain ids 1, 11155111 and 17000, with FOLDER bound over the install
+//     folder, gives each network's published genesis block hash; so does each CONFIG, a
+//     configuration of a named network that moves its later forks.
+//   node check.mjs PACKAGES BIN_DIR custom CONFIG.yaml...
+//     EthereumJS builds the genesis block from windrel's output; the state root computed from
+//     quarnel's and from ovalith's accounts, each read the way Besu and Nethermind read them,
+//     equals that block's; the fork times that EthereumJS schedules are those that Besu and
+//     Nethermind read; each premine account derived from the public development phrase holds
+//     its balance.
+//
+// PACKAGES is the folder where install.sh installed the EthereumJS packages. Prints one line per check, then
+// "N passed, N failed"; exit status 77 (skipped) when a named run cannot be made here.
+import { spawnSync } from 'node:child_process';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { createRequire } from 'node:module';
+import { basename, join, resolve } from 'node:path';
+
+const INSTALL_FOLDER = '/usr/lib/tollmere/apps/vardel';
+const SKIP = 77;
+
+const [packages, binDir, mode, ...rest] = process.argv.slice(2);
+if (!existsSync(join(packages, 'node_modules', '@ethereumjs', 'blockchain'))) {
+  console.log(`SKIP: the EthereumJS packages are not installed in ${packages}`);
+  process.exit(process.env.CI === 'true' ? 1 : SKIP);
+}
+const require = createRequire(resolve(packages, 'package.json'));
+const { createBlockchain } = require('@ethereumjs/blockchain');
+const { createCommonFromGethGenesis, parseGethGenesisState } = require('@ethereumjs/common');
+const { MerklePatriciaTrie } = require('@ethereumjs/mpt');
+const { RLP } = require('@ethereumjs/rlp');
+const {
+  bigIntToBytes, bigIntToUnpaddedBytes, bytesToHex, createAccount, createAccountFromRLP,
+  equalsBytes, hexToBytes, setLengthLeft,
+} = require('@ethereumjs/util');
+const { keccak_256 } = require('@noble/hashes/sha3.js');
+
+const PUBLISHED_GENESIS = {
+  1: ['mainnet', '0xd4e56740f876aef8c010b86a40d5f56745a118d0906a34e69aec8c0db1cb8fa3'],
+  11155111: ['sepolia', '0x25a5cc106eea7138acab33231d7160d69cb777ee0c2c553fcddf5138993e6dd9'],
+  17000: ['holesky', '0xb5f7f912443c940f21fd611f12828d75b534364ed9e95ca4e307729a4661bde4'],
+};
+
+// The published accounts of the public development phrase, by derivation path.
+const DEV_PHRASE = 'test test test test test test test test test test test junk';
+const DEV_ACCOUNTS = {
+  "m/44'/60'/0'/0/0": '0xf39Fd6e51aad88F6F4ce6aB8827279cffFb92266',
+  "m/44'/60'/0'/0/1": '0x70997970C51812dc3A010C7d01b50e0d17dc79C8',
+  "m/44'/60'/0'/0/2": '0x3C44CdDdB6a900fa2b585dd299e03d12FA4293BC',
+  "m/44'/60'/0'/0/3": '0x90F79bf6EB2c4f870365E785982E1f101E93b906',
+  "m/44'/60'/0'/0/4": '0x15d34AAf54267DB7D7c367839AAf71A00a2C6A65',
+  "m/44'/60'/0'/0/5": '0x9965507D1a55bcC2695C58ba16FB37d819B0A4dc',
+};
+
+let passed = 0;
+let failed = 0;
+function check(name, ok, detail = '') {
+  console.log((ok ? 'ok   ' : 'FAIL ') + name + (ok ? '' : ': ' + detail));
+  ok ? passed++ : failed++;
+}
+
+// Runs one generator; its output must be a JSON document with nothing on standard error.
+function generate(program, config, namedFolder) {
+  let argv = [join(binDir, program), config];
+  if (namedFolder !== undefined) {
+    argv = ['unshare', '--mount', '--', 'sh', '-c', 'mount --bind "$1" "$2" && shift 2 && exec "$@"',
+      'sh', namedFolder, INSTALL_FOLDER, ...argv];
+  }
+  const run = spawnSync(argv[0], argv.slice(1), { maxBuffer: 1 << 28 });
+  if (run.status !== 0 || run.stderr.length !== 0) {
+    throw new Error(`${program} ${config}: exit ${run.status}, stderr ${run.stderr}`);
+  }
+  return JSON.parse(run.stdout.toString('utf8'));
+}
+
+async function genesisBlockOf(geth, chain) {
+  const common = createCommonFromGethGenesis(geth, { chain });
+  const blockchain = await createBlockchain({ common, genesisState: parseGethGenesisState(geth) });
+  return [blockchain.genesisBlock, common];
+}
+
+async function named(folder, overrides) {
+  if (process.getuid() !== 0) {
+    console.log(`SKIP named networks: binding a folder over ${INSTALL_FOLDER} needs root`);
+    process.exit(SKIP);
+  }
+  mkdirSync(INSTALL_FOLDER, { recursive: true });
+  const tmp = mkdtempSync(join(tmpdir(), 'vardel-ethereumjs-'));
+  try {
+    const configs = Object.keys(PUBLISHED_GENESIS).map((id) => {
+      const path = join(tmp, `chain-${id}.yaml`);
+      writeFileSync(path, `chain_id: ${id}\n`);
+      return path;
+    });
+    for (const config of [...configs, ...overrides]) {
+      const geth = generate('windrel', config, folder);
+      const [network, published] = PUBLISHED_GENESIS[geth.config.chainId];
+      const [block] = await genesisBlockOf(geth, network);
+      const hash = bytesToHex(block.hash());
+      check(`named/${network} ${basename(config)}: genesis ${hash}`, hash === published,
+        `published genesis is ${published}`);
+    }
+  } finally {
+    rmSync(tmp, { recursive: true, force: true });
+  }
+}
+
+// How each client turns the text of an account's values into numbers. Storage words are
+// hexadecimal for all three, left-padded to 32 bytes, and a zero word is not stored.
+const hexOrDecimal = (v) => BigInt(v);
+const word = (v) => BigInt('0x' + String(v).replace(/^0x/i, ''));
+const READERS = {
+  // go-ethereum: balance and nonce hexadecimal after "0x", else decimal; JSON numbers too.
+  Geth: { balance: hexOrDecimal, nonce: hexOrDecimal },
+  // Besu: balance as Geth; a nonce is always hexadecimal, "0x" or not, so "10" is sixteen.
+  Besu: { balance: hexOrDecimal, nonce: (v) => word(v) },
+  // Nethermind: JSON numbers decimal; text hexadecimal after "0x" or a leading zero, else
+  // decimal.
+  Nethermind: {
+    balance: (v) => nethermindNumber(v),
+    nonce: (v) => nethermindNumber(v),
+  },
+};
+function nethermindNumber(v) {
+  if (typeof v === 'number') return BigInt(v);
+  return /^0/.test(v) ? word(v) : BigInt(v);
+}
+
+async function stateTrie(accounts, read) {
+  const trie = new MerklePatriciaTrie({ useKeyHashing: true });
+  for (const [address, entry] of Object.entries(accounts)) {
+    const storage = new MerklePatriciaTrie({ useKeyHashing: true });
+    for (const [slot, value] of Object.entries(entry.storage ?? {})) {
+      if (word(value) === 0n) continue;
+      await storage.put(setLengthLeft(bigIntToBytes(word(slot)), 32),
+        RLP.encode(bigIntToUnpaddedBytes(word(value))));
+    }
+    const account = createAccount({
+      nonce: entry.nonce === undefined ? 0n : read.nonce(entry.nonce),
+      balance: read.balance(entry.balance),
+      storageRoot: storage.root(),
+      codeHash: keccak_256(hexToBytes(entry.code ?? '0x')),
+    });
+    await trie.put(hexToBytes(address.toLowerCase()), account.serialize());
+  }
+  return trie;
+}
+
+// The fork times as EthereumJS scheduled them from windrel's output, or as Besu and Nethermind
+// read them from quarnel's and ovalith's (a chainspec time in a fork's first transition key).
+const FORKS = [
+  ['shanghai', 'shanghaiTime', 'eip4895TransitionTimestamp'],
+  ['cancun', 'cancunTime', 'eip4844TransitionTimestamp'],
+  ['prague', 'pragueTime', 'eip2537TransitionTimestamp'],
+  ['osaka', 'osakaTime', 'eip7692TransitionTimestamp'],
+];
+function forkTimes(timeOf) {
+  return FORKS.map(([fork, besuKey, chainspecKey]) =>
+    `${fork}@${timeOf(fork, besuKey, chainspecKey) ?? '-'}`).join(' ');
+}
+
+// The block-style el_premine entries of a configuration that uses the development phrase.
+function premineOf(text) {
+  const block = /^el_premine:[ \t]*\n((?:[ \t]+\S.*\n?)*)/m.exec(text);
+  if (block === null || !text.includes(DEV_PHRASE)) return [];
+  return block[1].trimEnd().split('\n').map((line) => {
+    const [, path, balance] = /^\s+"([^"]+)":\s*"?([^"\s#]+)"?/.exec(line);
+    if (DEV_ACCOUNTS[path] === undefined) throw new Error(`no published account for ${path}`);
+    return [DEV_ACCOUNTS[path], BigInt(balance.replaceAll('ETH', '0'.repeat(18)))];
+  });
+}
+
+async function custom(configs) {
+  for (const config of configs) {
+    const name = 'custom/' + basename(config);
+    const geth = generate('windrel', config);
+    const [block, common] = await genesisBlockOf(geth, 'devnet');
+    const root = block.header.stateRoot;
+    check(`${name}: EthereumJS genesis ${bytesToHex(block.hash())} ` +
+      `(${block.common.hardfork()}), state root ${bytesToHex(root)}`, block.header.number === 0n);
+    const besu = generate('quarnel', config);
+    const chainspec = generate('ovalith', config);
+    const scheduled = forkTimes((fork) => common.hardforkTimestamp(fork));
+    const inBesu = forkTimes((fork, key) => besu.config[key] ?? null);
+    const inChainspec = forkTimes((fork, _, key) =>
+      chainspec.params[key] === undefined ? null : nethermindNumber(chainspec.params[key]));
+    check(`${name}: fork times ${scheduled}`, inBesu === scheduled && inChainspec === scheduled,
+      `quarnel ${inBesu}, ovalith ${inChainspec}`);
+    const formats = [
+      ['windrel/Geth', geth.alloc, READERS.Geth],
+      ['quarnel/Besu', besu.alloc, READERS.Besu],
+      ['ovalith/Nethermind', chainspec.accounts, READERS.Nethermind],
+    ];
+    let trie;
+    for (const [format, accounts, read] of formats) {
+      trie = await stateTrie(accounts, read);
+      check(`${name}: ${format} state root`, equalsBytes(trie.root(), root),
+        bytesToHex(trie.root()));
+    }
+    for (const [address, balance] of premineOf(readFileSync(config, 'utf8'))) {
+      const raw = await trie.get(hexToBytes(address.toLowerCase()));
+      const held = raw === null ? 'no account' : createAccountFromRLP(raw).balance;
+      check(`${name}: premine ${address} holds ${balance}`, held === balance, String(held));
+    }
+  }
+}
+
+try {
+  if (mode === 'named') {
+    const [folder, ...overrides] = rest;
+    if (!folder || !existsSync(folder)) {
+      console.log(`SKIP named networks: ${folder} is absent`);
+      process.exit(SKIP);
+    }
+    await named(folder, overrides);
+  } else if (mode === 'custom') {
+    await custom(rest);
+  } else {
+    throw new Error(`unknown mode ${mode}`);
+  }
+} catch (error) {
+  check('run', false, error.stack ?? String(error));
+}
+console.log(`${passed} passed, ${failed} failed`);
+process.exit(failed ? 1 : 0);
