@@ -1,31 +1,9 @@
 #include "core/genesis/fork_schedule.hpp"
 
-#include <array>
 #include <string>
-
-#include "core/failure.hpp"
 
 namespace vardel {
 namespace {
-
-// Chainspec clients schedule forks by the EIPs they bring.
-constexpr std::array<std::string_view, 4> CHAINSPEC_CAPELLA = {
-    "eip4895TransitionTimestamp", "eip3651TransitionTimestamp", "eip3855TransitionTimestamp",
-    "eip3860TransitionTimestamp"};
-constexpr std::array<std::string_view, 5> CHAINSPEC_DENEB = {
-    "eip4844TransitionTimestamp", "eip4788TransitionTimestamp", "eip1153TransitionTimestamp",
-    "eip5656TransitionTimestamp", "eip6780TransitionTimestamp"};
-constexpr std::array<std::string_view, 7> CHAINSPEC_ELECTRA = {
-    "eip2537TransitionTimestamp", "eip2935TransitionTimestamp", "eip6110TransitionTimestamp",
-    "eip7002TransitionTimestamp", "eip7251TransitionTimestamp", "eip7702TransitionTimestamp",
-    "eip7623TransitionTimestamp"};
-constexpr std::array<std::string_view, 1> CHAINSPEC_FULU = {"eip7692TransitionTimestamp"};
-
-// Besu and Geth name each fork by its execution-layer name.
-constexpr std::array<std::string_view, 1> SHANGHAI = {"shanghaiTime"};
-constexpr std::array<std::string_view, 1> CANCUN = {"cancunTime"};
-constexpr std::array<std::string_view, 1> PRAGUE = {"pragueTime"};
-constexpr std::array<std::string_view, 1> OSAKA = {"osakaTime"};
 
 /// One fork block: its configuration key, the keys it writes and its blob entry, if any.
 struct ForkBlock {
@@ -40,14 +18,11 @@ constexpr ForkBlock DENEB{"deneb_fork_epoch", &ForkForms::deneb_keys, "cancun", 
 constexpr ForkBlock ELECTRA{"electra_fork_epoch", &ForkForms::electra_keys, "prague", false};
 constexpr ForkBlock FULU{"fulu_fork_epoch", &ForkForms::fulu_keys, "osaka", false};
 
-/// A configured value as the format writes it: hex_quantity text, which takes only integers,
-/// or the value itself.
+/// A configured value as the format writes it.
 json::Value setting(const config::Document& config, const ForkForms& forms, std::string_view key,
                     const config::Node& value) {
     const std::string where = config.locate(key, value);
-    json::Value copy = config::verbatim_copy(value, where);
-    if (forms.hexadecimal) return json::hex_quantity(copy, where);
-    return copy;
+    return forms.configured(config::verbatim_copy(value, where), where);
 }
 
 /// The document being changed, named as diagnostics name it.
@@ -88,20 +63,16 @@ void apply_terminal_total_difficulty(json::Object& forks, const ForkForms& forms
         forks.set("terminalTotalDifficulty", setting(config, forms, KEY, value));
         return;
     }
-    forks.set("terminalTotalDifficulty",
-              forms.hexadecimal ? json::Value("0x0") : json::Value(mpz_class(0)));
-    if (forms.marks_ttd_passed) forks.set("terminalTotalDifficultyPassed", true);
+    forks.set("terminalTotalDifficulty", forms.quantity(0));
+    if (forms.merged_at_genesis != nullptr) forms.merged_at_genesis(forks);
 }
 
 void apply_fork_block(const Target& target, const ForkForms& forms, const config::Document& config,
                       const ForkBlock& block) {
     const config::Node& epoch = config.need(block.epoch_key);
     json::Value time = mpz_class(0);
-    if (!config::is_zero(epoch)) {
-        mpz_class seconds = fork_timestamp(config, block.epoch_key, epoch);
-        time = forms.hexadecimal ? json::Value(json::hex_quantity(seconds))
-                                 : json::Value(std::move(seconds));
-    }
+    if (!config::is_zero(epoch))
+        time = forms.quantity(fork_timestamp(config, block.epoch_key, epoch));
     json::Object& forks = fork_container(target, block.epoch_key);
     for (std::string_view key : forms.*block.time_keys)
         forks.set(std::string(key), time);
@@ -117,11 +88,6 @@ void apply_fork_block(const Target& target, const ForkForms& forms, const config
 }
 
 }  // namespace
-
-const ForkForms CHAINSPEC_FORK_FORMS{
-    CHAINSPEC_CAPELLA, CHAINSPEC_DENEB, CHAINSPEC_ELECTRA, CHAINSPEC_FULU, true, false};
-const ForkForms BESU_FORK_FORMS{SHANGHAI, CANCUN, PRAGUE, OSAKA, false, false};
-const ForkForms GETH_FORK_FORMS{SHANGHAI, CANCUN, PRAGUE, OSAKA, false, true};
 
 mpz_class fork_timestamp(const config::Document& config, std::string_view epoch_key,
                          const config::Node& epoch) {

@@ -13,25 +13,23 @@
 
 namespace vardel {
 
-/// How one format names and writes the fork settings.
+/// How one format names and writes the fork settings; each format defines its own.
 struct ForkForms {
+    /// The time keys that each fork block sets, all to the same value.
     std::span<const std::string_view> capella_keys;
     std::span<const std::string_view> deneb_keys;
     std::span<const std::string_view> electra_keys;
     std::span<const std::string_view> fulu_keys;
-    /// Fork times, TTD and blob values as hex_quantity text (chainspec) instead of integers and
-    /// verbatim copies (Besu, Geth).
-    bool hexadecimal = false;
-    /// A zero TTD also sets terminalTotalDifficultyPassed (Geth).
-    bool marks_ttd_passed = false;
+    /// A computed integer as the format writes it: a fork time, or the zero of a terminal total
+    /// difficulty of zero.
+    json::Value (*quantity)(mpz_class value) = nullptr;
+    /// A configured value (the terminal total difficulty, a blob value), already copied from the
+    /// configuration, as the format writes it. `where` names the value in diagnostics.
+    json::Value (*configured)(json::Value copy, std::string_view where) = nullptr;
+    /// Sets what a format adds to the fork container after a terminal total difficulty of zero,
+    /// the merge having happened before genesis; nullptr when it adds nothing.
+    void (*merged_at_genesis)(json::Object& fork_container) = nullptr;
 };
-
-/// Fork keys of the chainspec format (EIP transition timestamps in `params`).
-extern const ForkForms CHAINSPEC_FORK_FORMS;
-/// Fork keys of the Besu genesis format (`shanghaiTime` and so on in `config`).
-extern const ForkForms BESU_FORK_FORMS;
-/// As Besu, plus terminalTotalDifficultyPassed on a zero TTD.
-extern const ForkForms GETH_FORK_FORMS;
 
 /// genesis_timestamp + genesis_delay + epoch * slots per epoch * slot_duration_in_seconds, with
 /// 32 slots per epoch for preset_base "mainnet" and 8 otherwise. `epoch_key` names the epoch in

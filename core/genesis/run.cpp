@@ -34,11 +34,10 @@ std::optional<std::string_view> named_network_folder(const mpz_class& chain_id) 
 json::Value custom_network_genesis(const FormatProfile& profile, const config::Document& config,
                                    const mpz_class& chain_id) {
     json::Value document = profile.build_template(config, chain_id);
-    const std::string name = GenesisOrigin::format_template().document_name();
-    if (profile.engine_ethash_touch)
-        json::object_member(document, name, "engine", "Ethash").set("Ethash", json::Object());
-    json::Object& accounts =
-        json::object_member(document, name, profile.account_container, "the allocations");
+    const GenesisOrigin origin = GenesisOrigin::format_template();
+    if (profile.post_template_touch != nullptr) profile.post_template_touch(document, origin);
+    json::Object& accounts = json::object_member(document, origin.document_name(),
+                                                 profile.account_container, "the allocations");
     add_premine_accounts(accounts, config);
     add_listed_accounts(accounts, config);
     return document;
@@ -76,9 +75,7 @@ json::Value generate_genesis(const FormatProfile& profile, const config::Documen
     json::Value document = network ? json::read_document(named_file)
                                    : custom_network_genesis(profile, config, chain_id);
     apply_fork_schedule(document, origin, profile.fork_container, profile.fork_forms, config);
-    if (profile.config_ethash_touch)
-        json::object_member(document, origin.document_name(), "config", "ethash")
-            .set("ethash", json::Object());
+    if (profile.final_touch != nullptr) profile.final_touch(document, origin);
     return document;
 }
 

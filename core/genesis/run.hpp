@@ -1,12 +1,12 @@
-// The generator run shared by ovalith, quarnel and windrel, and the format profile that sets
-// one program apart from the others.
+// The generator run: one pass from the configuration file to the printed genesis document,
+// the same for every format; the format profile supplies what sets one program apart.
 #pragma once
 
 #include <filesystem>
 #include <string_view>
 
 #include "core/config/config.hpp"
-#include "core/genesis/fork_schedule.hpp"
+#include "core/genesis/format_profile.hpp"
 #include "core/json/json.hpp"
 
 namespace vardel {
@@ -17,21 +17,6 @@ inline constexpr std::string_view NAMED_NETWORK_FOLDER = "/usr/lib/tollmere/apps
 /// Configuration path used when the command line names none (relative to the working directory).
 inline constexpr std::string_view DEFAULT_CONFIG_PATH = "config/el/genesis-config.yaml";
 
-/// Everything in which the three generators differ.
-struct FormatProfile {
-    std::string_view program;            ///< for diagnostics only
-    std::string_view named_file;         ///< "chainspec.json", "besu_genesis.json", "genesis.json"
-    std::string_view account_container;  ///< "accounts" or "alloc"
-    std::string_view fork_container;     ///< "params" or "config"
-    const ForkForms& fork_forms;         ///< key names and value forms of the fork schedule
-    bool engine_ethash_touch = false;    ///< custom networks: engine.Ethash = {} after the template
-    bool config_ethash_touch = false;    ///< every network: config.ethash = {} as the last change
-    /// Builds the custom-network document, built-in accounts included; `chain_id` is the
-    /// converted value that classified the chain.
-    json::Value (*build_template)(const config::Document& config,
-                                  const mpz_class& chain_id) = nullptr;
-};
-
 /// Chain ids of the named networks and their folders.
 struct NamedNetwork {
     long chain_id;
@@ -40,8 +25,10 @@ struct NamedNetwork {
 inline constexpr NamedNetwork NAMED_NETWORKS[] = {
     {1, "mainnet"}, {11155111, "sepolia"}, {17000, "holesky"}};
 
-/// Steps 3 to 11: classifies the chain, then loads the named network from `named_folder` or
-/// builds the custom document, adds the allocations, the fork schedule and the final touch.
+/// The genesis document of the configured network: classifies the chain by `chain_id`, then
+/// either loads the named network's file from `named_folder`, or builds the format's template
+/// and adds the post-template touch, the premine and the listed accounts; then, on either,
+/// the fork schedule and the final touch.
 json::Value generate_genesis(const FormatProfile& profile, const config::Document& config,
                              const std::filesystem::path& named_folder);
 

@@ -1,7 +1,7 @@
 // The Besu genesis format of quarnel.
 #pragma once
 
-#include "core/genesis/run.hpp"
+#include "core/genesis/format_profile.hpp"
 
 namespace vardel::besu {
 

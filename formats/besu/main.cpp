@@ -1,4 +1,5 @@
 // quarnel: prints the besu genesis document of the network that a YAML configuration describes.
+#include "core/genesis/run.hpp"
 #include "formats/besu/besu_format.hpp"
 
 int main(int argc, char** argv) {

@@ -10,6 +10,19 @@ namespace {
 using formats::ZERO_ADDRESS;
 using formats::ZERO_HASH;
 
+// Chainspec clients schedule each fork by the EIPs it brings, each under its own time key.
+constexpr std::string_view CAPELLA_KEYS[] = {
+    "eip4895TransitionTimestamp", "eip3651TransitionTimestamp", "eip3855TransitionTimestamp",
+    "eip3860TransitionTimestamp"};
+constexpr std::string_view DENEB_KEYS[] = {
+    "eip4844TransitionTimestamp", "eip4788TransitionTimestamp", "eip1153TransitionTimestamp",
+    "eip5656TransitionTimestamp", "eip6780TransitionTimestamp"};
+constexpr std::string_view ELECTRA_KEYS[] = {
+    "eip2537TransitionTimestamp", "eip2935TransitionTimestamp", "eip6110TransitionTimestamp",
+    "eip7002TransitionTimestamp", "eip7251TransitionTimestamp", "eip7702TransitionTimestamp",
+    "eip7623TransitionTimestamp"};
+constexpr std::string_view FULU_KEYS[] = {"eip7692TransitionTimestamp"};
+
 /// Block numbers of the forks that every chainspec network has from genesis on.
 constexpr std::string_view GENESIS_TRANSITIONS[] = {
     "eip150Transition",  "eip158Transition",  "eip160Transition",         "eip161abcTransition",
@@ -20,6 +33,9 @@ constexpr std::string_view GENESIS_TRANSITIONS[] = {
     "eip2200Transition", "eip2565Transition", "eip2929Transition",        "eip2930Transition",
     "eip1559Transition", "eip3198Transition", "eip3529Transition",        "eip3541Transition"};
 
+// The format's fixed template, the same for every custom network: a gas-limit bound divisor of
+// 0x400 (1024), extra data of at most 0xffff bytes, a gas limit of at least 0x1388 (5000) and
+// contract code of at most 0x6000 bytes (24576, the EIP-170 limit).
 json::Object params(const mpz_class& chain_id, const config::Document& config) {
     json::Object p;
     p.set("gasLimitBoundDivisor", "0x400");
@@ -45,6 +61,7 @@ std::string genesis_timestamp(const config::Document& config) {
 }
 
 json::Object genesis_header(const config::Document& config) {
+    // The format's fixed template: the nonce 0x1234 and the zero mix hash of every custom network.
     json::Object ethereum;
     ethereum.set("nonce", "0x1234");
     ethereum.set("mixHash", ZERO_HASH);
@@ -60,6 +77,22 @@ json::Object genesis_header(const config::Document& config) {
     g.set("extraData", "");
     g.set("gasLimit", formats::gas_limit(config));
     return g;
+}
+
+/// Numbers in the chainspec are hexadecimal text (a fork time of zero is the integer 0 in every
+/// format).
+json::Value hex_text(mpz_class value) {
+    return json::hex_quantity(value);
+}
+
+json::Value hex_configured(json::Value copy, std::string_view where) {
+    return json::hex_quantity(copy, where);
+}
+
+/// The post-template touch: the consensus engine that chainspec clients read from `engine`.
+void add_ethash_engine(json::Value& document, const GenesisOrigin& origin) {
+    json::object_member(document, origin.document_name(), "engine", "Ethash")
+        .set("Ethash", json::Object());
 }
 
 }  // namespace
@@ -79,15 +112,19 @@ json::Value build_template(const config::Document& config, const mpz_class& chai
     return document;
 }
 
-const FormatProfile PROFILE{
+constinit const FormatProfile PROFILE{
     .program = "ovalith",
     .named_file = "chainspec.json",
     .account_container = "accounts",
     .fork_container = "params",
-    .fork_forms = CHAINSPEC_FORK_FORMS,
-    .engine_ethash_touch = true,
-    .config_ethash_touch = false,
+    .fork_forms = {.capella_keys = CAPELLA_KEYS,
+                   .deneb_keys = DENEB_KEYS,
+                   .electra_keys = ELECTRA_KEYS,
+                   .fulu_keys = FULU_KEYS,
+                   .quantity = hex_text,
+                   .configured = hex_configured},
     .build_template = build_template,
+    .post_template_touch = add_ethash_engine,
 };
 
 }  // namespace vardel::chainspec

@@ -2,7 +2,7 @@
 // objects, most numbers as hexadecimal strings.
 #pragma once
 
-#include "core/genesis/run.hpp"
+#include "core/genesis/format_profile.hpp"
 
 namespace vardel::chainspec {
 

@@ -27,6 +27,14 @@ json::Object chain_config(const config::Document& config, const mpz_class& chain
 
 }  // namespace
 
+json::Value integer_quantity(mpz_class value) {
+    return value;
+}
+
+json::Value configured_verbatim(json::Value copy, std::string_view /*where*/) {
+    return copy;
+}
+
 json::Value deposit_contract_address(const config::Document& config) {
     const config::Node& deposit = config.need("deposit_contract_address");
     return config::verbatim_copy(deposit, config.locate("deposit_contract_address", deposit));
@@ -61,6 +69,7 @@ json::Value client_genesis_template(const config::Document& config, const mpz_cl
     document.set("difficulty", "0x0");
     document.set("extraData", "");
     document.set("gasLimit", std::move(gas));
+    // The fixed nonce of the template, the same as the chainspec's.
     document.set("nonce", "0x1234");
     document.set("mixhash", ZERO_HASH);
     document.set("parentHash", ZERO_HASH);

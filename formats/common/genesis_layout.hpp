@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/config/config.hpp"
+#include "core/genesis/fork_schedule.hpp"
 #include "core/json/json.hpp"
 
 namespace vardel::formats {
@@ -22,6 +23,30 @@ json::Object account_table(const config::Document& config);
 /// gasLimit of every format: hex_quantity of the converted genesis_gaslimit when it is set,
 /// else of 25000000.
 std::string gas_limit(const config::Document& config);
+
+// Besu and Geth name each fork by its execution-layer name.
+inline constexpr std::string_view SHANGHAI_KEYS[] = {"shanghaiTime"};
+inline constexpr std::string_view CANCUN_KEYS[] = {"cancunTime"};
+inline constexpr std::string_view PRAGUE_KEYS[] = {"pragueTime"};
+inline constexpr std::string_view OSAKA_KEYS[] = {"osakaTime"};
+
+/// A computed integer written as a JSON integer.
+json::Value integer_quantity(mpz_class value);
+
+/// A configured value written as configured, whatever its kind.
+json::Value configured_verbatim(json::Value copy, std::string_view where);
+
+/// The fork forms of the Besu/Geth layout: one time key per fork, integers and verbatim copies.
+/// `merged_at_genesis` is what the format adds after a terminal total difficulty of zero.
+constexpr ForkForms client_fork_forms(void (*merged_at_genesis)(json::Object&)) {
+    return {.capella_keys = SHANGHAI_KEYS,
+            .deneb_keys = CANCUN_KEYS,
+            .electra_keys = PRAGUE_KEYS,
+            .fulu_keys = OSAKA_KEYS,
+            .quantity = integer_quantity,
+            .configured = configured_verbatim,
+            .merged_at_genesis = merged_at_genesis};
+}
 
 /// What sets the Besu layout apart from the Geth one.
 struct ClientGenesisVariant {

@@ -4,19 +4,26 @@
 
 namespace vardel::geth {
 
+namespace {
+
+/// Geth learns from this flag that the merge happened before genesis.
+void mark_terminal_difficulty_passed(json::Object& fork_container) {
+    fork_container.set("terminalTotalDifficultyPassed", true);
+}
+
+}  // namespace
+
 json::Value build_template(const config::Document& config, const mpz_class& chain_id) {
     return formats::client_genesis_template(
         config, chain_id, {.merge_block_key = "mergeNetsplitBlock", .base_fee_per_gas = false});
 }
 
-const FormatProfile PROFILE{
+constinit const FormatProfile PROFILE{
     .program = "windrel",
     .named_file = "genesis.json",
     .account_container = "alloc",
     .fork_container = "config",
-    .fork_forms = GETH_FORK_FORMS,
-    .engine_ethash_touch = false,
-    .config_ethash_touch = false,
+    .fork_forms = formats::client_fork_forms(mark_terminal_difficulty_passed),
     .build_template = build_template,
 };
 

@@ -1,7 +1,7 @@
 // The Geth genesis format of windrel.
 #pragma once
 
-#include "core/genesis/run.hpp"
+#include "core/genesis/format_profile.hpp"
 
 namespace vardel::geth {
 

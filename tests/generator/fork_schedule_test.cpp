@@ -6,6 +6,9 @@
 #include <sstream>
 #include <vector>
 
+#include "formats/besu/besu_format.hpp"
+#include "formats/chainspec/chainspec_format.hpp"
+#include "formats/geth/geth_format.hpp"
 #include "test_support.hpp"
 
 namespace vardel {
@@ -25,8 +28,9 @@ struct Forms {
     const char* name;
     const ForkForms& forms;
 };
-const Forms FORMS[] = {
-    {"chainspec", CHAINSPEC_FORK_FORMS}, {"besu", BESU_FORK_FORMS}, {"geth", GETH_FORK_FORMS}};
+const Forms FORMS[] = {{"chainspec", chainspec::PROFILE.fork_forms},
+                       {"besu", besu::PROFILE.fork_forms},
+                       {"geth", geth::PROFILE.fork_forms}};
 
 /// TIMING with the "key: value" lines of `changes` in place of its own or after them.
 std::string with_changes(const std::string& changes) {
@@ -181,7 +185,7 @@ TEST(ForkSchedule, ValueFormsOfEveryBlock) {
 }
 
 TEST(ForkSchedule, AllBlocksInOrder) {
-    const std::string got = schedule(GETH_FORK_FORMS,
+    const std::string got = schedule(geth::PROFILE.fork_forms,
                                      "terminal_total_difficulty: 0\ncapella_fork_epoch: 0\n"
                                      "deneb_fork_epoch: 0\nfulu_fork_epoch: 0\n");
     EXPECT_EQ(got, R"({"terminalTotalDifficulty": 0,"terminalTotalDifficultyPassed": true,)"
@@ -197,7 +201,7 @@ TEST(ForkSchedule, NamedNetworksTakeOnlyElectraAndFulu) {
         "terminal_total_difficulty: 0\ncapella_fork_epoch: 0\ndeneb_fork_epoch: 0\n"
         "electra_fork_epoch: 0\n");
     apply_fork_schedule(document, GenesisOrigin::named_network_file("named.json"), "forks",
-                        BESU_FORK_FORMS, config);
+                        besu::PROFILE.fork_forms, config);
     EXPECT_EQ(test::compact(document),
               R"({"forks": {"blobSchedule": {"prague": {"target": 6,"max": 9,)"
               R"("baseFeeUpdateFraction": 5}},"pragueTime": 0}})");
@@ -223,14 +227,14 @@ TEST(ForkSchedule, TimingKeysAreReadInOrder) {
         const config::Document config = test::parse_config(c.yaml);
         const std::string message = test::failure_of([&] {
             apply_fork_schedule(document, GenesisOrigin::format_template(), "forks",
-                                GETH_FORK_FORMS, config);
+                                geth::PROFILE.fork_forms, config);
         });
         EXPECT_NE(message.find(c.named_key), std::string::npos) << c.yaml << " -> " << message;
     }
     // A zero epoch needs no timing key at all.
     json::Value document = json::parse_document(R"({"forks": {}})", "seed");
-    apply_fork_schedule(document, GenesisOrigin::format_template(), "forks", GETH_FORK_FORMS,
-                        test::parse_config("capella_fork_epoch: 0\n"));
+    apply_fork_schedule(document, GenesisOrigin::format_template(), "forks",
+                        geth::PROFILE.fork_forms, test::parse_config("capella_fork_epoch: 0\n"));
     EXPECT_EQ(test::compact(document), R"({"forks": {"shanghaiTime": 0}})");
 }
 
