@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/genesis/account.hpp"
 #include "core/text/hex.hpp"
 #include "data/embedded.hpp"
 
@@ -36,12 +37,6 @@ std::string code_text(std::string_view file) {
     return std::string(file);
 }
 
-json::Object account(std::string balance) {
-    json::Object entry;
-    entry.set("balance", std::move(balance));
-    return entry;
-}
-
 /// Storage of the deposit contract: slots 0x22..0x40 hold the roots of empty Merkle subtrees of
 /// depth 1..31 (the contract's constructor writes them; slot 0x21 would hold 32 zero bytes).
 json::Object deposit_contract_storage() {
@@ -60,7 +55,7 @@ json::Object inhibitor_storage() {
 }
 
 json::Object system_contract(std::string_view code, bool inhibited) {
-    json::Object entry = account("0");
+    json::Object entry = balance_only_account("0");
     entry.set("nonce", "1");
     entry.set("code", code_text(code));
     if (inhibited) entry.set("storage", inhibitor_storage());
@@ -85,10 +80,10 @@ json::Object builtin_accounts(const config::Node& deposit_address, std::string_v
     for (unsigned i = 0; i < 256; ++i) {
         std::string key = slot_key(i);
         key.erase(2, 24);  // a 20-byte address: the low 40 of the 64 digits
-        accounts.set(std::move(key), account("1"));
+        accounts.set(std::move(key), balance_only_account("1"));
     }
 
-    json::Object deposit = account("0");
+    json::Object deposit = balance_only_account("0");
     deposit.set("code", code_text(data::DEPOSIT_CONTRACT_HEX));
     deposit.set("storage", deposit_contract_storage());
     accounts.set(config::json_key(deposit_address, where), std::move(deposit));

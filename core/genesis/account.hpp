@@ -1,0 +1,18 @@
+// The accounts of a genesis document's account container.
+#pragma once
+
+#include <string>
+#include <utility>
+
+#include "core/json/json.hpp"
+
+namespace vardel {
+
+/// An account that holds a balance (decimal wei as text) and nothing else.
+inline json::Object balance_only_account(std::string balance) {
+    json::Object account;
+    account.set("balance", std::move(balance));
+    return account;
+}
+
+}  // namespace vardel
