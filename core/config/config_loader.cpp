@@ -168,6 +168,7 @@ private:
     void remember_anchor(const yaml_char_t* anchor, const Node& node);
     void place(const Node& node, Mark mark);
     void check_repeated_key(Open& open, const Node& key, Mark mark);
+    bool inside_secret() const noexcept;
     [[noreturn]] void fail(Mark mark, const std::string& message) const {
         throw Failure(mark_prefix(origin_, mark) + message);
     }
@@ -332,11 +333,23 @@ void TreeBuilder::check_repeated_key(Open& open, const Node& key, Mark mark) {
     }
     if (first) {
         const Mark earlier = open.key_marks[*first];
-        fail(mark, "repeated key " + diagnostic_form(key) + " (first at line " +
-                       std::to_string(earlier.line) + ", column " + std::to_string(earlier.column) +
-                       ")");
+        const std::string shown = inside_secret() ? kind_form(key) : diagnostic_form(key);
+        fail(mark, "repeated key " + shown + " (first at line " + std::to_string(earlier.line) +
+                       ", column " + std::to_string(earlier.column) + ")");
     }
     open.key_marks.push_back(mark);
+}
+
+// True while the value of a secret key is being read: its keys are parts of the secret too.
+// An enclosing mapping's last member is the one whose value is open.
+bool TreeBuilder::inside_secret() const noexcept {
+    for (std::size_t i = 0; i + 1 < open_.size(); ++i) {
+        const Node& enclosing = *open_[i].node;
+        if (enclosing.kind != Kind::mapping || enclosing.members.empty()) continue;
+        const Node& key = *enclosing.members.back().first;
+        if (key.kind == Kind::string && is_secret(key.text)) return true;
+    }
+    return false;
 }
 
 const Node* TreeBuilder::finish() {
@@ -454,8 +467,9 @@ Document Document::parse(std::string_view text, std::string origin) {
 const Node* Document::find(std::string_view key) const {
     const Node& top = root();
     if (top.kind != Kind::mapping) {
+        // By kind alone: a file that holds nothing but a phrase is a mnemonic given by mistake.
         throw Failure(origin_ + ": cannot look up " + std::string(key) + ": the top level is " +
-                      diagnostic_form(top) + ", not a mapping");
+                      kind_form(top) + ", not a mapping");
     }
     for (const auto& [name, value] : top.members)
         if (name->kind == Kind::string && name->text == key) return value.get();

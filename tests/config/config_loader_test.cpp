@@ -204,8 +204,9 @@ TEST(ConfigDocuments, MoreThanOneDocumentFailsAtTheSecond) {
 TEST(ConfigDocuments, TopLevelThatIsNoMappingFailsAtLookup) {
     EXPECT_EQ(failure_of([] { parse_yaml("- a\n").need("chain_id"); }),
               "test.yaml: cannot look up chain_id: the top level is a sequence, not a mapping");
-    EXPECT_EQ(failure_of([] { parse_yaml("'x'\n").is_set("chain_id"); }),
-              "test.yaml: cannot look up chain_id: the top level is \"x\", not a mapping");
+    // Described by kind only: a file of nothing but text may be a mnemonic passed by mistake.
+    EXPECT_EQ(failure_of([] { parse_yaml("legal winner thank year\n").is_set("chain_id"); }),
+              "test.yaml: cannot look up chain_id: the top level is a string, not a mapping");
 }
 
 TEST(ConfigDocuments, RepeatedKeysFailAtTheSecondOccurrence) {
