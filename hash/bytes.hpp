@@ -1,0 +1,30 @@
+// Byte strings and their hexadecimal text.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vardel::hash {
+
+/// A byte string. std::string keeps short values (quantities, addresses, hashes) inline and
+/// concatenates cheaply, which is most of what RLP encoding does.
+using Bytes = std::string;
+
+/// "0x" and two lowercase hex digits per byte ("0x" for no bytes).
+std::string hex_text(std::string_view bytes);
+
+/// "0x" and the lowercase hex digits of a big-endian quantity without leading zeros; "0x0" for
+/// zero (the empty string of bytes).
+std::string quantity_text(std::string_view minimal_bytes);
+
+/// `bytes` without its leading zero bytes: a big-endian quantity as RLP holds it.
+Bytes without_leading_zeros(Bytes bytes);
+
+/// The value of a hex digit, or -1.
+int hex_digit_value(char c) noexcept;
+
+/// The bytes that `digits` (hex digits only, no prefix) spell, left-padded with a zero nibble when
+/// their count is odd. Returns false, leaving `out` unspecified, at the first non-hex character.
+bool decode_hex(std::string_view digits, Bytes& out);
+
+}  // namespace vardel::hash

@@ -1,0 +1,75 @@
+#include "hash/compare.hpp"
+
+#include <string_view>
+
+namespace vardel::hash {
+namespace {
+
+std::string is_not(std::string_view what, const std::string& value, const std::string& expected) {
+    return std::string(what) + " is " + value + ", not " + expected;
+}
+
+std::optional<std::string> storage_difference(const Account& first, const Account& other) {
+    const std::string account = "account " + hex_text(first.address);
+    auto a = first.storage.begin();
+    auto b = other.storage.begin();
+    // A slot that one side lacks holds zero there.
+    while (a != first.storage.end() || b != other.storage.end()) {
+        const bool take_a =
+            b == other.storage.end() || (a != first.storage.end() && a->slot <= b->slot);
+        const bool take_b =
+            a == first.storage.end() || (b != other.storage.end() && b->slot <= a->slot);
+        const Bytes& slot = take_a ? a->slot : b->slot;
+        const Bytes expected = take_a ? a->value : Bytes();
+        const Bytes value = take_b ? b->value : Bytes();
+        if (value != expected)
+            return is_not(account + " storage slot " + hex_text(slot), quantity_text(value),
+                          quantity_text(expected));
+        if (take_a) ++a;
+        if (take_b) ++b;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> account_difference(const Account& first, const Account& other) {
+    const std::string account = "account " + hex_text(first.address);
+    if (other.nonce != first.nonce)
+        return is_not(account + " nonce", quantity_text(other.nonce), quantity_text(first.nonce));
+    if (other.balance != first.balance)
+        return is_not(account + " balance", quantity_text(other.balance),
+                      quantity_text(first.balance));
+    if (other.code_hash != first.code_hash)
+        return is_not(account + " code hash", hex_text(other.code_hash), hex_text(first.code_hash));
+    return storage_difference(first, other);
+}
+
+std::optional<std::string> state_difference(const State& first, const State& other) {
+    auto a = first.accounts.begin();
+    auto b = other.accounts.begin();
+    for (; a != first.accounts.end() && b != other.accounts.end(); ++a, ++b) {
+        if (a->address < b->address) return "account " + hex_text(a->address) + " is missing";
+        if (b->address < a->address) return "account " + hex_text(b->address) + " is extra";
+        if (auto difference = account_difference(*a, *b)) return difference;
+    }
+    if (a != first.accounts.end()) return "account " + hex_text(a->address) + " is missing";
+    if (b != other.accounts.end()) return "account " + hex_text(b->address) + " is extra";
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> first_difference(const Genesis& first, const Genesis& other) {
+    for (std::size_t i = 0; i < first.header.size() && i < other.header.size(); ++i) {
+        const HeaderField& expected = first.header[i];
+        const HeaderField& field = other.header[i];
+        if (field.value == expected.value) continue;
+        if (field.name == "stateRoot") {
+            if (auto difference = state_difference(first.state, other.state)) return difference;
+        }
+        return is_not("header field " + std::string(field.name), field_text(field),
+                      field_text(expected));
+    }
+    return std::nullopt;
+}
+
+}  // namespace vardel::hash

@@ -1,0 +1,64 @@
+#include "hash/genesis.hpp"
+
+#include <optional>
+
+#include "hash/fields.hpp"
+#include "hash/json_source.hpp"
+
+namespace vardel::hash {
+namespace {
+
+Genesis read_geth(JsonNode root, const Place& file, JsonNode config, JsonNode alloc) {
+    const Place alloc_place(file, "alloc");
+    const Place config_place(file, "config");
+    Genesis genesis{"geth", read_state(alloc, alloc_place, Container::alloc), {}, {}};
+    genesis.header = read_genesis_header(root, file, need_object(config, config_place),
+                                         config_place, GETH_HEADER, genesis.state.root);
+    return genesis;
+}
+
+Genesis read_chainspec(JsonNode root, const Place& file, JsonNode params, JsonNode accounts) {
+    const Place accounts_place(file, "accounts");
+    const Place params_place(file, "params");
+    const Place genesis_place(file, "genesis");
+    const auto values = find_field(root, "genesis", file);
+    if (!values) file.fail("a chainspec needs a genesis object, the header's values");
+    Genesis genesis{
+        "chainspec", read_state(accounts, accounts_place, Container::chainspec_accounts), {}, {}};
+    genesis.header = read_genesis_header(need_object(*values, genesis_place), genesis_place,
+                                         need_object(params, params_place), params_place,
+                                         CHAINSPEC_HEADER, genesis.state.root);
+    return genesis;
+}
+
+}  // namespace
+
+Genesis read_genesis(const std::string& path) {
+    const JsonDocument document = JsonDocument::read(path);
+    const JsonNode root = document.root();
+    const Place file(path);
+    if (!root.is_object())
+        file.fail("must hold a JSON object, not " + std::string(kind_name(root.kind())));
+
+    const auto engine = find_field(root, "engine", file);
+    const auto params = find_field(root, "params", file);
+    const auto accounts = find_field(root, "accounts", file);
+    const auto config = find_field(root, "config", file);
+    const auto alloc = find_field(root, "alloc", file);
+    const bool chainspec = engine && params && accounts;
+    const bool geth = config && alloc;
+    if (chainspec && geth)
+        file.fail(
+            "has both a chainspec's engine, params and accounts and a genesis's config "
+            "and alloc: which format it is cannot be told");
+    if (!chainspec && !geth)
+        file.fail(
+            "is no genesis file: a chainspec has engine, params and accounts, a Geth or "
+            "Besu genesis config and alloc");
+    Genesis genesis = chainspec ? read_chainspec(root, file, *params, *accounts)
+                                : read_geth(root, file, *config, *alloc);
+    genesis.block_hash = block_hash(genesis.header);
+    return genesis;
+}
+
+}  // namespace vardel::hash

@@ -1,0 +1,27 @@
+// A genesis file read whole: its format, state and header, and the hash of its block.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "hash/bytes.hpp"
+#include "hash/genesis_header.hpp"
+#include "hash/state.hpp"
+
+namespace vardel::hash {
+
+struct Genesis {
+    /// "chainspec", or "geth" for the Geth and Besu genesis formats: they share their keys and
+    /// hash alike, and no key reliably tells one from the other.
+    std::string_view format;
+    State state;
+    Header header;
+    Bytes block_hash;
+};
+
+/// Reads the genesis file at `path`, in any of the three formats, told apart by their shape:
+/// `engine`, `params` and `accounts` make a chainspec, `config` and `alloc` a Geth or Besu
+/// genesis. Fails naming the file (and the key) for anything else.
+Genesis read_genesis(const std::string& path);
+
+}  // namespace vardel::hash

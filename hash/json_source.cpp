@@ -1,0 +1,73 @@
+#include "hash/json_source.hpp"
+
+#include "core/json/json.hpp"
+
+namespace vardel::hash {
+
+std::string_view kind_name(JsonKind kind) noexcept {
+    switch (kind) {
+        case JsonKind::null:
+            return "null";
+        case JsonKind::boolean:
+            return "a boolean";
+        case JsonKind::integer:
+            return "an integer";
+        case JsonKind::floating:
+            return "a floating-point number";
+        case JsonKind::string:
+            return "a string";
+        case JsonKind::array:
+            return "an array";
+        case JsonKind::object:
+            return "an object";
+    }
+    return "a value";
+}
+
+JsonKind JsonNode::kind() const noexcept {
+    switch (value_->kind()) {
+        case json::Kind::null:
+            return JsonKind::null;
+        case json::Kind::boolean:
+            return JsonKind::boolean;
+        case json::Kind::integer:
+            return JsonKind::integer;
+        case json::Kind::floating:
+            return JsonKind::floating;
+        case json::Kind::string:
+            return JsonKind::string;
+        case json::Kind::array:
+            return JsonKind::array;
+        case json::Kind::object:
+            return JsonKind::object;
+    }
+    return JsonKind::null;
+}
+
+const std::string& JsonNode::text() const {
+    return value_->as_string();
+}
+
+const mpz_class& JsonNode::integer() const {
+    return value_->as_integer();
+}
+
+std::size_t JsonNode::member_count() const {
+    return value_->as_object().size();
+}
+
+JsonMember JsonNode::member(std::size_t index) const {
+    const json::Member& member = value_->as_object().begin()[index];
+    return {member.key.text, JsonNode(member.value)};
+}
+
+JsonDocument JsonDocument::read(const std::string& path) {
+    return JsonDocument(std::make_unique<json::Value>(json::read_document(path)));
+}
+
+JsonDocument::JsonDocument(std::unique_ptr<json::Value> value) : value_(std::move(value)) {}
+JsonDocument::JsonDocument(JsonDocument&&) noexcept = default;
+JsonDocument& JsonDocument::operator=(JsonDocument&&) noexcept = default;
+JsonDocument::~JsonDocument() = default;
+
+}  // namespace vardel::hash

@@ -1,0 +1,72 @@
+#include "hash/rlp.hpp"
+
+namespace vardel::hash::rlp {
+namespace {
+
+constexpr unsigned char SHORT_STRING = 0x80;
+constexpr unsigned char LONG_STRING = 0xb7;
+constexpr unsigned char SHORT_LIST = 0xc0;
+constexpr unsigned char LONG_LIST = 0xf7;
+constexpr std::size_t SHORT_LIMIT = 55;
+
+/// The prefix of a payload of `length` bytes: one byte up to 55 bytes, else a byte that counts
+/// the length's own bytes, then the length.
+void append_prefix(Bytes& out, std::size_t length, unsigned char short_base,
+                   unsigned char long_base) {
+    if (length <= SHORT_LIMIT) {
+        out += static_cast<char>(short_base + length);
+        return;
+    }
+    const Bytes length_bytes = integer_bytes(length);
+    out += static_cast<char>(long_base + length_bytes.size());
+    out += length_bytes;
+}
+
+}  // namespace
+
+Bytes integer_bytes(std::uint64_t n) {
+    Bytes bytes;
+    for (int shift = 56; shift >= 0; shift -= 8) {
+        const auto byte = static_cast<char>((n >> shift) & 0xFF);
+        if (!bytes.empty() || byte != 0) bytes += byte;
+    }
+    return bytes;
+}
+
+void append_bytes(Bytes& out, std::string_view bytes) {
+    // A single byte below 0x80 is its own encoding.
+    if (bytes.size() == 1 && static_cast<unsigned char>(bytes[0]) < SHORT_STRING) {
+        out += bytes[0];
+        return;
+    }
+    append_prefix(out, bytes.size(), SHORT_STRING, LONG_STRING);
+    out += bytes;
+}
+
+Bytes encode_bytes(std::string_view bytes) {
+    Bytes out;
+    out.reserve(bytes.size() + 9);
+    append_bytes(out, bytes);
+    return out;
+}
+
+Bytes encode_integer(std::uint64_t n) {
+    return encode_bytes(integer_bytes(n));
+}
+
+Bytes encode_list(std::string_view payload) {
+    Bytes out;
+    out.reserve(payload.size() + 9);
+    append_prefix(out, payload.size(), SHORT_LIST, LONG_LIST);
+    out += payload;
+    return out;
+}
+
+Bytes list(std::initializer_list<std::string_view> encoded_items) {
+    Bytes payload;
+    for (const std::string_view item : encoded_items)
+        payload += item;
+    return encode_list(payload);
+}
+
+}  // namespace vardel::hash::rlp

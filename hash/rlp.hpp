@@ -1,0 +1,32 @@
+// Recursive Length Prefix encoding, the serialisation of Ethereum's accounts, trie nodes and
+// block headers. Only encoding: nothing here reads RLP.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string_view>
+
+#include "hash/bytes.hpp"
+
+namespace vardel::hash::rlp {
+
+/// The big-endian bytes of `n` without leading zeros: the empty string for 0. This is how RLP,
+/// and every quantity in this program, holds an integer.
+Bytes integer_bytes(std::uint64_t n);
+
+/// The encoding of a byte string.
+Bytes encode_bytes(std::string_view bytes);
+
+/// Appends the encoding of a byte string to `out`, for building a list's payload in place.
+void append_bytes(Bytes& out, std::string_view bytes);
+
+/// The encoding of an integer: the encoding of its integer_bytes.
+Bytes encode_integer(std::uint64_t n);
+
+/// The encoding of a list whose items, each already encoded, are concatenated in `payload`.
+Bytes encode_list(std::string_view payload);
+
+/// The encoding of a list of already encoded items.
+Bytes list(std::initializer_list<std::string_view> encoded_items);
+
+}  // namespace vardel::hash::rlp

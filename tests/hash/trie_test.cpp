@@ -1,0 +1,71 @@
+// Merkle-Patricia trie roots against known answers (the Ethereum trie test cases).
+#include "hash/trie.hpp"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "hash/bytes.hpp"
+
+namespace vardel::hash {
+namespace {
+
+/// Text as it stands, or the bytes of 0x hex text.
+Bytes bytes_of(const std::string& text) {
+    if (text.rfind("0x", 0) != 0) return text;
+    Bytes bytes;
+    EXPECT_TRUE(decode_hex(text.substr(2), bytes)) << text;
+    return bytes;
+}
+
+TEST(Trie, EmptyRoot) {
+    EXPECT_EQ(hex_text(trie_root({})),
+              "0x56e81f171bcc55a6ff8345e692c0f86e5b48e01b996cadc001622fb5e363b421");
+    EXPECT_EQ(empty_trie_root(), trie_root({}));
+}
+
+TEST(Trie, KnownRootsInAnyOrder) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> entries;
+        const char* root;
+    };
+    const Case cases[] = {
+        {"dogs",
+         {{"doe", "reindeer"}, {"dog", "puppy"}, {"dogglesworth", "cat"}},
+         "0x8aad789dff2f538bca5d8ea56e8abe10f4c7ba3a5dea95fea4cd6e7c3a1168d3"},
+        {"puppy",
+         {{"do", "verb"}, {"horse", "stallion"}, {"doge", "coin"}, {"dog", "puppy"}},
+         "0x5991bb8c6514148a29db676a14ac506cd2cd5775ace63c30a4fe457715e9ac84"},
+        {"foo",
+         {{"foo", "bar"}, {"food", "bass"}},
+         "0x17beaa1648bafa633cda809c90c04af50fc8aed3cb40d16efbddee6fdf63c4c3"},
+        {"small values",
+         {{"be", "e"}, {"dog", "puppy"}, {"bed", "d"}},
+         "0x3f67c7a47520f79faa29255d2d3c084a7a6df0453116ed7232ff10277a8be68b"},
+        {"testy",
+         {{"test", "test"}, {"te", "testy"}},
+         "0x8452568af70d8d140f58d941338542f645fcca50094b20f3c3d8c3df49337928"},
+        {"hex",
+         {{"0x0045", "0x0123456789"}, {"0x4500", "0x9876543210"}},
+         "0x285505fcabe84badc8aa310e2aae17eddc7d120aabec8a476902c8184b3a3503"},
+    };
+    for (const Case& c : cases) {
+        std::vector<TrieEntry> entries;
+        for (const auto& [key, value] : c.entries)
+            entries.push_back({bytes_of(key), bytes_of(value)});
+        EXPECT_EQ(hex_text(trie_root(entries)), c.root) << c.name;
+        std::vector<TrieEntry> reversed(entries.rbegin(), entries.rend());
+        EXPECT_EQ(hex_text(trie_root(reversed)), c.root) << c.name << ", reversed";
+    }
+}
+
+TEST(Trie, RepeatedKeyIsRefused) {
+    EXPECT_THROW(trie_root({{"dog", "puppy"}, {"cat", "kitten"}, {"dog", "hound"}}),
+                 std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace vardel::hash
