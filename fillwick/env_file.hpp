@@ -15,9 +15,9 @@ namespace vardel::fillwick {
 using EnvMap =
     std::unordered_map<std::string, std::optional<std::string>, NameHash, std::equal_to<>>;
 
-/// Parses the text of an env file (syntax in fillwick/README.md). `file_name` only labels the
-/// diagnostics, which read "{file_name}:{line}: {what}". Throws Failure at the first line that
-/// is neither blank, a comment nor an entry.
+/// Parses the text of an env file (syntax in the README, "Env-file syntax"). `file_name` only
+/// labels the diagnostics, which read "{file_name}:{line}: {what}". Throws Failure at the first
+/// line that is neither blank, a comment nor an entry.
 EnvMap parse_env_file(std::string_view text, std::string_view file_name);
 
 /// Reads the whole file at `path` (any kind of file that can be read: a pipe from process

@@ -197,7 +197,9 @@ void write_all(std::string_view text) {
     }
 }
 
-const char* kind_name(Kind kind) {
+/// A value's kind in the words of the configuration: hex_quantity refuses only copies of
+/// configuration values, in which an array was a sequence and an object a mapping.
+const char* configured_kind_name(Kind kind) {
     switch (kind) {
         case Kind::null:
             return "null";
@@ -271,7 +273,8 @@ std::string hex_quantity(const mpz_class& n) {
 std::string hex_quantity(const Value& value, std::string_view what) {
     if (value.kind() == Kind::integer) return hex_quantity(value.as_integer());
     if (value.kind() == Kind::boolean) return value.as_bool() ? "0x1" : "0x0";
-    throw Failure(std::string(what) + ": must be an integer, not " + kind_name(value.kind()));
+    throw Failure(std::string(what) + ": must be an integer, not " +
+                  configured_kind_name(value.kind()));
 }
 
 std::string format_document(const Value& value) {
