@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fillwick/failure.hpp"
-#include "temp_dir.hpp"
+#include "tests/support/temp_folder.hpp"
 
 namespace vardel::fillwick {
 namespace {
@@ -85,7 +85,7 @@ TEST(EnvFile, ErrorsNameFileAndLine) {
 }
 
 TEST(EnvFile, ReadsFilesAndNamesUnreadablePaths) {
-    const testing::TempDir dir;
+    const test::TempFolder dir;
     const std::string good = dir.write("good.env", "A=1\n");
     EXPECT_EQ(read_env_file(good), (EnvMap{{"A", "1"}}));
 

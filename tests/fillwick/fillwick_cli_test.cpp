@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "temp_dir.hpp"
+#include "tests/support/temp_folder.hpp"
 
 namespace vardel::fillwick {
 namespace {
@@ -57,12 +57,12 @@ protected:
         int wait_status = 0;
         ::waitpid(pid, &wait_status, 0);
         result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-        if (stdout_path == nullptr) result.out = testing::read_file(out_path);
-        result.err = testing::read_file(err_path);
+        if (stdout_path == nullptr) result.out = test::read_file(out_path);
+        result.err = test::read_file(err_path);
         return result;
     }
 
-    testing::TempDir dir_;
+    test::TempFolder dir_;
     const std::string defaults_ = "DEFAULT_ENV_FILE=" + dir_.write("defaults.env", "V=value\n");
 };
 

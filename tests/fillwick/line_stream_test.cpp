@@ -7,7 +7,7 @@
 #include <ostream>
 
 #include "fillwick/failure.hpp"
-#include "temp_dir.hpp"
+#include "tests/support/temp_folder.hpp"
 
 namespace vardel::fillwick {
 namespace {
@@ -69,10 +69,10 @@ protected:
             failure = std::string("|failure: ") + error.what();
         }
         output.flush();
-        return testing::read_file(out_path) + failure;
+        return test::read_file(out_path) + failure;
     }
 
-    testing::TempDir dir_;
+    test::TempFolder dir_;
     const VariableSources sources_{
         Environment{{"V", "value"}, {"E", ""}, {"P", "PRE"}, {"PRE", "pre"}, {"D", "$V$"}}, {}, {}};
 };
@@ -144,7 +144,7 @@ TEST(OutputBufferTest, WriteFailures) {
 }
 
 TEST(FilterStream, ReadFailure) {
-    const testing::TempDir dir;
+    const test::TempFolder dir;
     const Fd directory(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY));
     const Fd null(::open("/dev/null", O_WRONLY));
     const VariableSources sources({}, {}, {});

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "fillwick/failure.hpp"
-#include "temp_dir.hpp"
+#include "tests/support/temp_folder.hpp"
 
 namespace vardel::fillwick {
 namespace {
@@ -65,7 +65,7 @@ protected:
         return "no failure";
     }
 
-    testing::TempDir dir_;
+    test::TempFolder dir_;
     const std::string defaults_ = dir_.write("defaults.env", "X=default\nENV=default\n");
     const std::string full_ = dir_.write("full.env", "X=full\n");
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "test_support.hpp"
+#include "tests/support/keys_of.hpp"
 
 namespace vardel {
 namespace {
@@ -17,16 +18,9 @@ json::Object accounts_for(std::string_view yaml_address) {
     return builtin_accounts(doc.need("deposit_contract_address"), "deposit_contract_address");
 }
 
-std::vector<std::string> keys_of(const json::Object& object) {
-    std::vector<std::string> keys;
-    for (const json::Member& m : object)
-        keys.push_back(m.key.text);
-    return keys;
-}
-
 TEST(BuiltinAccounts, TableOrderAndValues) {
     const json::Object accounts = accounts_for("\"0x4242424242424242424242424242424242424242\"");
-    const std::vector<std::string> keys = keys_of(accounts);
+    const std::vector<std::string> keys = test::keys_of(accounts);
     ASSERT_EQ(keys.size(), 261u);
     EXPECT_EQ(keys[0], "0x0000000000000000000000000000000000000000");
     EXPECT_EQ(keys[171], "0x00000000000000000000000000000000000000ab");
@@ -37,13 +31,13 @@ TEST(BuiltinAccounts, TableOrderAndValues) {
 
     EXPECT_EQ(test::compact(*accounts.find(keys[171])), R"({"balance": "1"})");
     const json::Object& deposit = accounts.find(keys[256])->as_object();
-    EXPECT_EQ(keys_of(deposit), (std::vector<std::string>{"balance", "code", "storage"}));
+    EXPECT_EQ(test::keys_of(deposit), (std::vector<std::string>{"balance", "code", "storage"}));
     EXPECT_EQ(deposit.find("code")->as_string().size(), 2u + 2 * 6358);
     const json::Object& beacon_roots = accounts.find(SYSTEM_CONTRACTS[0])->as_object();
-    EXPECT_EQ(keys_of(beacon_roots), (std::vector<std::string>{"balance", "nonce", "code"}));
+    EXPECT_EQ(test::keys_of(beacon_roots), (std::vector<std::string>{"balance", "nonce", "code"}));
     EXPECT_EQ(beacon_roots.find("nonce")->as_string(), "1");
     const json::Object& withdrawals = accounts.find(SYSTEM_CONTRACTS[2])->as_object();
-    EXPECT_EQ(keys_of(withdrawals),
+    EXPECT_EQ(test::keys_of(withdrawals),
               (std::vector<std::string>{"balance", "nonce", "code", "storage"}));
     EXPECT_EQ(test::compact(*withdrawals.find("storage")),
               "{\"0x" + std::string(64, '0') + "\": \"0x" + std::string(64, 'f') + "\"}");
@@ -89,7 +83,7 @@ TEST(BuiltinAccounts, DepositAddressSharesKeyRules) {
     };
     for (const Case& c : cases) {
         const json::Object accounts = accounts_for(c.yaml_address);
-        const std::vector<std::string> keys = keys_of(accounts);
+        const std::vector<std::string> keys = test::keys_of(accounts);
         EXPECT_EQ(keys.size(), c.size) << c.yaml_address;
         EXPECT_EQ(keys[c.deposit_position], c.deposit_key) << c.yaml_address;
     }

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "formats/besu/besu_format.hpp"
 #include "formats/chainspec/chainspec_format.hpp"
 #include "formats/geth/geth_format.hpp"
 #include "test_support.hpp"
+#include "tests/support/temp_folder.hpp"
 
 namespace vardel {
 namespace {
@@ -87,10 +87,10 @@ TEST(Run, ChainIdClassifiesTheNetwork) {
 }
 
 TEST(Run, NamedNetworkFailures) {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "vardel-run-test";
-    std::filesystem::create_directories(folder / "mainnet");
-    std::ofstream(folder / "mainnet" / "besu_genesis.json") << R"({"alloc": {}})";
-    std::ofstream(folder / "mainnet" / "genesis.json") << "[1, 2]";
+    const test::TempFolder temp;
+    const std::filesystem::path& folder = temp.path();
+    temp.write("mainnet/besu_genesis.json", R"({"alloc": {}})");
+    temp.write("mainnet/genesis.json", "[1, 2]");
     const std::string electra = "chain_id: 1\nelectra_fork_epoch: 0\n";
     // Without a fork key the top-level value is printed whatever its kind.
     EXPECT_EQ(test::compact(generate(geth::PROFILE, "chain_id: 1\n", folder)), "[1,2]");
@@ -102,7 +102,7 @@ TEST(Run, NamedNetworkFailures) {
     EXPECT_EQ(test::failure_of([&] { generate(geth::PROFILE, electra, folder); }),
               (folder / "mainnet" / "genesis.json").string() +
                   ": the top-level value is not an object (needed by electra_fork_epoch)");
-    std::ofstream(folder / "mainnet" / "genesis.json") << R"({"config": {}})";
+    temp.write("mainnet/genesis.json", R"({"config": {}})");
     const std::string prague =
         "target_blobs_per_block_prague: 6\nmax_blobs_per_block_prague: 9\n"
         "basefee_update_fraction_prague: 5\n";
@@ -113,7 +113,6 @@ TEST(Run, NamedNetworkFailures) {
         test::failure_of([&] { generate(chainspec::PROFILE, "chain_id: 1\n", folder); });
     EXPECT_NE(missing.find((folder / "mainnet" / "chainspec.json").string()), std::string::npos)
         << missing;
-    std::filesystem::remove_all(folder);
 }
 
 TEST(Run, TopLevelMustBeAMapping) {

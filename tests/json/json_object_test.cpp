@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "json_test_support.hpp"
+#include "tests/support/keys_of.hpp"
 
 namespace vardel::json {
 namespace {
@@ -12,13 +13,6 @@ std::string numbered(std::string_view prefix, int i) {
     std::string key(prefix);
     key += std::to_string(i);
     return key;
-}
-
-std::vector<std::string> keys_of(const Object& object) {
-    std::vector<std::string> keys;
-    for (const Member& member : object)
-        keys.push_back(member.key.text);
-    return keys;
 }
 
 TEST(JsonObject, SetReplacesInPlaceAndAppendsNewKeys) {
@@ -31,7 +25,7 @@ TEST(JsonObject, SetReplacesInPlaceAndAppendsNewKeys) {
         object.set("new", true);
         ASSERT_EQ(object.size(), static_cast<std::size_t>(size) + 1) << size;
         EXPECT_EQ(object.begin()[1].value, Value("replaced")) << size;
-        EXPECT_EQ(keys_of(object).back(), "new") << size;
+        EXPECT_EQ(vardel::test::keys_of(object).back(), "new") << size;
         EXPECT_EQ(*object.find("k0"), Value(0)) << size;
         EXPECT_EQ(object.find("K0"), nullptr) << size;
         EXPECT_EQ(object.find("absent"), nullptr) << size;

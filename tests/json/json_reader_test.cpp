@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +9,8 @@
 #include <thread>
 
 #include "json_test_support.hpp"
+#include "tests/support/failure_of.hpp"
+#include "tests/support/temp_folder.hpp"
 
 namespace vardel::json {
 namespace {
@@ -235,21 +236,6 @@ TEST(JsonReader, DeepestDocumentIsWrittenAndDropped) {
         << "innermost in the middle";
 }
 
-class TempFile {
-public:
-    explicit TempFile(std::string_view content) {
-        path_ = std::filesystem::temp_directory_path() /
-                ("vardel-json-" + std::to_string(::getpid()) + "-" + std::to_string(++count_));
-        std::ofstream(path_, std::ios::binary) << content;
-    }
-    ~TempFile() { std::filesystem::remove(path_); }
-    std::string path() const { return path_.string(); }
-
-private:
-    static inline int count_ = 0;
-    std::filesystem::path path_;
-};
-
 /// A JSON array of `count` distinct strings of 100 characters.
 std::string long_array(std::size_t count) {
     std::string text = "[";
@@ -266,40 +252,35 @@ std::string long_array(std::size_t count) {
 TEST(JsonReader, ReadsLargeFilesAndPipesWhole) {
     // Beyond the sizes where the text is mapped in huge pages.
     const std::string large = long_array(40000);
-    const TempFile file(large);
-    EXPECT_EQ(read_document(file.path()), parse_document(large, "t"));
+    const vardel::test::TempFolder folder;
+    EXPECT_EQ(read_document(folder.write("large.json", large)), parse_document(large, "t"));
 
     // A pipe tells nothing of its size: the text grows as it comes.
-    const std::string fifo = testing::TempDir() + "vardel-json-fifo-" + std::to_string(::getpid());
+    const std::string fifo = (folder.path() / "fifo").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const std::string piped = long_array(5000);
     std::thread writer([&] { std::ofstream(fifo, std::ios::binary) << piped; });
     const Value document = read_document(fifo);
     writer.join();
-    std::filesystem::remove(fifo);
     ASSERT_EQ(document.as_array().size(), 5000u);
     EXPECT_EQ(document, parse_document(piped, "t"));
 }
 
 TEST(JsonReader, ReadsWholeFilesAndNamesThePathOnFailure) {
-    const TempFile good("\n{\"a\": [1, 2.5, \"\\/\"]}\n");
-    EXPECT_EQ(format_document(read_document(good.path())),
+    const vardel::test::TempFolder folder;
+    const std::string good = folder.write("good.json", "\n{\"a\": [1, 2.5, \"\\/\"]}\n");
+    EXPECT_EQ(format_document(read_document(good)),
               "{\n  \"a\": [\n    1,\n    2.5,\n    \"/\"\n  ]\n}");
 
-    const TempFile bad("{\"a\": [1,, 2]}");
-    const auto failure_of = [](const std::string& path) -> std::string {
-        try {
-            read_document(path);
-        } catch (const Failure& failure) {
-            return failure.what();
-        }
-        return "no failure";
+    const std::string bad = folder.write("bad.json", "{\"a\": [1,, 2]}");
+    const auto failure_of = [](const std::string& path) {
+        return vardel::test::failure_of([&] { read_document(path); });
     };
-    EXPECT_EQ(failure_of(bad.path()), bad.path() + ":1:10: Invalid value.");
+    EXPECT_EQ(failure_of(bad), bad + ":1:10: Invalid value.");
     EXPECT_EQ(failure_of("/nonexistent/genesis.json"),
               "/nonexistent/genesis.json: cannot open: No such file or directory");
-    const std::string folder = std::filesystem::temp_directory_path().string();
-    EXPECT_EQ(failure_of(folder), folder + ": cannot read: is a directory");
+    const std::string directory = folder.path().string();
+    EXPECT_EQ(failure_of(directory), directory + ": cannot read: is a directory");
 }
 
 }  // namespace

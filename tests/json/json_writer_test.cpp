@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "json_test_support.hpp"
+#include "tests/support/temp_folder.hpp"
 
 namespace vardel::json {
 namespace {
@@ -151,7 +152,8 @@ std::string with_stdout_at(const char* path, Write write) {
 }
 
 TEST(JsonWriter, WriteDocumentEndsWithOneLineFeed) {
-    const std::string path = testing::TempDir() + "vardel-write-document.json";
+    const vardel::test::TempFolder folder;
+    const std::string path = (folder.path() / "document.json").string();
     const Value document = object_of({{"a", Array{1, 2}}, {"b", Object()}});
     EXPECT_EQ(with_stdout_at(path.c_str(), [&] { write_document(document); }), "");
     std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -159,7 +161,6 @@ TEST(JsonWriter, WriteDocumentEndsWithOneLineFeed) {
     std::string written(256, '\0');
     written.resize(std::fread(written.data(), 1, written.size(), file));
     std::fclose(file);
-    std::remove(path.c_str());
     EXPECT_EQ(written, format_document(document) + "\n");
 }
 

@@ -1,4 +1,4 @@
-// A scratch directory for tests that need real files, removed with everything in it.
+// A scratch folder for tests that need real files, removed with everything in it.
 #pragma once
 
 #include <cstdlib>
@@ -9,29 +9,30 @@
 #include <string>
 #include <string_view>
 
-namespace vardel::fillwick::testing {
+namespace vardel::test {
 
-class TempDir {
+class TempFolder {
 public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "fillwick-XXXXXX").string();
+    TempFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "vardel-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
         path_ = pattern;
     }
-    ~TempDir() {
+    ~TempFolder() {
         std::error_code ignored;
         std::filesystem::remove_all(path_, ignored);
     }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
 
-    /// Writes `content` to the file `name` in the directory and returns its path.
+    /// Writes `content` to the file `name` (folders in it included) and returns its path.
     std::string write(std::string_view name, std::string_view content) const {
         const std::filesystem::path file = path_ / name;
+        std::filesystem::create_directories(file.parent_path());
         std::ofstream(file, std::ios::binary)
-            .write(content.data(), std::streamsize(content.size()));
+            .write(content.data(), static_cast<std::streamsize>(content.size()));
         return file.string();
     }
 
@@ -45,4 +46,4 @@ inline std::string read_file(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-}  // namespace vardel::fillwick::testing
+}  // namespace vardel::test
