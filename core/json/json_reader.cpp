@@ -254,21 +254,28 @@ std::string with_stand_ins(std::string_view text,
     return copy;
 }
 
-/// "line:column" of a byte offset; columns count bytes, as the reader's offsets do.
-std::string position_of(std::string_view text, std::size_t offset) {
-    return line_column(position_at(text, offset, Counting::bytes));
+/// A failure at a byte offset of `text`: "origin:line:column: what", columns counted in bytes
+/// as the reader's offsets are.
+[[noreturn]] void fail_at(std::string_view origin, std::string_view text, std::size_t offset,
+                          std::string_view what) {
+    std::string message(origin);
+    message += ':';
+    message += line_column(position_at(text, offset, Counting::bytes));
+    message += ": ";
+    message += what;
+    throw Failure(message);
 }
 
 /// Parses `size` bytes at `text`, which PADDING zero bytes follow.
 Value parse_padded(const char* text, std::size_t size, std::string_view origin) {
     const std::string_view view(text, size);
-    const std::string where(origin);
-    if (view.starts_with("\xEF\xBB\xBF")) throw Failure(where + ": begins with a byte-order mark");
+    if (view.starts_with("\xEF\xBB\xBF"))
+        throw Failure(std::string(origin) + ": begins with a byte-order mark");
     // The zero after the text ends it for the reader; JSON text never holds a NUL byte itself.
     if (const std::size_t nul = view.find('\0'); nul != std::string_view::npos)
-        throw Failure(where + ":" + position_of(view, nul) + ": NUL byte");
+        fail_at(origin, view, nul, "NUL byte");
     if (const std::size_t bad = invalid_utf8_at(view); bad != size)
-        throw Failure(where + ":" + position_of(view, bad) + ": invalid UTF-8");
+        fail_at(origin, view, bad, "invalid UTF-8");
 
     std::unordered_map<std::size_t, std::string> stand_ins;
     std::string substituted;
@@ -284,10 +291,9 @@ Value parse_padded(const char* text, std::size_t size, std::string_view origin) 
             substituted.append(PADDING, '\0');
             if (!stand_ins.empty()) continue;
         }
-        const std::string what = builder.refusal().empty()
-                                     ? rapidjson::GetParseError_En(result.Code())
-                                     : builder.refusal();
-        throw Failure(where + ":" + position_of(view, result.Offset()) + ": " + what);
+        fail_at(origin, view, result.Offset(),
+                builder.refusal().empty() ? rapidjson::GetParseError_En(result.Code())
+                                          : builder.refusal());
     }
 }
 

@@ -27,7 +27,7 @@ public:
         if (n > memory_.limit() - size_) memory_.make_ready(size_ + n);
         return memory_.data() + size_;
     }
-    void commit(char* end) { size_ = static_cast<std::size_t>(end - memory_.data()); }
+    void commit(const char* end) { size_ = static_cast<std::size_t>(end - memory_.data()); }
 
     void append(std::string_view text) {
         char* out = reserve(text.size());
@@ -228,7 +228,7 @@ std::string float_text(double d) {
 
     // Shortest digits that read back as d, in the form [-]d.ddde[+-]x.
     char buffer[64];
-    const auto end =
+    const char* const end =
         std::to_chars(buffer, buffer + sizeof buffer, d, std::chars_format::scientific).ptr;
     const std::string_view scientific(buffer, static_cast<std::size_t>(end - buffer));
     const std::size_t e_at = scientific.find('e');

@@ -79,13 +79,15 @@ json::Object genesis_header(const config::Document& config) {
     return g;
 }
 
-/// Numbers in the chainspec are hexadecimal text (a fork time of zero is the integer 0 in every
-/// format).
-json::Value hex_text(mpz_class value) {
+// Numbers in the chainspec are hexadecimal text (a fork time of zero is the integer 0 in every
+// format). The parameters are values because ForkForms passes them so, for the forms that keep
+// them.
+json::Value hex_text(mpz_class value) {  // NOLINT(performance-unnecessary-value-param)
     return json::hex_quantity(value);
 }
 
-json::Value hex_configured(json::Value copy, std::string_view where) {
+json::Value hex_configured(json::Value copy,  // NOLINT(performance-unnecessary-value-param)
+                           std::string_view where) {
     return json::hex_quantity(copy, where);
 }
 
