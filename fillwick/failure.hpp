@@ -1,4 +1,4 @@
-// The failure type of fillwick, which shares no code with the generators.
+// The failure type of fillwick, apart from the generators' vardel::Failure.
 #pragma once
 
 #include <stdexcept>
