@@ -1,0 +1,38 @@
+# VARDEL_SANITIZE: every target, tests included, built with AddressSanitizer, LeakSanitizer and
+# UndefinedBehaviorSanitizer (g++ or clang). Undefined behaviour stops the program like a memory
+# error does, so that a test cannot pass over it. Fuzz builds (VARDEL_FUZZ, clang only) are built
+# the same way, with coverage instrumentation everywhere so that it guides the fuzzer into every
+# library.
+#
+# The sanitizer runtimes cannot be linked statically, so the programs then link the shared
+# libraries (VARDEL_STATIC is off).
+option(VARDEL_SANITIZE "Build with AddressSanitizer, LeakSanitizer and UBSan" OFF)
+
+if(VARDEL_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "The fuzz targets need clang (-DCMAKE_CXX_COMPILER=clang++)")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+if(VARDEL_SANITIZE OR VARDEL_FUZZ)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+  # g++'s shift checks are inserted before its conversion warnings run, which then report the
+  # shifts of promoted operands that a plain build accepts; the plain build keeps them errors.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options(-Wno-error=sign-conversion)
+  endif()
+  set(VARDEL_STATIC OFF)
+
+  # RapidJSON 1.1.0's internal stack takes an offset from a null pointer before its first
+  # allocation, which the pointer-overflow check reports on every parse. It is harmless and not
+  # ours, and json_reader.cpp is the one file that includes RapidJSON, so only it goes without
+  # that check. Deferred to the end of the top-level directory, once core/ has been added.
+  function(vardel_exclude_rapidjson_pointer_overflow)
+    set_property(SOURCE ${PROJECT_SOURCE_DIR}/core/json/json_reader.cpp
+                 DIRECTORY ${PROJECT_SOURCE_DIR}/core
+                 APPEND PROPERTY COMPILE_OPTIONS -fno-sanitize=pointer-overflow)
+  endfunction()
+  cmake_language(DEFER CALL vardel_exclude_rapidjson_pointer_overflow)
+endif()
