@@ -27,7 +27,7 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 
 # fuzz_run <target> <work corpus> <libFuzzer options...>: runs the target, its log in
 # <work corpus>.log and any input that found something in build-fuzz/findings/<target>/. Prints
-# one summary line; fails when the run found something.
+# one summary line (executions, speed, coverage, findings); fails when the run found something.
 fuzz_run() {
   local target=$1 corpus=$2
   shift 2
@@ -41,9 +41,12 @@ fuzz_run() {
   speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$corpus.log")
   last=$(grep -E '^#[0-9]+' "$corpus.log" | tail -1 |
          grep -oE 'cov: [0-9]+ ft: [0-9]+ corp: [0-9]+/[0-9a-zA-Z]+' || true)
-  printf '%-20s %10s runs %7s exec/s  %s\n' "$target" "${runs:-?}" "${speed:-?}" "$last"
+  local found=none
+  [[ $status -eq 0 ]] || found="exit status $status, input in $findings/"
+  printf '%-18s %10s runs %6s exec/s  %s  findings: %s\n' "$target" "${runs:-?}" \
+    "${speed:-?}" "$last" "$found"
   if [[ $status -ne 0 ]]; then
-    echo "$target: finding (exit status $status); input in $findings/, log $corpus.log:" >&2
+    echo "$target: log $corpus.log:" >&2
     grep -E -A40 '^==[0-9]+==ERROR|runtime error|^SUMMARY|deadly signal|Test unit written' \
       "$corpus.log" | head -80 >&2 || tail -40 "$corpus.log" >&2
     return 1
