@@ -19,7 +19,7 @@ namespace {
 
 /// Appends `text`, substituted, to the pending output. On failure the output is as before.
 void substitute_into(std::string_view text, OutputBuffer& output, Substitution& substitution) {
-    ByteBuffer& out = output.pending();
+    SubstitutedText& out = output.pending();
     const std::size_t before = out.size();
     try {
         substitution.substitute(text, out);

@@ -25,7 +25,7 @@ public:
     void append(std::string_view text);
 
     /// The bytes not yet written, for appending in place.
-    ByteBuffer& pending() noexcept { return pending_; }
+    SubstitutedText& pending() noexcept { return pending_; }
 
     /// Writes the pending bytes once they reach the flush size.
     void flush_if_full() {
@@ -40,7 +40,7 @@ private:
 
     int fd_;
     std::size_t flush_size_;
-    ByteBuffer pending_;
+    SubstitutedText pending_;
 };
 
 /// Reads `input_fd` to its end and appends every line, substituted, to `output`. A line ends

@@ -1,16 +1,21 @@
 #include "fillwick/substitution.hpp"
 
+#include <re2/re2.h>
+
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace vardel::fillwick {
 namespace {
 
 constexpr std::string_view BRACKET_SUB_PATTERN = R"(\$\{([A-Z0-9_]+)\})";
 constexpr std::string_view BASIC_SUB_PATTERN = R"(\$([A-Z0-9_]+))";
-constexpr std::size_t MATCH_WINDOW = 4096;
-/// Longest text for which the bracket pass lists the dollar signs of its result.
-constexpr std::size_t LISTED_TEXT_MAX = std::size_t{1} << 20;
 
 /// The 19 whitespace characters outside ASCII, UTF-8 encoded: U+0085, U+00A0, U+1680,
 /// U+2000 to U+200A, U+2028, U+2029, U+202F, U+205F and U+3000.
@@ -46,6 +51,74 @@ std::size_t trailing_whitespace(std::string_view text) noexcept {
     return 0;
 }
 
+/// The bytes of the patterns' name class [A-Z0-9_].
+constexpr std::array<bool, 256> NAME_CHARACTERS = [] {
+    std::array<bool, 256> table{};
+    for (unsigned char c = 'A'; c <= 'Z'; ++c)
+        table[c] = true;
+    for (unsigned char c = '0'; c <= '9'; ++c)
+        table[c] = true;
+    table['_'] = true;
+    return table;
+}();
+
+std::string_view between(const char* begin, const char* end) noexcept {
+    return {begin, static_cast<std::size_t>(end - begin)};
+}
+
+/// The first dollar sign from `from` on, or nullptr.
+const char* next_dollar(const char* from, const char* end) noexcept {
+#ifdef __SSE2__
+    // References are often close together: the next 32 bytes first, without a call and with
+    // one branch.
+    if (end - from >= 32) {
+        const __m128i dollar = _mm_set1_epi8('$');
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16));
+        const auto dollars = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, dollar))) |
+                             static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, dollar)))
+                                 << 16;
+        if (dollars != 0) return from + std::countr_zero(dollars);
+        from += 32;
+    }
+#endif
+    return static_cast<const char*>(std::memchr(from, '$', static_cast<std::size_t>(end - from)));
+}
+
+/// Where the run of name characters that begins at `from` ends, at `end` at the latest.
+const char* name_end(const char* from, const char* end) noexcept {
+#ifdef __SSE2__
+    // Sixteen bytes at a time. A byte c is in A-Z when c - 'A', as an unsigned byte, is below
+    // 26; SSE2 compares signed bytes, so both sides are shifted by 0x80. Likewise for 0-9.
+    const __m128i upper_shift = _mm_set1_epi8(static_cast<char>(0x80 - 'A'));
+    const __m128i upper_limit = _mm_set1_epi8(static_cast<char>(-0x80 + 26));
+    const __m128i digit_shift = _mm_set1_epi8(static_cast<char>(0x80 - '0'));
+    const __m128i digit_limit = _mm_set1_epi8(static_cast<char>(-0x80 + 10));
+    const __m128i underscore = _mm_set1_epi8('_');
+    while (end - from >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        const __m128i upper = _mm_cmplt_epi8(_mm_add_epi8(bytes, upper_shift), upper_limit);
+        const __m128i digit = _mm_cmplt_epi8(_mm_add_epi8(bytes, digit_shift), digit_limit);
+        const __m128i name =
+            _mm_or_si128(_mm_or_si128(upper, digit), _mm_cmpeq_epi8(bytes, underscore));
+        const auto others = ~static_cast<unsigned>(_mm_movemask_epi8(name)) & 0xFFFFu;
+        if (others != 0) return from + std::countr_zero(others);
+        from += 16;
+    }
+#endif
+    while (from != end && NAME_CHARACTERS[static_cast<unsigned char>(*from)])
+        ++from;
+    return from;
+}
+
+/// The end of the bracket reference that begins at `dollar`, or nullptr when none does.
+const char* bracket_reference_end(const char* dollar, const char* end) noexcept {
+    if (end - dollar < 4 || dollar[0] != '$' || dollar[1] != '{') return nullptr;
+    const char* const stop = name_end(dollar + 2, end);
+    if (stop == dollar + 2 || stop == end || *stop != '}') return nullptr;
+    return stop + 1;
+}
+
 }  // namespace
 
 std::string_view trim_value(std::string_view raw) noexcept {
@@ -60,47 +133,44 @@ std::string_view trim_value(std::string_view raw) noexcept {
     return raw;
 }
 
-MatchStart::MatchStart(const RE2& pattern) {
-    std::string min;
-    std::string max;
-    if (!pattern.PossibleMatchRange(&min, &max, 8)) return;
-    // Every string between min and max begins with their common prefix, and when min is
-    // longer than that prefix, the byte after it lies between theirs.
-    const auto [min_end, max_end] = std::mismatch(min.begin(), min.end(), max.begin(), max.end());
-    prefix_.assign(min.begin(), min_end);
-    if (min_end != min.end() && max_end != max.end()) {
-        has_next_ = true;
-        next_min_ = static_cast<unsigned char>(*min_end);
-        next_max_ = static_cast<unsigned char>(*max_end);
-    }
+std::string substitute_by_patterns(std::string_view line, const VariableSources& sources) {
+    static const RE2 bracket_sub_re(BRACKET_SUB_PATTERN);
+    static const RE2 basic_sub_re(BASIC_SUB_PATTERN);
+    const auto pass = [&sources](const RE2& pattern, std::string_view text) {
+        std::string result;
+        re2::StringPiece match[2];
+        std::size_t pos = 0;
+        while (pattern.Match(text, pos, text.size(), RE2::UNANCHORED, match, 2)) {
+            const auto at = static_cast<std::size_t>(match[0].data() - text.data());
+            result.append(text.substr(pos, at - pos));
+            result.append(trim_value(sources.lookup(match[1])));
+            pos = at + match[0].size();
+        }
+        result.append(text.substr(pos));
+        return result;
+    };
+    return pass(basic_sub_re, pass(bracket_sub_re, line));
 }
 
-bool MatchStart::possible(std::string_view rest) const noexcept {
-    // Byte by byte: the prefix is a byte or two, too short to be worth a call to memcmp.
-    if (rest.size() < prefix_.size()) return false;
-    for (std::size_t i = 0; i < prefix_.size(); ++i)
-        if (rest[i] != prefix_[i]) return false;
-    if (!has_next_) return true;
-    if (rest.size() == prefix_.size()) return false;
-    const auto next = static_cast<unsigned char>(rest[prefix_.size()]);
-    return next >= next_min_ && next <= next_max_;
+void SubstitutedText::grow(std::size_t n) {
+    pages_.reserve(std::max(size_ + n + SLACK, 2 * pages_.capacity()));
 }
 
-Substitution::Substitution(const VariableSources& sources)
-    : sources_(sources), bracket_sub_re_(BRACKET_SUB_PATTERN), basic_sub_re_(BASIC_SUB_PATTERN) {}
+void Substitution::substitute(std::string_view text, SubstitutedText& out) {
+    begin(out);
+    scan(text);
+    end_line();
+}
 
 void Substitution::substitute(std::string_view text, ByteBuffer& out) {
-    bracketed_.clear();
-    dollars_.clear();
-    dollars_listed_ = text.size() <= LISTED_TEXT_MAX;
-    bracket_pass(text);
-    basic_pass(bracketed_.view(), [&out](std::string_view part) { out.append(part); });
+    scratch_.clear();
+    substitute(text, scratch_);
+    out.append(scratch_.view());
 }
 
 void Substitution::begin_long_line() {
-    bracketed_.clear();
-    dollars_.clear();
-    dollars_listed_ = false;
+    long_line_.emplace();
+    begin(*long_line_);
 }
 
 std::size_t Substitution::add_long_line_piece(std::string_view piece, bool last) {
@@ -112,93 +182,134 @@ std::size_t Substitution::add_long_line_piece(std::string_view piece, bool last)
         if (dollar != nullptr)
             taken = static_cast<std::size_t>(static_cast<const char*>(dollar) - piece.data());
     }
-    bracket_pass(piece.substr(0, taken));
+    scan(piece.substr(0, taken));
     return taken;
 }
 
 void Substitution::finish_long_line(const std::function<void(std::string_view)>& write) {
-    basic_pass(bracketed_.view(), [](std::string_view) {});
-    basic_pass(bracketed_.view(), write);
+    end_line();
+    write(long_line_->view());
+    long_line_.reset();
 }
 
-// Every match of either pattern begins with a dollar sign, so an anchored match tried at each
-// dollar sign in turn finds exactly the leftmost, non-overlapping matches of a search over the
-// whole text, and text without a dollar sign never reaches the regex engine. On the way the
-// bracket pass lists where its result holds dollar signs, those it kept and those it inserted,
-// unless the text is so long that the list could outgrow it; the basic pass then scans.
-void Substitution::bracket_pass(std::string_view text) {
-    re2::StringPiece match[2];
-    std::size_t copied = 0;
-    std::size_t pos = 0;
-    std::size_t line_end = 0;
-    while (pos < text.size()) {
-        const void* dollar = std::memchr(text.data() + pos, '$', text.size() - pos);
-        if (dollar == nullptr) break;
-        const auto at = static_cast<std::size_t>(static_cast<const char*>(dollar) - text.data());
-        if (!match_at(bracket_sub_re_, text, at, match, line_end)) {
-            if (dollars_listed_) dollars_.push_back(bracketed_.size() + at - copied);
-            pos = at + 1;
+void Substitution::begin(SubstitutedText& out) {
+    out_ = &out;
+    pending_ = false;
+    pending_name_.clear();
+    basic_failure_.reset();
+}
+
+// The bracket pass's result is never built: the scan hands its parts, text of the line and
+// inserted values, to the basic pass as it goes. A dollar sign of the line is either the start
+// of a bracket reference, or one that the basic pass sees. A basic reference ends at the first
+// byte that is no name character; where that is the end of the text so far, or a bracket
+// reference whose value may go on with the name, the name stays pending.
+void Substitution::scan(std::string_view text) {
+    const char* const end = text.data() + text.size();
+    const char* copied = text.data();  // the text before it is done
+    const char* from = copied;         // where the next dollar sign is looked for
+    while (const char* dollar = next_dollar(from, end)) {
+        if (const char* reference_end = bracket_reference_end(dollar, end)) {
+            const InsertedValue& value = sub(between(dollar + 2, reference_end - 1), end);
+            plain(between(copied, dollar), end);
+            inserted(value);
+            copied = from = reference_end;
             continue;
         }
-        bracketed_.append(text.substr(copied, at - copied));
-        const InsertedValue& value = sub(match[1]);
-        if (value.has_dollar && dollars_listed_) {
-            for (std::size_t i = 0; i < value.text.size(); ++i)
-                if (value.text[i] == '$') dollars_.push_back(bracketed_.size() + i);
-        }
-        bracketed_.append(value.text);
-        pos = copied = at + match[0].size();
-    }
-    bracketed_.append(text.substr(copied));
-}
-
-template <typename Write>
-void Substitution::basic_pass(std::string_view text, Write&& write) {
-    re2::StringPiece match[2];
-    std::size_t copied = 0;
-    std::size_t line_end = 0;
-    std::size_t next = 0;  // into dollars_ when listed, else into text
-    for (;;) {
-        std::size_t at = 0;
-        if (dollars_listed_) {
-            if (next == dollars_.size()) break;
-            at = dollars_[next++];
+        plain(between(copied, dollar), end);
+        if (pending_) end_pending();
+        const char* const name = dollar + 1;
+        const char* const stop = name_end(name, end);
+        if (stop == end || bracket_reference_end(stop, end) != nullptr) {
+            begin_pending(between(name, stop));
+            copied = from = stop;
+        } else if (stop != name) {
+            insert_value(sub_basic(between(name, stop), end));
+            copied = from = stop;
         } else {
-            if (next >= text.size()) break;
-            const void* dollar = std::memchr(text.data() + next, '$', text.size() - next);
-            if (dollar == nullptr) break;
-            at = static_cast<std::size_t>(static_cast<const char*>(dollar) - text.data());
-            next = at + 1;
+            // A dollar sign that begins no reference stays, with the text after it.
+            copied = dollar;
+            from = name;
         }
-        if (!match_at(basic_sub_re_, text, at, match, line_end)) continue;
-        write(text.substr(copied, at - copied));
-        write(sub(match[1]).text);
-        copied = at + match[0].size();
-        if (!dollars_listed_) next = copied;
     }
-    write(text.substr(copied));
+    plain(between(copied, end), end);
 }
 
-// RE2 takes its fastest path, the one-pass matcher alone, only for texts of up to 4 KiB, so the
-// engine first sees a window of that size. No match holds a line feed, and a match ends where
-// the next byte cannot continue it, so a match that ends inside the window is the match on the
-// whole line; otherwise, when the window is shorter than the line, the rest of the line decides.
-// `line_end` caches the end of the line last looked up, as `at` only grows within a pass.
-bool Substitution::match_at(const Pass& pass, std::string_view text, std::size_t at,
-                            re2::StringPiece* match, std::size_t& line_end) const {
-    if (!pass.start.possible(text.substr(at))) return false;
-    const std::size_t window = std::min(text.size() - at, MATCH_WINDOW);
-    const bool matched =
-        pass.re.Match({text.data() + at, window}, 0, window, RE2::ANCHOR_START, match, 2);
-    if (window == text.size() - at || (matched && match[0].size() < window)) return matched;
-    if (line_end <= at) line_end = std::min(text.find('\n', at), text.size());
-    return pass.re.Match({text.data() + at, line_end - at}, 0, line_end - at, RE2::ANCHOR_START,
-                         match, 2);
+/// Text of the line without a dollar sign, or with one that begins no reference at its start,
+/// after a name that may go on in it.
+void Substitution::plain_after_pending(std::string_view text, const char* readable_end) {
+    const char* const stop = name_end(text.data(), text.data() + text.size());
+    const auto taken = static_cast<std::size_t>(stop - text.data());
+    pending_name_.append(text.substr(0, taken));
+    if (taken == text.size()) return;
+    end_pending();
+    out_->append(text.substr(taken), readable_end);
 }
 
-const InsertedValue& Substitution::sub(std::string_view var_name) {
-    if (const InsertedValue* known = values_.find(var_name)) return *known;
+void Substitution::inserted_searched(std::string_view text) {
+    const char* const end = text.data() + text.size();
+    const char* const readable_end = end + ValueCache::PADDING;
+    if (pending_) {
+        const char* const stop = name_end(text.data(), text.data() + text.size());
+        const auto taken = static_cast<std::size_t>(stop - text.data());
+        pending_name_.append(text.substr(0, taken));
+        if (taken == text.size()) return;
+        end_pending();
+        text.remove_prefix(taken);
+    }
+    while (!text.empty()) {
+        const char* const dollar = next_dollar(text.data(), end);
+        if (dollar == nullptr) break;
+        out_->append(between(text.data(), dollar), readable_end);
+        const char* const name = dollar + 1;
+        const char* const stop = name_end(name, end);
+        if (stop == end) {
+            begin_pending(between(name, stop));
+            return;
+        }
+        if (stop == name) {
+            out_->append("$");
+        } else {
+            insert_value(sub_basic(between(name, stop), readable_end));
+        }
+        text = between(stop, end);
+    }
+    out_->append(text, readable_end);
+}
+
+void Substitution::begin_pending(std::string_view name) {
+    pending_ = true;
+    pending_name_.assign(name);
+}
+
+void Substitution::end_pending() {
+    pending_ = false;
+    if (pending_name_.empty())
+        out_->append("$");
+    else
+        insert_value(sub_basic(pending_name_, pending_name_.data() + pending_name_.size()));
+}
+
+void Substitution::end_line() {
+    if (pending_) end_pending();
+    if (basic_failure_) {
+        const Failure failure = *basic_failure_;
+        basic_failure_.reset();
+        throw failure;
+    }
+}
+
+const InsertedValue& Substitution::sub_first(std::string_view var_name) {
     return values_.insert(var_name, trim_value(sources_.lookup(var_name)));
+}
+
+std::string_view Substitution::sub_basic_first(std::string_view var_name) {
+    try {
+        return sub_first(var_name).text;
+    } catch (const Failure& failure) {
+        basic_failure_ = failure;
+        return ValueCache::NOTHING;
+    }
 }
 
 }  // namespace vardel::fillwick

@@ -1,35 +1,34 @@
 #include "fillwick/value_cache.hpp"
 
+#include <cstring>
 #include <utility>
-
-#include "fillwick/name_hash.hpp"
 
 namespace vardel::fillwick {
 
-std::size_t ValueCache::slot_of(std::string_view name) const noexcept {
-    const std::size_t mask = slots_.size() - 1;
-    const std::size_t hash = NameHash{}(name);
-    std::size_t i = hash & mask;
-    while (!slots_[i].name.empty() && slots_[i].name != name)
-        i = (i + 1) & mask;
-    return i;
-}
-
-const InsertedValue* ValueCache::find(std::string_view name) const noexcept {
-    const Slot& slot = slots_[slot_of(name)];
-    return slot.name.empty() ? nullptr : &slot.value;
+ValueCache::Slot& ValueCache::free_slot(std::size_t hash) {
+    std::size_t i = hash >> shift_;
+    while (slots_[i].key.size != 0)
+        i = (i + 1) & mask_;
+    return slots_[i];
 }
 
 const InsertedValue& ValueCache::insert(std::string_view name, std::string_view value) {
+    // At most half full, so that a probe for a name not stored ends soon.
     if (2 * (count_ + 1) > slots_.size()) {
         std::vector<Slot> old(2 * slots_.size());
         old.swap(slots_);
+        mask_ = slots_.size() - 1;
+        --shift_;
         for (Slot& slot : old)
-            if (!slot.name.empty()) slots_[slot_of(slot.name)] = std::move(slot);
+            if (slot.key.size != 0) free_slot(slot.key.hash) = std::move(slot);
     }
-    Slot& slot = slots_[slot_of(name)];
+    const Key key = key_of(name, name.data() + name.size());
+    Slot& slot = free_slot(key.hash);
+    slot.key = key;
     slot.name = name;
-    slot.value = {value, value.find('$') != std::string_view::npos};
+    slot.storage = std::make_unique<char[]>(value.size() + PADDING);
+    if (!value.empty()) std::memcpy(slot.storage.get(), value.data(), value.size());
+    slot.value = {{slot.storage.get(), value.size()}, value.find('$') != std::string_view::npos};
     ++count_;
     return slot.value;
 }

@@ -1,142 +1,103 @@
 #!/usr/bin/env bash
-# fillwick side by side with GNU envsubst (what people use for this job) and cat (the floor):
-# throughput on a generated 200 MB template and on a single 100 MB line, and peak memory for
-# 200 MB against 1 GB of short lines.
+# fillwick side by side with GNU envsubst (what people use for this job) and cat (the floor), on
+# the two kinds of work it is made for:
+#
+#   template  200 MB of template lines of 40 to 200 characters, a third of them with 1 to 4
+#             references                              (target: at most 4x cat's time)
+#   dense     one 100 MB line with a reference every 34 bytes on average, ${NAME} and $NAME
+#             mixed, 50 names, values of 1 to 66 characters
+#                                        (target: at most 0.2 of envsubst's time and 8x cat's)
+#
+# Each is one hyperfine run of the three commands, so that the ratios come from the same
+# conditions. Then the peak resident memory of each command on each input, and a check that
+# fillwick's memory for short lines does not grow with the input (200 MB against 1 GB).
 #
 # Usage: bench/fillwick/run.sh [path/to/fillwick]   (default: build/bin/fillwick)
-# Needs hyperfine, envsubst (gettext-base) and python3; installs the `time` package if missing.
+# RUNS sets hyperfine's runs per command (default 10). Installs hyperfine, envsubst
+# (gettext-base) and GNU time through scripts/setup.sh when they are missing.
 set -euo pipefail
 
-repo=$(cd "$(dirname "$0")/../.." && pwd)
-fillwick=$(realpath "${1:-${FILLWICK:-$repo/build/bin/fillwick}}")
-runs=${RUNS:-5}
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../../scripts/setup.sh"
+install_missing_packages hyperfine gettext-base time python3
+fillwick=$(realpath "${1:-${FILLWICK:-$root/build/bin/fillwick}}")
+runs=${RUNS:-10}
 [[ -x $fillwick ]] || { echo "fillwick binary not found: $fillwick" >&2; exit 1; }
-for tool in hyperfine envsubst python3; do
-    command -v "$tool" >/dev/null || { echo "missing tool: $tool" >&2; exit 1; }
-done
-if [[ ! -x /usr/bin/time ]]; then
-    sudo=$([[ $(id -u) -eq 0 ]] || echo sudo)
-    $sudo apt-get install -y -qq time >/dev/null
-fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/fillwick-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
-# An 8 MiB block of template lines (40 to 200 characters; a third of them hold one to three
-# ${NAME} or $NAME references to 50 variables, every bare name followed by a character that is
-# not alphanumeric), the variables as an env file and as shell exports. Bigger inputs repeat the
-# block, so generating them costs no more than copying.
-python3 - <<'PY'
-import random
-random.seed(5)
-names = [f"{w}_{i}" for i, w in enumerate(
-    ["CHAIN_ID", "GENESIS_TIME", "GAS_LIMIT", "DEPOSIT_ADDRESS", "NETWORK", "EL_IMAGE",
-     "CL_IMAGE", "BOOTNODE", "DATA_DIR", "JWT_SECRET"] * 5)]
-values = {n: "".join(random.choice("abcdefghijklmnopqrstuvwxyz0123456789-./:")
-                     for _ in range(random.randint(5, 40))) for n in names}
-with open("vars.env", "w") as f:
-    f.writelines(f"{n}={v}\n" for n, v in values.items())
-with open("vars.sh", "w") as f:
-    f.writelines(f"export {n}='{v}'\n" for n, v in values.items())
-words = ["node", "port", "enable", "genesis", "8545", "rpc", "true", "false", "--http",
-         "peers", "sync", "snap", "log", "level", "info", "=", ":", "#", "{", "}", "[", "]"]
-after_bare = " ,.;:/-)]}\"'"
-
-def reference():
-    name = random.choice(names)
-    return "${%s}" % name if random.random() < 0.5 else "$" + name + random.choice(after_bare)
-
-lines, size = [], 0
-while size < 8 << 20:
-    length = random.randint(40, 200)
-    parts = [reference() for _ in range(random.randint(1, 3))] if random.random() < 1 / 3 else []
-    n = len("".join(parts))
-    while n < length:
-        part = random.choice(words) + " "
-        if n + len(part) > length:
-            break
-        parts.insert(random.randint(0, len(parts)), part)
-        n += len(part)
-    line = "".join(parts) + "x" * (length - n)
-    lines.append(line + "\n")
-    size += len(line) + 1
-with open("block.txt", "w") as f:
-    f.write("".join(lines))
-with_refs = sum("$" in line for line in lines)
-print(f"template: {len(lines)} lines per {size >> 20} MiB block, {with_refs / len(lines):.0%} with "
-      f"references, {sum(line.count('$') for line in lines) / with_refs:.1f} per such line")
-PY
-repeat() {  # repeat <target bytes> <output>: whole copies of the block, cut at a line end
-    python3 - "$1" "$2" <<'PY'
+python3 "$here/make_inputs.py" vars
+python3 "$here/make_inputs.py" lines $((200 << 20)) template-200M.txt
+python3 "$here/make_inputs.py" lines $((1 << 30)) template-1G.txt
+python3 "$here/make_inputs.py" dense $((100 << 20)) dense-100M.txt
+python3 - template-200M.txt dense-100M.txt <<'PY'
 import sys
-target, block = int(sys.argv[1]), open("block.txt", "rb").read()
-with open(sys.argv[2], "wb") as out:
-    while target >= len(block):
-        out.write(block)
-        target -= len(block)
-    out.write(block[: block.rfind(b"\n", 0, target) + 1])
+for path in sys.argv[1:]:
+    text = open(path, "rb").read()
+    lines = text.count(b"\n")
+    with_refs = sum(b"$" in line for line in text.splitlines())
+    print(f"{path}: {len(text) / 1e6:.0f} MB, {lines} lines, {with_refs} with references, "
+          f"a reference every {len(text) / text.count(b'$'):.1f} bytes")
 PY
-}
-repeat $((200 << 20)) lines-200M.txt
-repeat $((1 << 30)) lines-1G.txt
-repeat $((100 << 20)) one-line-100M.txt
-tr '\n' ' ' < one-line-100M.txt > one-line.tmp && printf '\n' >> one-line.tmp && mv one-line.tmp one-line-100M.txt
 
+# The values as exports for envsubst, and as the defaults file for fillwick.
 set -a; source ./vars.sh; set +a
 export DEFAULT_ENV_FILE=$work/vars.env
-only_defaults="env -i DEFAULT_ENV_FILE='$work/vars.env'"
 
-# Same output as envsubst on these inputs (values carry nothing that trimming removes).
-for input in lines-200M.txt one-line-100M.txt; do
+# The same output as envsubst on these inputs (their values hold nothing that trimming removes),
+# with values from the environment and from the defaults file alone.
+for input in template-200M.txt dense-100M.txt; do
     a=$("$fillwick" < "$input" | md5sum) b=$(envsubst < "$input" | md5sum)
     c=$(env -i DEFAULT_ENV_FILE="$work/vars.env" "$fillwick" < "$input" | md5sum)
     [[ $a == "$b" && $a == "$c" ]] || { echo "fillwick and envsubst differ on $input" >&2; exit 1; }
 done
 
-throughput() {  # throughput <input>
-    local input=$1 bytes
-    bytes=$(stat -c %s "$input")
-    hyperfine --style basic --warmup 1 --runs "$runs" --export-json "$input.json" \
+compare() {  # compare <label> <input> <target text>
+    local label=$1 input=$2 target=$3
+    hyperfine --style basic --warmup 1 --runs "$runs" --export-json "$label.json" \
         -n fillwick "'$fillwick' < $input" \
-        -n "fillwick, values from the defaults file" "$only_defaults '$fillwick' < $input" \
         -n envsubst "envsubst < $input" \
         -n cat "cat < $input" >/dev/null
-    python3 - "$input.json" "$bytes" "$input" <<'PY'
-import json, sys
-results = {r["command"]: r["mean"] for r in json.load(open(sys.argv[1]))["results"]}
+    python3 - "$label.json" "$(stat -c %s "$input")" "$label" "$target" <<'PY'
+import json, statistics, sys
+results = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
 mb = int(sys.argv[2]) / 1e6
-print(f"\n{sys.argv[3]} ({mb:.0f} MB), mean of the runs:")
-for name, seconds in results.items():
-    print(f"  {name:42s} {seconds * 1000:9.1f} ms {mb / seconds:9.0f} MB/s")
-f = results["fillwick"]
-print(f"  fillwick vs envsubst: {results['envsubst'] / f:.1f}x the throughput (target: 5x)")
-print(f"  fillwick vs cat:      {f / results['cat']:.1f}x cat's time "
-      f"({results['cat'] / f:.0%} of its throughput)")
+print(f"\n{sys.argv[3]} ({mb:.0f} MB), median of {len(results['cat']['times'])} runs:")
+median = {name: statistics.median(r["times"]) for name, r in results.items()}
+for name, seconds in median.items():
+    print(f"  {name:10s} {seconds * 1000:9.1f} ms {mb / seconds:9.0f} MB/s")
+f = median["fillwick"]
+print(f"  fillwick / envsubst: {f / median['envsubst']:.3f} of its time")
+print(f"  fillwick / cat:      {f / median['cat']:.2f}x its time")
+print(f"  target: {sys.argv[4]}")
 PY
 }
 
-peak_rss_kb() {  # peak_rss_kb <command...> : runs it with stdin from $input, stdout discarded
+compare template template-200M.txt "at most 4x cat's time"
+compare dense dense-100M.txt "at most 0.2 of envsubst's time and 8x cat's"
+
+peak_rss_kb() {  # peak_rss_kb <input> <command...>: stdout discarded
+    local input=$1
+    shift
     /usr/bin/time -f %M "$@" < "$input" 2>&1 >/dev/null | tail -n 1
 }
 
-throughput lines-200M.txt
-throughput one-line-100M.txt
-
 echo
 echo "Peak resident memory (KiB):"
-printf '  %-12s %12s %12s %16s\n' "" "200 MB" "1 GB" "one 100 MB line"
+printf '  %-10s %12s %12s %16s\n' "" "template 200M" "template 1G" "dense 100M line"
 for tool in fillwick envsubst cat; do
     cmd=$tool
     [[ $tool == fillwick ]] && cmd=$fillwick
     row=()
-    for input in lines-200M.txt lines-1G.txt one-line-100M.txt; do
-        row+=("$(peak_rss_kb "$cmd")")
+    for input in template-200M.txt template-1G.txt dense-100M.txt; do
+        row+=("$(peak_rss_kb "$input" "$cmd")")
     done
-    printf '  %-12s %12s %12s %16s\n' "$tool" "${row[@]}"
+    printf '  %-10s %12s %12s %16s\n' "$tool" "${row[@]}"
     if [[ $tool == fillwick ]]; then fillwick_rss=("${row[@]}"); fi
 done
-# Line-structured input: 1 GB may use at most 1 MiB more than 200 MB.
+# Short lines: 1 GB may use at most 1 MiB more than 200 MB.
 if (( fillwick_rss[1] <= fillwick_rss[0] + 1024 )); then
     echo "  fillwick memory is independent of input size: PASS"
 else

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "fillwick/failure.hpp"
 
 namespace vardel::fillwick {
@@ -13,6 +19,36 @@ std::string filtered(Substitution& substitution, std::string_view text) {
         ByteBuffer out;
         substitution.substitute(text, out);
         return std::string(out.view());
+    } catch (const Failure& failure) {
+        return std::string("failure: ") + failure.what();
+    }
+}
+
+/// The line through the long-line path, handed over in pieces of `piece_size` bytes as the
+/// stream does: each piece begins with what the previous one left.
+std::string in_pieces(Substitution& substitution, std::string_view line, std::size_t piece_size) {
+    std::string result;
+    try {
+        substitution.begin_long_line();
+        std::string piece;
+        while (!line.empty()) {
+            const std::size_t n = std::min(piece_size, line.size());
+            piece.append(line.substr(0, n));
+            line.remove_prefix(n);
+            piece.erase(0, substitution.add_long_line_piece(piece, line.empty()));
+        }
+        substitution.finish_long_line([&result](std::string_view part) { result += part; });
+        return result;
+    } catch (const Failure& failure) {
+        EXPECT_EQ(result, "") << "written before the failure";
+        return std::string("failure: ") + failure.what();
+    }
+}
+
+/// What the documented patterns give, in the form of filtered().
+std::string by_patterns(const VariableSources& sources, std::string_view line) {
+    try {
+        return substitute_by_patterns(line, sources);
     } catch (const Failure& failure) {
         return std::string("failure: ") + failure.what();
     }
@@ -88,6 +124,11 @@ TEST(Substitution, References) {
     };
     for (const auto& [line, expected] : cases) {
         EXPECT_EQ(filtered(substitution, line), expected) << line;
+        EXPECT_EQ(by_patterns(sources, line), expected) << line;
+        for (const std::size_t piece_size : {1u, 2u, 3u, 5u, 64u}) {
+            EXPECT_EQ(in_pieces(substitution, line, piece_size), expected)
+                << line << " in pieces of " << piece_size;
+        }
     }
     // Neither pattern matches a line feed: all the lines at once give the lines' results.
     std::string lines;
@@ -116,7 +157,7 @@ TEST(Substitution, LongNamesAndLongText) {
         const std::string result = filtered(substitution, line);
         EXPECT_TRUE(result == expected) << line.substr(0, 80) << " gave " << result.substr(0, 80);
     }
-    // Over a megabyte at once, where the basic pass scans instead of following a list.
+    // Over a megabyte at once.
     std::string lines;
     std::string expected;
     for (int i = 0; i < 100000; ++i) {
@@ -124,6 +165,82 @@ TEST(Substitution, LongNamesAndLongText) {
         expected += "a World World World.\n";
     }
     EXPECT_TRUE(filtered(substitution, lines) == expected);
+}
+
+// The scanner finds references by hand; the patterns are what it must agree with. Every byte
+// next to names short and long (16 bytes and more go through the wide comparisons), then many
+// random lines of the characters that matter, over values that join across both passes. The
+// same lines in pieces take the path of long lines.
+TEST(Substitution, FindsWhatThePatternsFind) {
+    const std::string_view values[] = {"",    "$",     "$A",      "${B}",  "A",         "BC",
+                                       "x$",  " 'y' ", "$$C",     "C$B",   "\xC2\xA0z", "a\nb",
+                                       "$C_", "${",    "}$A}$B{", "AB$$1", "$A$B",      "'$'"};
+    Environment env;
+    std::size_t next = 0;
+    for (const std::string_view first : {"A", "B", "C", "_", "1"}) {
+        env.emplace(first, values[next++ % std::size(values)]);
+        for (const std::string_view second : {"A", "B", "C"})
+            env.emplace(std::string(first) + std::string(second),
+                        values[next++ % std::size(values)]);
+    }
+    // Names about as long as a lookup key (16 bytes), some alike in their first 16 bytes.
+    for (const std::string& name :
+         {std::string(15, 'Q'), std::string(16, 'Q'), std::string(17, 'Q'),
+          std::string(16, 'Q') + "A", std::string(31, 'Q')})
+        env.emplace(name, values[next++ % std::size(values)]);
+    const VariableSources sources(std::move(env), {}, {});
+    Substitution substitution(sources);
+    const auto agree = [&](const std::string& line, std::size_t piece_size) {
+        const std::string expected = by_patterns(sources, line);
+        const std::string whole = filtered(substitution, line);
+        const std::string pieces = in_pieces(substitution, line, piece_size);
+        EXPECT_EQ(whole, expected) << line;
+        EXPECT_EQ(pieces, expected) << line << " in pieces of " << piece_size;
+        return whole == expected && pieces == expected;
+    };
+
+    for (int byte = 0; byte < 256; ++byte) {
+        const char c = static_cast<char>(byte);
+        for (const std::size_t length : {0u, 1u, 15u, 16u, 17u, 31u}) {
+            const std::string name(length, 'Q');
+            ASSERT_TRUE(agree("$" + name + c + "B x", 3));
+            ASSERT_TRUE(agree("${" + name + c + "}", 3));
+        }
+    }
+
+    std::mt19937 random(7);
+    constexpr std::string_view ALPHABET = "$${}ABC_1a \xE2";
+    for (int i = 0; i < 5000; ++i) {
+        std::string line(random() % 25, ' ');
+        for (char& c : line)
+            c = ALPHABET[random() % ALPHABET.size()];
+        ASSERT_TRUE(agree(line, 1 + static_cast<std::size_t>(i) % 7));
+    }
+}
+
+// A lookup key holds a name's length and first 16 bytes: names alike in those differ only in the
+// rest, which decides.
+TEST(ValueCache, NamesAlikeInLengthOrStart) {
+    ValueCache cache;
+    std::vector<std::string> names;
+    for (std::size_t length = 1; length <= 20; ++length)
+        names.emplace_back(length, 'Q');
+    for (int i = 100; i < 400; ++i)
+        names.push_back(std::string(16, 'Q') + std::to_string(i));
+    for (std::size_t i = 0; i < names.size(); ++i)
+        cache.insert(names[i], std::to_string(i));
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        // Alone, and at the start of longer text, whose bytes after the name the key leaves out.
+        const std::string text = names[i] + "}QQQQQQQQQQQQQQQQQQQQ";
+        for (const std::string_view around : {std::string_view(names[i]), std::string_view(text)}) {
+            const InsertedValue* value =
+                cache.find({around.data(), names[i].size()}, around.data() + around.size());
+            ASSERT_NE(value, nullptr) << names[i];
+            EXPECT_EQ(value->text, std::to_string(i)) << names[i];
+        }
+    }
+    for (const std::string_view missing : {"QQQQQQQQQQQQQQQQ099", "QQQQQQQQQQQQQQQQQQQQQ", "QR"})
+        EXPECT_EQ(cache.find(missing, missing.data() + missing.size()), nullptr) << missing;
 }
 
 TEST(Substitution, TrimValue) {
