@@ -160,7 +160,7 @@ void OutputBuffer::flush() {
     write_all(pending);
 }
 
-void OutputBuffer::write_all(std::string_view text) {
+void OutputBuffer::write_all(std::string_view text) const {
     while (!text.empty()) {
         const ssize_t n = ::write(fd_, text.data(), text.size());
         if (n < 0) {

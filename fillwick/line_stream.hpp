@@ -36,7 +36,7 @@ public:
     void flush();
 
 private:
-    void write_all(std::string_view text);
+    void write_all(std::string_view text) const;
 
     int fd_;
     std::size_t flush_size_;
