@@ -10,7 +10,8 @@
 //     quarnel's and from ovalith's accounts, each read the way Besu and Nethermind read them,
 //     equals that block's; the fork times that EthereumJS schedules are those that Besu and
 //     Nethermind read; each premine account derived from the public development phrase holds
-//     its balance.
+//     its balance; vardel-hash on the three outputs prints the genesis block hash and state root
+//     that EthereumJS computed, and "same chain".
 //
 // PACKAGES is the folder where install.sh installed the EthereumJS packages. Prints one line per check, then
 // "N passed, N failed"; exit status 77 (skipped) when a named run cannot be made here.
@@ -65,6 +66,10 @@ function check(name, ok, detail = '') {
 
 // Runs one generator; its output must be a JSON document with nothing on standard error.
 function generate(program, config, namedFolder) {
+  return JSON.parse(generateText(program, config, namedFolder).toString('utf8'));
+}
+
+function generateText(program, config, namedFolder) {
   let argv = [join(binDir, program), config];
   if (namedFolder !== undefined) {
     argv = ['unshare', '--mount', '--', 'sh', '-c', 'mount --bind "$1" "$2" && shift 2 && exec "$@"',
@@ -74,7 +79,30 @@ function generate(program, config, namedFolder) {
   if (run.status !== 0 || run.stderr.length !== 0) {
     throw new Error(`${program} ${config}: exit ${run.status}, stderr ${run.stderr}`);
   }
-  return JSON.parse(run.stdout.toString('utf8'));
+  return run.stdout;
+}
+
+// vardel-hash on the three formats' output: the genesis block hash and state root of each, and
+// "same chain". The files are written as printed: JSON.parse would round large integers.
+function hashesOf(config) {
+  const tmp = mkdtempSync(join(tmpdir(), 'vardel-hash-'));
+  try {
+    const files = ['windrel', 'quarnel', 'ovalith'].map((program) => {
+      const path = join(tmp, `${program}.json`);
+      writeFileSync(path, generateText(program, config));
+      return path;
+    });
+    const run = spawnSync(join(binDir, 'vardel-hash'), files);
+    const lines = run.stdout.toString('utf8').trimEnd().split('\n');
+    const found = lines.slice(0, 3).map((line) =>
+      / block (0x[0-9a-f]{64}) state (0x[0-9a-f]{64}) \(\d+ accounts?\)$/.exec(line));
+    const same = run.status === 0 && lines[3] === 'same chain' && found.every((m) => m !== null);
+    return same ? { block: found[0][1], state: found[0][2], agree: found.every(
+      (m) => m[1] === found[0][1] && m[2] === found[0][2]) } : { error: `exit ${run.status}: ` +
+      `${run.stdout}${run.stderr}` };
+  } finally {
+    rmSync(tmp, { recursive: true, force: true });
+  }
 }
 
 async function genesisBlockOf(geth, chain) {
@@ -201,6 +229,10 @@ async function custom(configs) {
       check(`${name}: ${format} state root`, equalsBytes(trie.root(), root),
         bytesToHex(trie.root()));
     }
+    const hashed = hashesOf(config);
+    check(`${name}: vardel-hash gives EthereumJS's block hash and state root, same chain`,
+      hashed.agree && hashed.block === bytesToHex(block.hash()) &&
+        hashed.state === bytesToHex(root), hashed.error ?? JSON.stringify(hashed));
     for (const [address, balance] of premineOf(readFileSync(config, 'utf8'))) {
       const raw = await trie.get(hexToBytes(address.toLowerCase()));
       const held = raw === null ? 'no account' : createAccountFromRLP(raw).balance;
