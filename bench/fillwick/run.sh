@@ -66,11 +66,16 @@ results = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
 mb = int(sys.argv[2]) / 1e6
 print(f"\n{sys.argv[3]} ({mb:.0f} MB), median of {len(results['cat']['times'])} runs:")
 median = {name: statistics.median(r["times"]) for name, r in results.items()}
+# CPU time (user + system, means) as well: on a shared machine it suffers less from waiting.
+cpu = {name: r["user"] + r["system"] for name, r in results.items()}
 for name, seconds in median.items():
-    print(f"  {name:10s} {seconds * 1000:9.1f} ms {mb / seconds:9.0f} MB/s")
+    print(f"  {name:10s} {seconds * 1000:9.1f} ms {mb / seconds:9.0f} MB/s"
+          f"   CPU {cpu[name] * 1000:7.1f} ms")
 f = median["fillwick"]
-print(f"  fillwick / envsubst: {f / median['envsubst']:.3f} of its time")
-print(f"  fillwick / cat:      {f / median['cat']:.2f}x its time")
+print(f"  fillwick / envsubst: {f / median['envsubst']:.3f} of its time "
+      f"({cpu['fillwick'] / cpu['envsubst']:.3f} of its CPU time)")
+print(f"  fillwick / cat:      {f / median['cat']:.2f}x its time "
+      f"({cpu['fillwick'] / cpu['cat']:.2f}x its CPU time)")
 print(f"  target: {sys.argv[4]}")
 PY
 }
