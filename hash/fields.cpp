@@ -54,7 +54,7 @@ Bytes bytes_of(const mpz_class& n) {
     return bytes;
 }
 
-const std::string& need_text(JsonNode node, const Place& where, std::string_view what) {
+std::string_view need_text(JsonNode node, const Place& where, std::string_view what) {
     if (node.kind() != JsonKind::string)
         where.fail("must be " + std::string(what) + ", not " + shown(node));
     return node.text();

@@ -44,11 +44,11 @@ JsonKind JsonNode::kind() const noexcept {
     return JsonKind::null;
 }
 
-const std::string& JsonNode::text() const {
+std::string_view JsonNode::text() const {
     return value_->as_string();
 }
 
-const mpz_class& JsonNode::integer() const {
+mpz_class JsonNode::integer() const {
     return value_->as_integer();
 }
 
@@ -62,10 +62,15 @@ JsonMember JsonNode::member(std::size_t index) const {
 }
 
 JsonDocument JsonDocument::read(const std::string& path) {
-    return JsonDocument(std::make_unique<json::Value>(json::read_document(path)));
+    return JsonDocument(std::make_unique<json::Document>(json::read_document(path)));
 }
 
-JsonDocument::JsonDocument(std::unique_ptr<json::Value> value) : value_(std::move(value)) {}
+JsonDocument::JsonDocument(std::unique_ptr<json::Document> document)
+    : document_(std::move(document)) {}
+
+JsonNode JsonDocument::root() const noexcept {
+    return JsonNode(document_->root());
+}
 JsonDocument::JsonDocument(JsonDocument&&) noexcept = default;
 JsonDocument& JsonDocument::operator=(JsonDocument&&) noexcept = default;
 JsonDocument::~JsonDocument() = default;

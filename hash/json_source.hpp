@@ -12,7 +12,8 @@
 
 namespace vardel::json {
 class Value;
-}
+class Document;
+}  // namespace vardel::json
 
 namespace vardel::hash {
 
@@ -32,8 +33,8 @@ public:
     bool is_null() const noexcept { return kind() == JsonKind::null; }
     bool is_object() const noexcept { return kind() == JsonKind::object; }
 
-    const std::string& text() const;   ///< A string's text.
-    const mpz_class& integer() const;  ///< An integer's value.
+    std::string_view text() const;  ///< A string's text.
+    mpz_class integer() const;      ///< An integer's value.
 
     /// An object's members, in the file's order (a key repeated in the file is one member).
     std::size_t member_count() const;
@@ -90,12 +91,12 @@ public:
     JsonDocument& operator=(JsonDocument&&) noexcept;
     ~JsonDocument();
 
-    JsonNode root() const noexcept { return JsonNode(*value_); }
+    JsonNode root() const noexcept;
 
 private:
-    explicit JsonDocument(std::unique_ptr<json::Value> value);
+    explicit JsonDocument(std::unique_ptr<json::Document> document);
 
-    std::unique_ptr<json::Value> value_;
+    std::unique_ptr<json::Document> document_;
 };
 
 }  // namespace vardel::hash

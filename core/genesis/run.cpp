@@ -3,24 +3,12 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
-#include <memory>
 #include <new>
 #include <optional>
 #include <string>
 
 #include "core/failure.hpp"
 #include "core/genesis/allocations.hpp"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define VARDEL_LEAK_CHECKED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VARDEL_LEAK_CHECKED 1
-#endif
-#endif
-#ifdef VARDEL_LEAK_CHECKED
-#include <sanitizer/lsan_interface.h>
-#endif
 
 namespace vardel {
 namespace {
@@ -43,15 +31,6 @@ json::Value custom_network_genesis(const FormatProfile& profile, const config::D
     return document;
 }
 
-/// Leaves `document` to the process exit on purpose; LeakSanitizer is told not to report it.
-void leave_to_process_exit(const json::Value* document) noexcept {
-#ifdef VARDEL_LEAK_CHECKED
-    __lsan_ignore_object(document);
-#else
-    static_cast<void>(document);
-#endif
-}
-
 /// One line on standard error, whatever the message holds.
 void print_diagnostic(std::string_view program, std::string message) {
     for (char& c : message)
@@ -62,8 +41,8 @@ void print_diagnostic(std::string_view program, std::string message) {
 
 }  // namespace
 
-json::Value generate_genesis(const FormatProfile& profile, const config::Document& config,
-                             const std::filesystem::path& named_folder) {
+json::Document generate_genesis(const FormatProfile& profile, const config::Document& config,
+                                const std::filesystem::path& named_folder) {
     const config::Node& chain = config.need("chain_id");
     const mpz_class chain_id = config::integer_conversion(chain, config.locate("chain_id", chain));
     const std::optional<std::string_view> network = named_network_folder(chain_id);
@@ -72,10 +51,12 @@ json::Value generate_genesis(const FormatProfile& profile, const config::Documen
         network ? (named_folder / *network / profile.named_file).string() : std::string();
     const GenesisOrigin origin =
         network ? GenesisOrigin::named_network_file(named_file) : GenesisOrigin::format_template();
-    json::Value document = network ? json::read_document(named_file)
-                                   : custom_network_genesis(profile, config, chain_id);
-    apply_fork_schedule(document, origin, profile.fork_container, profile.fork_forms, config);
-    if (profile.final_touch != nullptr) profile.final_touch(document, origin);
+    json::Document document =
+        network ? json::read_document(named_file)
+                : json::Document(custom_network_genesis(profile, config, chain_id));
+    apply_fork_schedule(document.root(), origin, profile.fork_container, profile.fork_forms,
+                        config);
+    if (profile.final_touch != nullptr) profile.final_touch(document.root(), origin);
     return document;
 }
 
@@ -85,12 +66,8 @@ int run_generator(const FormatProfile& profile, int argc, char** argv) noexcept 
     try {
         const std::string path = argc > 1 ? argv[1] : std::string(DEFAULT_CONFIG_PATH);
         const config::Document config = config::Document::load_file(path);
-        auto document =
-            std::make_unique<json::Value>(generate_genesis(profile, config, NAMED_NETWORK_FOLDER));
-        json::write_document(*document);
-        // The process ends now: the kernel takes a large document back at once, far faster
-        // than freeing it node by node.
-        leave_to_process_exit(document.release());
+        const json::Document document = generate_genesis(profile, config, NAMED_NETWORK_FOLDER);
+        json::write_document(document);
         return 0;
     } catch (const Failure& failure) {
         print_diagnostic(profile.program, failure.what());

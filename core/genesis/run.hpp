@@ -29,8 +29,8 @@ inline constexpr NamedNetwork NAMED_NETWORKS[] = {
 /// either loads the named network's file from `named_folder`, or builds the format's template
 /// and adds the post-template touch, the premine and the listed accounts; then, on either,
 /// the fork schedule and the final touch.
-json::Value generate_genesis(const FormatProfile& profile, const config::Document& config,
-                             const std::filesystem::path& named_folder);
+json::Document generate_genesis(const FormatProfile& profile, const config::Document& config,
+                                const std::filesystem::path& named_folder);
 
 /// The whole program: command line, configuration, generate_genesis with the installed folder,
 /// output. Prints one diagnostic line on failure. Returns the exit status.

@@ -4,14 +4,55 @@
 #include <gmpxx.h>
 
 #include <cstdint>
+#include <memory>
+#include <memory_resource>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
 namespace vardel::json {
 
 enum class Kind : std::uint8_t { null, boolean, integer, floating, string, array, object };
+
+/// Text a value or key holds: either its own copy or a view of text that outlives it (the file
+/// text of a document read from a file). Copies always own their text, so a copy taken out of a
+/// document stays valid when the document is gone; moves keep what they had.
+class Text {
+public:
+    Text() noexcept = default;
+    explicit Text(std::string_view text);  ///< Owns a copy of `text`.
+    /// A view of `text`, which must outlive the Text and its moves.
+    static Text borrowed(std::string_view text) noexcept {
+        Text t;
+        t.data_ = text.data();
+        t.size_ = text.size();
+        return t;
+    }
+    Text(const Text& other) : Text(other.view()) {}
+    Text(Text&& other) noexcept
+        : data_(std::exchange(other.data_, nullptr)),
+          size_(std::exchange(other.size_, 0)),
+          owned_(std::exchange(other.owned_, false)) {}
+    Text& operator=(Text other) noexcept {
+        std::swap(data_, other.data_);
+        std::swap(size_, other.size_);
+        std::swap(owned_, other.owned_);
+        return *this;
+    }
+    ~Text() {
+        if (owned_) delete[] data_;
+    }
+
+    std::string_view view() const noexcept { return {data_, size_}; }
+    friend bool operator==(const Text& a, const Text& b) noexcept { return a.view() == b.view(); }
+
+private:
+    const char* data_ = nullptr;
+    std::size_t size_ = 0;
+    bool owned_ = false;
+};
 
 /// An object key. Keys are strings, except those taken from configuration mappings, which may be
 /// integers, floating-point numbers, booleans or null. A key is kept with the text it prints as;
@@ -20,20 +61,41 @@ enum class Kind : std::uint8_t { null, boolean, integer, floating, string, array
 struct Key {
     enum class Kind : std::uint8_t { string, integer, floating, boolean, null };
 
+private:
+    Text own_;  ///< The text, unless the key views text that outlives it. First: `text` views it.
+
+public:
     Kind kind = Kind::string;
-    std::string text;  ///< The string itself, or the decimal digits, float text or word.
+    std::string_view text;  ///< The string itself, or the decimal digits, float text or word.
 
     Key() = default;
-    Key(std::string s) : text(std::move(s)) {}  // NOLINT: implicit on purpose
-    Key(const char* s) : text(s) {}             // NOLINT
-    Key(Kind k, std::string t) : kind(k), text(std::move(t)) {}
+    Key(std::string_view s) : Key(Kind::string, s) {}  // NOLINT: implicit on purpose
+    Key(const std::string& s) : Key(Kind::string, std::string_view(s)) {}  // NOLINT
+    Key(const char* s) : Key(Kind::string, std::string_view(s)) {}         // NOLINT
+    Key(Kind k, std::string_view t) : own_(t), kind(k), text(own_.view()) {}
+    Key(const Key& other) : own_(other.text), kind(other.kind), text(own_.view()) {}
+    Key(Key&&) noexcept = default;
+    Key& operator=(const Key& other) { return *this = Key(other); }
+    Key& operator=(Key&&) noexcept = default;
+    ~Key() = default;
 
-    friend bool operator==(const Key&, const Key&) = default;
+    /// A string key that views `text`, which must outlive the key and its moves.
+    static Key borrowed(std::string_view text) noexcept {
+        Key key;
+        key.text = text;
+        return key;
+    }
+
+    friend bool operator==(const Key& a, const Key& b) noexcept {
+        return a.kind == b.kind && a.text == b.text;
+    }
 };
 
 class Value;
 struct Member;
-using Array = std::vector<Value>;
+/// An array's elements live in the memory of the document that holds the array (the heap for
+/// values built in memory, the document's arena for a document read from text).
+using Array = std::pmr::vector<Value>;
 
 /// An object that keeps its members in insertion order. Setting an existing key replaces its
 /// value in place; a new key goes last. Lookups and updates are O(1) on average: large objects
@@ -41,6 +103,8 @@ using Array = std::vector<Value>;
 class Object {
 public:
     Object() = default;
+    /// An empty object whose members live in `memory`.
+    explicit Object(std::pmr::memory_resource* memory) : members_(memory), index_(memory) {}
     Object(const Object& other);
     Object(Object&&) noexcept;
     Object& operator=(const Object& other);
@@ -62,35 +126,52 @@ public:
     Member* begin() noexcept;
     Member* end() noexcept;
 
-    /// Releases spare capacity; the reader calls it when an object is complete.
+    /// Room for `count` members without growth; the reader calls it before filling an object.
+    void reserve(std::size_t count);
+    /// Releases spare capacity.
     void shrink_to_fit();
 
     /// Same members with equal values in the same order.
     friend bool operator==(const Object& a, const Object& b);
 
 private:
-    std::size_t find_index(const Key& key) const noexcept;
-    void rebuild_index();
-    void index_insert(std::size_t position);
+    std::size_t find_index(const Key& key, std::size_t hash) const noexcept;
+    void rebuild_index(std::size_t count);
+    void index_insert(std::size_t position, std::size_t hash);
 
-    std::vector<Member> members_;
-    std::vector<std::uint32_t> index_;  ///< Open addressing over members_; empty for small objects.
+    std::pmr::vector<Member> members_;
+    std::pmr::vector<std::uint32_t> index_;  ///< Open addressing over members_; empty when small.
 };
 
-/// A JSON document value of one of the seven kinds. Integers are exact at any size.
+/// A JSON document value of one of the seven kinds. Integers are exact at any size: they are
+/// held as their decimal text without leading zeros, which is also the text they print as.
 class Value {
 public:
-    Value() = default;                                 ///< null
-    Value(std::nullptr_t) {}                           // NOLINT
-    Value(bool b) : v_(b) {}                           // NOLINT
-    Value(mpz_class i) : v_(std::move(i)) {}           // NOLINT
-    Value(int i) : v_(mpz_class(i)) {}                 // NOLINT
-    Value(double d) : v_(d) {}                         // NOLINT
-    Value(std::string s) : v_(std::move(s)) {}         // NOLINT
-    Value(std::string_view s) : v_(std::string(s)) {}  // NOLINT
-    Value(const char* s) : v_(std::string(s)) {}       // NOLINT
-    Value(Array a) : v_(std::move(a)) {}               // NOLINT
-    Value(Object o) : v_(std::move(o)) {}              // NOLINT
+    Value() = default;                                                   ///< null
+    Value(std::nullptr_t) {}                                             // NOLINT
+    Value(bool b) : v_(b) {}                                             // NOLINT
+    Value(const mpz_class& i) : v_(IntegerText{Text(i.get_str(10))}) {}  // NOLINT
+    Value(int i);                                                        // NOLINT
+    Value(double d) : v_(d) {}                                           // NOLINT
+    Value(const std::string& s) : v_(Text(s)) {}                         // NOLINT
+    Value(std::string_view s) : v_(Text(s)) {}                           // NOLINT
+    Value(const char* s) : v_(Text(std::string_view(s))) {}              // NOLINT
+    Value(Array a) : v_(std::move(a)) {}                                 // NOLINT
+    Value(Object o) : v_(std::move(o)) {}                                // NOLINT
+
+    /// A string that views `text`, which must outlive the value and its moves.
+    static Value borrowed_string(std::string_view text) noexcept {
+        Value v;
+        v.v_.emplace<Text>(Text::borrowed(text));
+        return v;
+    }
+    /// An integer whose decimal digits (no leading zeros, no "-0") are the view `digits`, which
+    /// must outlive the value and its moves.
+    static Value borrowed_integer(std::string_view digits) noexcept {
+        Value v;
+        v.v_.emplace<IntegerText>(IntegerText{Text::borrowed(digits)});
+        return v;
+    }
 
     Kind kind() const noexcept { return static_cast<Kind>(v_.index()); }
     bool is_null() const noexcept { return kind() == Kind::null; }
@@ -98,9 +179,11 @@ public:
     bool is_array() const noexcept { return kind() == Kind::array; }
 
     bool as_bool() const { return std::get<bool>(v_); }
-    const mpz_class& as_integer() const { return std::get<mpz_class>(v_); }
+    mpz_class as_integer() const;
+    /// An integer's decimal text, as it prints.
+    std::string_view integer_text() const { return std::get<IntegerText>(v_).digits.view(); }
     double as_double() const { return std::get<double>(v_); }
-    const std::string& as_string() const { return std::get<std::string>(v_); }
+    std::string_view as_string() const { return std::get<Text>(v_).view(); }
     const Array& as_array() const { return std::get<Array>(v_); }
     Array& as_array() { return std::get<Array>(v_); }
     const Object& as_object() const { return std::get<Object>(v_); }
@@ -109,7 +192,12 @@ public:
     friend bool operator==(const Value&, const Value&);
 
 private:
-    std::variant<std::monostate, bool, mpz_class, double, std::string, Array, Object> v_;
+    struct IntegerText {
+        Text digits;
+        friend bool operator==(const IntegerText&, const IntegerText&) = default;
+    };
+
+    std::variant<std::monostate, bool, IntegerText, double, Text, Array, Object> v_;
 };
 
 struct Member {
@@ -139,6 +227,31 @@ inline Member* Object::end() noexcept {
     return members_.data() + members_.size();
 }
 
+/// A genesis document and the memory it lives in. A document read from text keeps that text
+/// (its strings and integers view it) and an arena for its arrays and objects; both go in one
+/// piece when the document does. Values taken out of it by copy own their memory.
+class Document {
+public:
+    Document() noexcept;
+    /// A document built in memory, which needs no storage of its own.
+    explicit Document(Value root) noexcept;
+    Document(Document&&) noexcept;
+    Document& operator=(Document&&) noexcept;
+    ~Document();
+
+    Value& root() noexcept { return root_; }
+    const Value& root() const noexcept { return root_; }
+    operator const Value&() const noexcept { return root_; }  // NOLINT: reads as its value
+
+    /// The text and arena of a document read from text; only the reader makes one.
+    struct Storage;
+    Document(std::unique_ptr<Storage> storage, Value root) noexcept;
+
+private:
+    std::unique_ptr<Storage> storage_;
+    Value root_;  ///< Declared after storage_: it goes first, while its memory is still there.
+};
+
 /// The object held by member `key` of `parent`, for a step that writes into it. Throws Failure
 /// naming `parent_name` and what needed the member (`needed_by`) when `parent` is not an object or
 /// has no such object member.
@@ -153,9 +266,11 @@ inline constexpr std::size_t MAX_DEPTH = 4096;
 
 /// Reads the whole file at `path` as one JSON value (RFC 8259, plus the bare words NaN, Infinity
 /// and -Infinity). Throws Failure naming the path, and the line:column for a syntax error.
-Value read_document(const std::string& path);
+/// The document keeps the file's text: its strings and integers view it.
+Document read_document(const std::string& path);
 
-/// Parses `text` as read_document does; `origin` names the text in diagnostics.
+/// Parses `text` as read_document does; `origin` names the text in diagnostics. The value owns
+/// all its memory.
 Value parse_document(std::string_view text, std::string_view origin);
 
 /// The output text of `value`, without the final line feed: two-space indentation, the fixed

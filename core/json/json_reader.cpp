@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <memory_resource>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -32,8 +34,9 @@ namespace vardel::json {
 namespace {
 
 // UTF-8 is checked before parsing, in one pass that is much faster than the reader's own check
-// and that leaves the reader free to copy strings in blocks.
-constexpr unsigned PARSE_FLAGS = rapidjson::kParseIterativeFlag |
+// and that leaves the reader free to copy strings in blocks. The text is parsed in place, so
+// that the document's strings and numbers are views of it.
+constexpr unsigned PARSE_FLAGS = rapidjson::kParseInsituFlag | rapidjson::kParseIterativeFlag |
                                  rapidjson::kParseNumbersAsStringsFlag |
                                  rapidjson::kParseNanAndInfFlag;
 
@@ -80,46 +83,61 @@ double float_value(std::string_view number) {
     return negative ? -0.0 : 0.0;
 }
 
-/// Builds the document from the reader's events. Containers under construction wait on a
-/// stack, so the depth of the input never becomes depth of the C++ stack.
+// GCC 12 takes the other alternatives of a moved variant for uninitialised members of the one
+// that is moved.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+/// Builds the document from the reader's events. The text is parsed in place, so strings,
+/// keys and integers view it. The values of the containers under construction wait on one
+/// stack, so the depth of the input never becomes depth of the C++ stack; each container is
+/// made once, at its exact size, in the document's arena when it is complete.
 class DocumentBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, DocumentBuilder> {
 public:
-    /// `stream` is the reader's input; `stand_ins` maps the offset of a stand-in number in it
-    /// to the number text the stand-in replaces (see with_stand_ins).
-    DocumentBuilder(const rapidjson::StringStream& stream,
-                    const std::unordered_map<std::size_t, std::string>& stand_ins)
-        : stream_(stream), stand_ins_(stand_ins) {}
+    /// `text` is the start of the parsed text; `stand_ins` maps the offset of a stand-in number
+    /// in it to the number text the stand-in replaces (see with_stand_ins).
+    DocumentBuilder(const char* text, const std::unordered_map<std::size_t, std::string>& stand_ins,
+                    std::pmr::memory_resource* arena)
+        : text_(text), stand_ins_(stand_ins), arena_(arena) {}
 
     bool Null() { return add(Value()); }
     bool Bool(bool b) { return add(Value(b)); }
     bool RawNumber(const char* text, rapidjson::SizeType length, bool) {
-        // The reader advances a copy of a string stream while it reads a value, so `stream_`
-        // still stands at the start of the number.
-        static_assert(rapidjson::StreamTraits<rapidjson::StringStream>::copyOptimization);
+        // In-place parsing hands over the number where it stands in the text.
         if (!stand_ins_.empty()) {
-            if (auto real = stand_ins_.find(stream_.Tell()); real != stand_ins_.end())
-                return add(number(real->second));
+            if (auto real = stand_ins_.find(static_cast<std::size_t>(text - text_));
+                real != stand_ins_.end())
+                return add(number(real->second, false));
         }
-        return add(number(std::string_view(text, length)));
+        return add(number(std::string_view(text, length), true));
     }
     bool String(const char* text, rapidjson::SizeType length, bool) {
-        return add(Value(std::string(text, length)));
+        return add(Value::borrowed_string(std::string_view(text, length)));
     }
     bool Key(const char* text, rapidjson::SizeType length, bool) {
-        stack_.back().key = json::Key(std::string(text, length));
+        members_.push_back(Member{json::Key::borrowed(std::string_view(text, length)), Value()});
         return true;
     }
-    bool StartObject() { return open(Object()); }
-    bool StartArray() { return open(Array()); }
-    // Small containers give back the spare capacity of their growth, which would otherwise be
-    // scattered over the heap; large ones keep it, as their copy would take fresh pages.
-    bool EndObject(rapidjson::SizeType count) {
-        if (count < SHRINK_LIMIT) stack_.back().value.as_object().shrink_to_fit();
-        return close();
+    bool StartObject() { return open(true); }
+    bool StartArray() { return open(false); }
+    bool EndObject(rapidjson::SizeType) {
+        const std::size_t start = frames_.back().start;
+        Object object(arena_);
+        object.reserve(members_.size() - start);
+        for (std::size_t i = start; i < members_.size(); ++i)
+            object.set(std::move(members_[i].key), std::move(members_[i].value));
+        members_.resize(start);
+        frames_.pop_back();
+        return add(Value(std::move(object)));
     }
-    bool EndArray(rapidjson::SizeType count) {
-        if (count < SHRINK_LIMIT) stack_.back().value.as_array().shrink_to_fit();
-        return close();
+    bool EndArray(rapidjson::SizeType) {
+        const std::size_t start = frames_.back().start;
+        Array array(std::make_move_iterator(elements_.begin() + static_cast<std::ptrdiff_t>(start)),
+                    std::make_move_iterator(elements_.end()), arena_);
+        elements_.resize(start);
+        frames_.pop_back();
+        return add(Value(std::move(array)));
     }
 
     Value take_root() { return std::move(root_); }
@@ -127,14 +145,14 @@ public:
     const std::string& refusal() const { return refusal_; }
 
 private:
-    static constexpr rapidjson::SizeType SHRINK_LIMIT = 1024;
-
     struct Frame {
-        Value value;
-        json::Key key;
+        bool object;
+        std::size_t start;  ///< Where the container's members or elements begin on their stack.
     };
 
-    Value number(std::string_view text) {
+    /// A number's value; `in_text` tells whether `text` lies in the parsed text, which the value
+    /// may then view.
+    Value number(std::string_view text, bool in_text) {
         // The reader's NaN/Infinity extension also lets Inf and -NaN through: only the three
         // words that JSON writers actually produce are taken.
         if (text == "NaN") return Value(std::numeric_limits<double>::quiet_NaN());
@@ -145,41 +163,38 @@ private:
             return Value();
         }
         if (text.find_first_of(".eE") != std::string_view::npos) return Value(float_value(text));
+        // JSON allows no leading zeros; -0 is the one integer whose text is not its digits.
+        if (text == "-0") text.remove_prefix(1);
+        if (in_text) return Value::borrowed_integer(text);
         return Value(mpz_class(std::string(text), 10));
     }
 
-    bool open(Value container) {
-        if (stack_.size() >= MAX_DEPTH) {
+    bool open(bool object) {
+        if (frames_.size() >= MAX_DEPTH) {
             refusal_ = "nesting deeper than " + std::to_string(MAX_DEPTH) + " levels";
             return false;
         }
-        stack_.push_back(Frame{std::move(container), {}});
+        frames_.push_back(Frame{object, object ? members_.size() : elements_.size()});
         return true;
-    }
-
-    bool close() {
-        Value done = std::move(stack_.back().value);
-        stack_.pop_back();
-        return add(std::move(done));
     }
 
     bool add(Value value) {
         if (!refusal_.empty()) return false;
-        if (stack_.empty()) {
+        if (frames_.empty())
             root_ = std::move(value);
-            return true;
-        }
-        Frame& top = stack_.back();
-        if (top.value.is_array())
-            top.value.as_array().push_back(std::move(value));
+        else if (frames_.back().object)
+            members_.back().value = std::move(value);
         else
-            top.value.as_object().set(std::move(top.key), std::move(value));
+            elements_.push_back(std::move(value));
         return true;
     }
 
-    const rapidjson::StringStream& stream_;
+    const char* text_;
     const std::unordered_map<std::size_t, std::string>& stand_ins_;
-    std::vector<Frame> stack_;
+    std::pmr::memory_resource* arena_;
+    std::vector<Frame> frames_;
+    std::vector<Member> members_;  ///< Members of the open objects, the latest awaiting its value.
+    std::vector<Value> elements_;  ///< Elements of the open arrays.
     Value root_;
     std::string refusal_;
 };
@@ -225,33 +240,32 @@ std::size_t number_length(std::string_view text) {
     return i;
 }
 
-/// A copy of `text` in which each number beyond the reader's range, outside strings, is
-/// replaced by the stand-in "0" padded with spaces to the same length, so that offsets stay
-/// the same. Fills `stand_ins` with the offset of each stand-in and the original text.
-std::string with_stand_ins(std::string_view text,
-                           std::unordered_map<std::size_t, std::string>& stand_ins) {
-    std::string copy(text);
-    for (std::size_t i = 0; i < text.size();) {
+/// Replaces each number beyond the reader's range in `text`, outside strings, by the stand-in
+/// "0" padded with spaces to the same length, so that offsets stay the same. Fills `stand_ins`
+/// with the offset of each stand-in and the original text.
+void put_stand_ins(char* text, std::size_t size,
+                   std::unordered_map<std::size_t, std::string>& stand_ins) {
+    const std::string_view view(text, size);
+    for (std::size_t i = 0; i < size;) {
         const char c = text[i];
         if (c == '"') {
-            for (++i; i < text.size() && text[i] != '"'; ++i)
+            for (++i; i < size && text[i] != '"'; ++i)
                 if (text[i] == '\\') ++i;
             ++i;
         } else if (c == '-' || (c >= '0' && c <= '9')) {
-            const std::size_t end = text.find_first_not_of("0123456789+-.eE", i);
-            const std::size_t length = (end == std::string_view::npos ? text.size() : end) - i;
-            const std::string_view run = text.substr(i, length);
+            const std::size_t end = view.find_first_not_of("0123456789+-.eE", i);
+            const std::size_t length = (end == std::string_view::npos ? size : end) - i;
+            const std::string_view run = view.substr(i, length);
             if (number_length(run) == length && beyond_reader_range(run)) {
                 stand_ins.emplace(i, std::string(run));
-                copy.replace(i, length, length, ' ');
-                copy[i] = '0';
+                std::memset(text + i, ' ', length);
+                text[i] = '0';
             }
             i += length;
         } else {
             ++i;
         }
     }
-    return copy;
 }
 
 /// A failure at a byte offset of `text`: "origin:line:column: what", columns counted in bytes
@@ -266,8 +280,12 @@ std::string with_stand_ins(std::string_view text,
     throw Failure(message);
 }
 
-/// Parses `size` bytes at `text`, which PADDING zero bytes follow.
-Value parse_padded(const char* text, std::size_t size, std::string_view origin) {
+/// Parses `size` bytes at `text`, which PADDING zero bytes follow, in place: the values of the
+/// document view the text and its containers live in `arena`. `restore` puts the original text
+/// back after the reader has changed it, for a second pass or a diagnostic.
+template <typename Restore>
+Value parse_in_place(char* text, std::size_t size, std::string_view origin,
+                     std::pmr::memory_resource* arena, const Restore& restore) {
     const std::string_view view(text, size);
     if (view.starts_with("\xEF\xBB\xBF"))
         throw Failure(std::string(origin) + ": begins with a byte-order mark");
@@ -278,17 +296,17 @@ Value parse_padded(const char* text, std::size_t size, std::string_view origin) 
         fail_at(origin, view, bad, "invalid UTF-8");
 
     std::unordered_map<std::size_t, std::string> stand_ins;
-    std::string substituted;
     for (;;) {
-        rapidjson::StringStream stream(stand_ins.empty() ? text : substituted.data());
-        DocumentBuilder builder(stream, stand_ins);
+        rapidjson::InsituStringStream stream(text);
+        DocumentBuilder builder(text, stand_ins, arena);
         rapidjson::Reader reader;
         const rapidjson::ParseResult result = reader.Parse<PARSE_FLAGS>(stream, builder);
         if (result) return builder.take_root();
+        // The reader has decoded strings in place: the original text gives the positions.
+        restore();
         // Numbers too big for the reader are rare: only then is the text scanned for them.
         if (result.Code() == rapidjson::kParseErrorNumberTooBig && stand_ins.empty()) {
-            substituted = with_stand_ins(view, stand_ins);
-            substituted.append(PADDING, '\0');
+            put_stand_ins(text, size, stand_ins);
             if (!stand_ins.empty()) continue;
         }
         fail_at(origin, view, result.Offset(),
@@ -299,23 +317,54 @@ Value parse_padded(const char* text, std::size_t size, std::string_view origin) 
 
 }  // namespace
 
+struct Document::Storage {
+    detail::TextMemory text;
+    /// Chunks that grow geometrically from a start in proportion to the text: a handful of
+    /// blocks, freed at once.
+    std::pmr::monotonic_buffer_resource arena;
+
+    explicit Storage(std::size_t text_size)
+        : arena(std::max<std::size_t>(text_size / 2, std::size_t{16} << 10)) {}
+};
+
+Document::Document() noexcept = default;
+Document::Document(Value root) noexcept : root_(std::move(root)) {}
+Document::Document(std::unique_ptr<Storage> storage, Value root) noexcept
+    : storage_(std::move(storage)), root_(std::move(root)) {}
+Document::Document(Document&&) noexcept = default;
+Document& Document::operator=(Document&& other) noexcept {
+    // The old value goes before the storage it may live in.
+    root_ = Value();
+    storage_ = std::move(other.storage_);
+    root_ = std::move(other.root_);
+    return *this;
+}
+Document::~Document() = default;
+
 Value parse_document(std::string_view text, std::string_view origin) {
-    std::string padded;
-    padded.reserve(text.size() + PADDING);
-    padded.append(text).append(PADDING, '\0');
-    return parse_padded(padded.data(), text.size(), origin);
+    auto storage = std::make_unique<Document::Storage>(text.size());
+    storage->text.make_ready(text.size() + PADDING);
+    char* const copy = storage->text.data();
+    const auto restore = [&] { std::memcpy(copy, text.data(), text.size()); };
+    restore();
+    Value root = parse_in_place(copy, text.size(), origin, &storage->arena, restore);
+    const Document document(std::move(storage), std::move(root));
+    // The copy owns its memory: it outlives the document's text and arena.
+    return document.root();
 }
 
-Value read_document(const std::string& path) {
+Document read_document(const std::string& path) {
     const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.get() < 0) throw Failure(path + ": cannot open: " + std::strerror(errno));
     struct stat info {};
-    if (::fstat(file.get(), &info) == 0 && S_ISDIR(info.st_mode))
-        throw Failure(path + ": cannot read: is a directory");
+    const bool known = ::fstat(file.get(), &info) == 0;
+    if (known && S_ISDIR(info.st_mode)) throw Failure(path + ": cannot read: is a directory");
+    const std::size_t expected = static_cast<std::size_t>(std::max<off_t>(info.st_size, 0));
+    auto storage = std::make_unique<Document::Storage>(expected);
     // Room for one byte more than the file holds, so that the read which finds its end needs
     // no growth; the zero bytes of the mapping are the padding.
-    detail::TextMemory text;
-    text.make_ready(static_cast<std::size_t>(std::max<off_t>(info.st_size, 0)) + 1 + PADDING);
+    detail::TextMemory& text = storage->text;
+    text.make_ready(expected + 1 + PADDING);
     std::size_t size = 0;
     for (;;) {
         if (size + PADDING == text.limit()) text.make_ready(2 * text.limit());
@@ -327,8 +376,26 @@ Value read_document(const std::string& path) {
         }
         size += static_cast<std::size_t>(n);
     }
-    // The text is unmapped when this returns, before the document is formatted.
-    return parse_padded(text.data(), size, path);
+    // Parsing changes the text in place; a file is read again when the original is needed,
+    // a pipe's text is kept aside.
+    const bool seekable = known && S_ISREG(info.st_mode);
+    std::string kept;
+    if (!seekable) kept.assign(text.data(), size);
+    const auto restore = [&] {
+        if (!seekable) {
+            std::memcpy(text.data(), kept.data(), size);
+            return;
+        }
+        for (std::size_t done = 0; done < size;) {
+            const ssize_t n =
+                ::pread(file.get(), text.data() + done, size - done, static_cast<off_t>(done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) throw Failure(path + ": cannot read: changed while read");
+            done += static_cast<std::size_t>(n);
+        }
+    };
+    Value root = parse_in_place(text.data(), size, path, &storage->arena, restore);
+    return Document(std::move(storage), std::move(root));
 }
 
 }  // namespace vardel::json

@@ -1,3 +1,5 @@
+#include <charconv>
+#include <cstring>
 #include <functional>
 
 #include "core/failure.hpp"
@@ -14,7 +16,34 @@ std::size_t hash_of(const Key& key) noexcept {
     return std::hash<std::string_view>{}(key.text) ^ static_cast<std::size_t>(key.kind);
 }
 
+std::size_t index_capacity_for(std::size_t count) {
+    std::size_t capacity = 16;
+    while (capacity < 2 * count)
+        capacity *= 2;
+    return capacity;
+}
+
 }  // namespace
+
+Text::Text(std::string_view text) {
+    if (text.empty()) return;
+    char* copy = new char[text.size()];
+    std::memcpy(copy, text.data(), text.size());
+    data_ = copy;
+    size_ = text.size();
+    owned_ = true;
+}
+
+Value::Value(int i) {
+    char digits[16];
+    const char* const end = std::to_chars(digits, digits + sizeof digits, i).ptr;
+    v_.emplace<IntegerText>(
+        IntegerText{Text(std::string_view(digits, static_cast<std::size_t>(end - digits)))});
+}
+
+mpz_class Value::as_integer() const {
+    return mpz_class(std::string(integer_text()), 10);
+}
 
 Object::Object(const Object& other) = default;
 Object& Object::operator=(const Object& other) = default;
@@ -34,58 +63,70 @@ bool operator==(const Value& a, const Value& b) {
     return a.v_ == b.v_;
 }
 
-std::size_t Object::find_index(const Key& key) const noexcept {
-    if (index_.empty()) {
-        for (std::size_t i = 0; i < members_.size(); ++i)
-            if (members_[i].key == key) return i;
-        return members_.size();
-    }
+std::size_t Object::find_index(const Key& key, std::size_t hash) const noexcept {
     const std::size_t mask = index_.size() - 1;
-    for (std::size_t slot = hash_of(key) & mask;; slot = (slot + 1) & mask) {
+    for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
         const std::uint32_t entry = index_[slot];
         if (entry == EMPTY_SLOT) return members_.size();
         if (members_[entry - 1].key == key) return entry - 1;
     }
 }
 
-void Object::index_insert(std::size_t position) {
+void Object::index_insert(std::size_t position, std::size_t hash) {
     const std::size_t mask = index_.size() - 1;
-    std::size_t slot = hash_of(members_[position].key) & mask;
+    std::size_t slot = hash & mask;
     while (index_[slot] != EMPTY_SLOT)
         slot = (slot + 1) & mask;
     index_[slot] = static_cast<std::uint32_t>(position + 1);
 }
 
-void Object::rebuild_index() {
-    std::size_t capacity = 16;
-    while (capacity < 2 * members_.size())
-        capacity *= 2;
-    index_.assign(capacity, EMPTY_SLOT);
+void Object::rebuild_index(std::size_t count) {
+    index_.assign(index_capacity_for(count), EMPTY_SLOT);
     for (std::size_t i = 0; i < members_.size(); ++i)
-        index_insert(i);
+        index_insert(i, hash_of(members_[i].key));
+}
+
+void Object::reserve(std::size_t count) {
+    members_.reserve(count);
+    if (count > INDEX_THRESHOLD && index_.size() < index_capacity_for(count)) rebuild_index(count);
 }
 
 Value& Object::set(Key key, Value value) {
-    const std::size_t position = find_index(key);
+    std::size_t position = members_.size();
+    std::size_t hash = 0;
+    if (index_.empty()) {
+        for (std::size_t i = 0; i < members_.size(); ++i)
+            if (members_[i].key == key) {
+                position = i;
+                break;
+            }
+    } else {
+        hash = hash_of(key);
+        position = find_index(key, hash);
+    }
     if (position < members_.size()) {
         members_[position].value = std::move(value);
         return members_[position].value;
     }
     members_.push_back(Member{std::move(key), std::move(value)});
     if (!index_.empty() && 2 * members_.size() <= index_.size())
-        index_insert(position);
+        index_insert(position, hash);
     else if (members_.size() > INDEX_THRESHOLD)
-        rebuild_index();
+        rebuild_index(members_.size());
     return members_.back().value;
 }
 
 Value* Object::find(const Key& key) noexcept {
-    const std::size_t position = find_index(key);
-    return position < members_.size() ? &members_[position].value : nullptr;
+    return const_cast<Value*>(std::as_const(*this).find(key));
 }
 
 const Value* Object::find(const Key& key) const noexcept {
-    const std::size_t position = find_index(key);
+    if (index_.empty()) {
+        for (const Member& member : members_)
+            if (member.key == key) return &member.value;
+        return nullptr;
+    }
+    const std::size_t position = find_index(key, hash_of(key));
     return position < members_.size() ? &members_[position].value : nullptr;
 }
 
@@ -104,7 +145,7 @@ Object& object_member(Value& parent, std::string_view parent_name, std::string_v
 
 Object& object_member(Object& parent, std::string_view parent_name, std::string_view key,
                       std::string_view needed_by) {
-    Value* member = parent.find(Key(std::string(key)));
+    Value* member = parent.find(Key::borrowed(key));
     if (member == nullptr || !member->is_object()) {
         throw Failure(std::string(parent_name) + " has no " + std::string(key) +
                       " object (needed by " + std::string(needed_by) + ")");

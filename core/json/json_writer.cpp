@@ -1,4 +1,7 @@
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -77,17 +80,41 @@ bool word_needs_escape(std::uint64_t word) {
     return (control | upper | has_zero(word ^ ('"' * ONES)) | has_zero(word ^ ('\\' * ONES))) != 0;
 }
 
+/// The end of the run of bytes from `from` on that are written as they are.
+std::size_t plain_run_end(std::string_view text, std::size_t from) {
+    std::size_t run = from;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: a byte needs an escape when it is below 0x20, above 0x7e (0x7f
+    // and every byte of a multi-byte character), a quote or a backslash. The unsigned
+    // comparisons are signed ones of the bytes with their top bit flipped.
+    const __m128i flip = _mm_set1_epi8(static_cast<char>(0x80));
+    const __m128i space = _mm_xor_si128(_mm_set1_epi8(0x20), flip);
+    const __m128i tilde = _mm_xor_si128(_mm_set1_epi8(0x7e), flip);
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    for (; run + 16 <= text.size(); run += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + run));
+        const __m128i flipped = _mm_xor_si128(bytes, flip);
+        const __m128i bad = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)),
+            _mm_or_si128(_mm_cmpgt_epi8(flipped, tilde), _mm_cmpgt_epi8(space, flipped)));
+        if (_mm_movemask_epi8(bad) != 0) break;
+    }
+#endif
+    for (std::uint64_t word; run + 8 <= text.size(); run += 8) {
+        std::memcpy(&word, text.data() + run, 8);
+        if (word_needs_escape(word)) break;
+    }
+    return run;
+}
+
 void append_string(TextBuffer& buffer, std::string_view text) {
     // No character takes more than six bytes per byte of UTF-8 it uses.
     char* out = buffer.reserve(6 * text.size() + 2);
     *out++ = '"';
     std::size_t i = 0;
     while (i < text.size()) {
-        std::size_t run = i;
-        for (std::uint64_t word; run + 8 <= text.size(); run += 8) {
-            std::memcpy(&word, text.data() + run, 8);
-            if (word_needs_escape(word)) break;
-        }
+        std::size_t run = plain_run_end(text, i);
         while (run < text.size() && !needs_escape(static_cast<unsigned char>(text[run])))
             ++run;
         std::memcpy(out, text.data() + i, run - i);
@@ -123,18 +150,6 @@ void append_string(TextBuffer& buffer, std::string_view text) {
     }
     *out++ = '"';
     buffer.commit(out);
-}
-
-void append_integer(TextBuffer& buffer, const mpz_class& n) {
-    if (n.fits_slong_p()) {
-        char* out = buffer.reserve(24);
-        buffer.commit(std::to_chars(out, out + 24, n.get_si()).ptr);
-        return;
-    }
-    // mpz_sizeinbase may count one digit too many; room for the sign and the terminator too.
-    char* out = buffer.reserve(mpz_sizeinbase(n.get_mpz_t(), 10) + 2);
-    mpz_get_str(out, 10, n.get_mpz_t());
-    buffer.commit(out + std::strlen(out));
 }
 
 void append_value(TextBuffer& out, const Value& value, std::size_t level);
@@ -174,7 +189,8 @@ void append_value(TextBuffer& out, const Value& value, std::size_t level) {
         case Kind::boolean:
             return out.append(value.as_bool() ? "true" : "false");
         case Kind::integer:
-            return append_integer(out, value.as_integer());
+            // Held as the decimal text it prints as: read text goes out as it came in.
+            return out.append(value.integer_text());
         case Kind::floating:
             return out.append(float_text(value.as_double()));
         case Kind::string:
