@@ -61,7 +61,7 @@ const json::Object& account(const json::Object& accounts, std::string_view key) 
 
 std::string balance_of(const json::Object& accounts, std::string_view key) {
     const json::Value* balance = account(accounts, key).find("balance");
-    return balance != nullptr ? balance->as_string() : "<none>";
+    return balance != nullptr ? std::string(balance->as_string()) : "<none>";
 }
 
 std::string with_mnemonic(std::string_view rest) {
