@@ -32,26 +32,25 @@ public:
     }
     Text(const Text& other) : Text(other.view()) {}
     Text(Text&& other) noexcept
-        : data_(std::exchange(other.data_, nullptr)),
-          size_(std::exchange(other.size_, 0)),
-          owned_(std::exchange(other.owned_, false)) {}
+        : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
     Text& operator=(Text other) noexcept {
         std::swap(data_, other.data_);
         std::swap(size_, other.size_);
-        std::swap(owned_, other.owned_);
         return *this;
     }
     ~Text() {
-        if (owned_) delete[] data_;
+        if ((size_ & OWNED) != 0) delete[] data_;
     }
 
-    std::string_view view() const noexcept { return {data_, size_}; }
+    std::string_view view() const noexcept { return {data_, size_ & ~OWNED}; }
     friend bool operator==(const Text& a, const Text& b) noexcept { return a.view() == b.view(); }
 
 private:
+    /// The top bit of size_ marks text of the Text's own: nodes of large documents stay small.
+    static constexpr std::size_t OWNED = ~(~std::size_t{0} >> 1);
+
     const char* data_ = nullptr;
     std::size_t size_ = 0;
-    bool owned_ = false;
 };
 
 /// An object key. Keys are strings, except those taken from configuration mappings, which may be

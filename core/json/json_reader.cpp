@@ -26,6 +26,7 @@
 #include "core/failure.hpp"
 #include "core/file_text.hpp"
 #include "core/json/json.hpp"
+#include "core/json/node_arena.hpp"
 #include "core/json/text_memory.hpp"
 #include "core/text/text_position.hpp"
 #include "core/text/utf8.hpp"
@@ -97,9 +98,15 @@ class DocumentBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, D
 public:
     /// `text` is the start of the parsed text; `stand_ins` maps the offset of a stand-in number
     /// in it to the number text the stand-in replaces (see with_stand_ins).
-    DocumentBuilder(const char* text, const std::unordered_map<std::size_t, std::string>& stand_ins,
+    DocumentBuilder(const char* text, std::size_t size,
+                    const std::unordered_map<std::size_t, std::string>& stand_ins,
                     std::pmr::memory_resource* arena)
-        : text_(text), stand_ins_(stand_ins), arena_(arena) {}
+        : text_(text), stand_ins_(stand_ins), arena_(arena) {
+        // Room for the members of a wide object without regrowth, which would touch fresh
+        // memory at each step; what stays unused is never touched.
+        members_.reserve(size / SCRATCH_BYTES_PER_ITEM + 16);
+        elements_.reserve(size / SCRATCH_BYTES_PER_ITEM + 16);
+    }
 
     bool Null() { return add(Value()); }
     bool Bool(bool b) { return add(Value(b)); }
@@ -145,6 +152,8 @@ public:
     const std::string& refusal() const { return refusal_; }
 
 private:
+    static constexpr std::size_t SCRATCH_BYTES_PER_ITEM = 64;
+
     struct Frame {
         bool object;
         std::size_t start;  ///< Where the container's members or elements begin on their stack.
@@ -298,7 +307,7 @@ Value parse_in_place(char* text, std::size_t size, std::string_view origin,
     std::unordered_map<std::size_t, std::string> stand_ins;
     for (;;) {
         rapidjson::InsituStringStream stream(text);
-        DocumentBuilder builder(text, stand_ins, arena);
+        DocumentBuilder builder(text, size, stand_ins, arena);
         rapidjson::Reader reader;
         const rapidjson::ParseResult result = reader.Parse<PARSE_FLAGS>(stream, builder);
         if (result) return builder.take_root();
@@ -319,12 +328,10 @@ Value parse_in_place(char* text, std::size_t size, std::string_view origin,
 
 struct Document::Storage {
     detail::TextMemory text;
-    /// Chunks that grow geometrically from a start in proportion to the text: a handful of
-    /// blocks, freed at once.
-    std::pmr::monotonic_buffer_resource arena;
+    detail::NodeArena arena;
 
-    explicit Storage(std::size_t text_size)
-        : arena(std::max<std::size_t>(text_size / 2, std::size_t{16} << 10)) {}
+    /// The nodes of a document take about as many bytes as its text, often fewer.
+    explicit Storage(std::size_t text_size) : arena(text_size) {}
 };
 
 Document::Document() noexcept = default;

@@ -30,8 +30,7 @@ Text::Text(std::string_view text) {
     char* copy = new char[text.size()];
     std::memcpy(copy, text.data(), text.size());
     data_ = copy;
-    size_ = text.size();
-    owned_ = true;
+    size_ = text.size() | OWNED;
 }
 
 Value::Value(int i) {
