@@ -72,7 +72,7 @@ bool Secp256k1::add_tweak(std::uint8_t* secret, const std::uint8_t* tweak) const
     return context_ != nullptr && secp256k1_ec_seckey_tweak_add(context_, secret, tweak) == 1;
 }
 
-std::optional<ExtendedKey> master_key(std::span<const std::uint8_t> seed) noexcept {
+std::optional<ExtendedKey> master_key(std::span<const std::uint8_t> seed) {
     constexpr std::string_view KEY = "Bitcoin seed";
     Digest512 digest;
     Hmac512 hmac(reinterpret_cast<const std::uint8_t*>(KEY.data()), KEY.size());
@@ -87,7 +87,7 @@ std::optional<ExtendedKey> master_key(std::span<const std::uint8_t> seed) noexce
 
 std::optional<ExtendedKey> child_key(const Secp256k1& curve, const ExtendedKey& parent,
                                      const CompressedPublicKey* parent_public,
-                                     std::uint32_t index) noexcept {
+                                     std::uint32_t index) {
     // Hardened: 0x00 || k_par || index; normal: serP(K_par) || index.
     CryptoPP::FixedSizeSecBlock<std::uint8_t, 37> data;
     if (index >= HARDENED) {
@@ -113,7 +113,7 @@ std::optional<ExtendedKey> child_key(const Secp256k1& curve, const ExtendedKey& 
 
 std::optional<ExtendedKey> derive_child(const Secp256k1& curve, const ExtendedKey& parent,
                                         const CompressedPublicKey* parent_public,
-                                        std::uint32_t index) noexcept {
+                                        std::uint32_t index) {
     for (;; ++index) {
         if (auto child = child_key(curve, parent, parent_public, index)) return child;
         if (index == HARDENED - 1 || index == 0xFFFF'FFFFU) return std::nullopt;

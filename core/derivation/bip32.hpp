@@ -19,6 +19,13 @@ constexpr std::uint32_t HARDENED = 0x8000'0000U;
 struct ExtendedKey {
     CryptoPP::FixedSizeSecBlock<std::uint8_t, 32> secret;
     CryptoPP::FixedSizeSecBlock<std::uint8_t, 32> chain_code;
+
+    // The blocks hold their bytes inline, so moving one copies it, through a checked copy that
+    // may throw: the key is copied, never moved.
+    ExtendedKey() = default;
+    ExtendedKey(const ExtendedKey&) = default;
+    ExtendedKey& operator=(const ExtendedKey&) = default;
+    ~ExtendedKey() = default;
 };
 
 /// A public key in SEC1 compressed form (parity byte, then X).
@@ -50,20 +57,19 @@ private:
 
 /// The master key of a seed: HMAC-SHA512 keyed "Bitcoin seed". Empty in the (astronomically
 /// rare) case that the left half is zero or not below the curve order.
-std::optional<ExtendedKey> master_key(std::span<const std::uint8_t> seed) noexcept;
+std::optional<ExtendedKey> master_key(std::span<const std::uint8_t> seed);
 
 /// Child `index` of `parent`, a single attempt. Normal children need the parent's compressed
 /// public key (`parent_public`, which hardened children do not read and may be null). Empty
 /// when that index gives no valid key.
 std::optional<ExtendedKey> child_key(const Secp256k1& curve, const ExtendedKey& parent,
-                                     const CompressedPublicKey* parent_public,
-                                     std::uint32_t index) noexcept;
+                                     const CompressedPublicKey* parent_public, std::uint32_t index);
 
 /// Child `index`, or, when that index gives no valid key, the first following index that does
 /// (as BIP-32 prescribes), staying within the normal or the hardened range. Empty only when
 /// the range runs out.
 std::optional<ExtendedKey> derive_child(const Secp256k1& curve, const ExtendedKey& parent,
                                         const CompressedPublicKey* parent_public,
-                                        std::uint32_t index) noexcept;
+                                        std::uint32_t index);
 
 }  // namespace vardel::derivation

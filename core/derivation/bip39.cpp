@@ -42,7 +42,7 @@ bool allowed_word_count(std::size_t count) noexcept {
 
 std::optional<std::uint16_t> word_index(std::string_view word) noexcept {
     const auto& words = english_words();
-    const auto found = std::lower_bound(words.begin(), words.end(), word);
+    const auto* const found = std::lower_bound(words.begin(), words.end(), word);
     if (found == words.end() || *found != word) return std::nullopt;
     return static_cast<std::uint16_t>(found - words.begin());
 }
@@ -79,7 +79,7 @@ const std::array<std::string_view, 2048>& english_words() noexcept {
     return words;
 }
 
-MnemonicCheck check_mnemonic(std::string_view phrase, CryptoPP::SecByteBlock* entropy) noexcept {
+MnemonicCheck check_mnemonic(std::string_view phrase, CryptoPP::SecByteBlock* entropy) {
     MnemonicCheck check;
     check.words = count_words(phrase);
     if (!allowed_word_count(check.words)) {
@@ -121,7 +121,7 @@ MnemonicCheck check_mnemonic(std::string_view phrase, CryptoPP::SecByteBlock* en
     return check;
 }
 
-std::optional<Seed> mnemonic_seed(std::string_view phrase, std::string_view passphrase) noexcept {
+std::optional<Seed> mnemonic_seed(std::string_view phrase, std::string_view passphrase) {
     if (check_mnemonic(phrase).fault != MnemonicFault::none) return std::nullopt;
 
     // The seed is taken over the canonical spacing, so any white space between words works.

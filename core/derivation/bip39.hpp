@@ -30,12 +30,11 @@ struct MnemonicCheck {
 /// Checks a phrase: words separated by ASCII white space, each exactly a word of the English
 /// list (lowercase), 12, 15, 18, 21 or 24 of them, and the checksum in the last word. When the
 /// phrase is valid and `entropy` is given, `entropy` receives the encoded entropy bytes.
-MnemonicCheck check_mnemonic(std::string_view phrase,
-                             CryptoPP::SecByteBlock* entropy = nullptr) noexcept;
+MnemonicCheck check_mnemonic(std::string_view phrase, CryptoPP::SecByteBlock* entropy = nullptr);
 
 /// The seed of a valid phrase: PBKDF2-HMAC-SHA512 with 2048 rounds over the words joined by
 /// single spaces, salted with "mnemonic" and the passphrase bytes as given (ASCII passphrases
 /// need no Unicode normalisation). Empty when the phrase is not valid.
-std::optional<Seed> mnemonic_seed(std::string_view phrase, std::string_view passphrase) noexcept;
+std::optional<Seed> mnemonic_seed(std::string_view phrase, std::string_view passphrase);
 
 }  // namespace vardel::derivation
