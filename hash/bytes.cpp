@@ -4,10 +4,10 @@
 #include <array>
 #include <cstdint>
 
+#include "core/text/hex.hpp"
+
 namespace vardel::hash {
 namespace {
-
-constexpr char DIGITS[] = "0123456789abcdef";
 
 /// The value of each byte as a hex digit, -1 for a byte that is none.
 constexpr std::array<std::int8_t, 256> HEX_VALUES = [] {
@@ -27,11 +27,8 @@ constexpr std::array<std::int8_t, 256> HEX_VALUES = [] {
 std::string hex_text(std::string_view bytes) {
     std::string text = "0x";
     text.reserve(2 + 2 * bytes.size());
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        text += DIGITS[byte >> 4];
-        text += DIGITS[byte & 0xF];
-    }
+    for (const char c : bytes)
+        append_hex_byte(text, static_cast<std::uint8_t>(c));
     return text;
 }
 

@@ -26,28 +26,41 @@ struct Mark {
 };
 
 struct Node;
-/// Nodes are shared so that an alias refers to its anchored node instead of copying it. Inside a
-/// Document the pointers between nodes do not own: the Document owns all its nodes, so they stay
-/// valid as long as the Document (or a copy of it) lives, and an alias to an enclosing node (a
-/// value that contains itself) makes no ownership cycle.
-using NodePtr = std::shared_ptr<const Node>;
+
+/// A member of a mapping: its key and its value, nodes of the same Document.
+struct Member {
+    const Node* key = nullptr;
+    const Node* value = nullptr;
+};
 
 /// One YAML value. Plain scalars are typed (null, boolean, integer, float, string); quoted and
-/// block scalars are strings. Integers are unbounded.
+/// block scalars are strings. Integers are unbounded. Every node belongs to the Document that
+/// loaded it and lives as long as that Document: the pointers between nodes do not own, and
+/// an alias is a second pointer to its anchored node (so a value may contain itself).
 struct Node {
     Kind kind = Kind::null;
     bool boolean = false;
     mpz_class integer;
     double floating = 0.0;
-    std::string text;                                  ///< string value; source text of scalars
-    std::vector<NodePtr> items;                        ///< sequence
-    std::vector<std::pair<NodePtr, NodePtr>> members;  ///< mapping, in document order
+    std::string text;                ///< string value; source text of scalars
+    std::vector<const Node*> items;  ///< sequence
+    std::vector<Member> members;     ///< mapping, in document order
     Mark mark;
 };
 
-/// The parsed configuration file. Read-only after loading.
+class NodeStore;
+
+/// The parsed configuration file. Read-only after loading. It owns all its nodes: the nodes
+/// and pointers that it hands out are valid while the Document lives, and moving it keeps them
+/// valid.
 class Document {
 public:
+    Document(Document&&) noexcept;
+    Document& operator=(Document&&) noexcept;
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+    ~Document();
+
     /// Loads the YAML file at `path` (one document; an empty stream is null). Throws Failure with
     /// the path and line:column on unreadable files, bytes that are not UTF-8 or not YAML
     /// characters, malformed YAML, unknown or unfitting tags, unknown aliases, a key repeated in
@@ -74,10 +87,10 @@ public:
     std::string locate(std::string_view key, const Node& node) const;
 
 private:
-    Document(NodePtr root, std::string origin)
-        : root_(std::move(root)), origin_(std::move(origin)) {}
+    Document(std::unique_ptr<NodeStore> store, const Node* root, std::string origin);
 
-    NodePtr root_;
+    std::unique_ptr<NodeStore> store_;
+    const Node* root_;
     std::string origin_;
 };
 

@@ -18,6 +18,24 @@
 #include "core/file_text.hpp"
 
 namespace vardel::config {
+
+// Owns every node of a document, in chunks, so that nodes keep their addresses.
+class NodeStore {
+public:
+    Node& add() {
+        if (used_ == CHUNK) {
+            chunks_.push_back(std::make_unique<Node[]>(CHUNK));
+            used_ = 0;
+        }
+        return chunks_.back()[used_++];
+    }
+
+private:
+    static constexpr std::size_t CHUNK = 256;
+    std::vector<std::unique_ptr<Node[]>> chunks_;
+    std::size_t used_ = CHUNK;
+};
+
 namespace {
 
 enum class Tag : std::uint8_t { none, non_specific, str, int_, float_, bool_, null, map, seq };
@@ -71,23 +89,6 @@ Mark tag_mark(std::string_view text, const yaml_mark_t& start) {
     }
     return i < text.size() ? mark_at(text, i) : mark_of(start);
 }
-
-// Owns every node of a document, in chunks, so that nodes keep their addresses.
-class NodeStore {
-public:
-    Node& add() {
-        if (used_ == CHUNK) {
-            chunks_.push_back(std::make_unique<Node[]>(CHUNK));
-            used_ = 0;
-        }
-        return chunks_.back()[used_++];
-    }
-
-private:
-    static constexpr std::size_t CHUNK = 256;
-    std::vector<std::unique_ptr<Node[]>> chunks_;
-    std::size_t used_ = CHUNK;
-};
 
 // Keys are the same when they would make the same JSON key: same kind, same value (16 and 0x10
 // are one integer, .nan and .NaN one float, 0.0 and -0.0 two). Sequences and mappings are never
@@ -302,14 +303,13 @@ void TreeBuilder::place(const Node& node, Mark mark) {
         return;
     }
     Open& open = open_.back();
-    const NodePtr pointer(NodePtr(), &node);  // not owning: the store owns every node
     if (open.node->kind == Kind::sequence) {
-        open.node->items.push_back(pointer);
+        open.node->items.push_back(&node);
     } else if (open.key == nullptr) {
         check_repeated_key(open, node, mark);
         open.key = &node;
     } else {
-        open.node->members.emplace_back(NodePtr(NodePtr(), open.key), pointer);
+        open.node->members.push_back(Member{open.key, &node});
         open.key = nullptr;
     }
 }
@@ -320,11 +320,11 @@ void TreeBuilder::check_repeated_key(Open& open, const Node& key, Mark mark) {
     std::optional<std::size_t> first;
     if (open.index == nullptr) {
         for (std::size_t i = 0; i < members.size() && !first; ++i)
-            if (same_key(*members[i].first, key)) first = i;
+            if (same_key(*members[i].key, key)) first = i;
         if (members.size() >= SEARCHED_KEYS) {
             open.index = std::make_unique<decltype(open.index)::element_type>();
             for (std::size_t i = 0; i < members.size(); ++i)
-                open.index->emplace(members[i].first.get(), i);
+                open.index->emplace(members[i].key, i);
         }
     }
     if (open.index != nullptr && !first) {
@@ -346,7 +346,7 @@ bool TreeBuilder::inside_secret() const noexcept {
     for (std::size_t i = 0; i + 1 < open_.size(); ++i) {
         const Node& enclosing = *open_[i].node;
         if (enclosing.kind != Kind::mapping || enclosing.members.empty()) continue;
-        const Node& key = *enclosing.members.back().first;
+        const Node& key = *enclosing.members.back().key;
         if (key.kind == Kind::string && is_secret(key.text)) return true;
     }
     return false;
@@ -448,7 +448,7 @@ Document Document::load_file(const std::string& path) {
 
 Document Document::parse(std::string_view text, std::string origin) {
     check_characters(text, origin);
-    auto store = std::make_shared<NodeStore>();
+    auto store = std::make_unique<NodeStore>();
     const Node* root = nullptr;
     {
         EventParser parser(text, origin);
@@ -461,8 +461,14 @@ Document Document::parse(std::string_view text, std::string origin) {
         }
         root = builder.finish();
     }
-    return Document(NodePtr(store, root), std::move(origin));
+    return Document(std::move(store), root, std::move(origin));
 }
+
+Document::Document(std::unique_ptr<NodeStore> store, const Node* root, std::string origin)
+    : store_(std::move(store)), root_(root), origin_(std::move(origin)) {}
+Document::Document(Document&&) noexcept = default;
+Document& Document::operator=(Document&&) noexcept = default;
+Document::~Document() = default;
 
 const Node* Document::find(std::string_view key) const {
     const Node& top = root();
@@ -472,7 +478,7 @@ const Node* Document::find(std::string_view key) const {
                       kind_form(top) + ", not a mapping");
     }
     for (const auto& [name, value] : top.members)
-        if (name->kind == Kind::string && name->text == key) return value.get();
+        if (name->kind == Kind::string && name->text == key) return value;
     return nullptr;
 }
 

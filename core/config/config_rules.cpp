@@ -7,12 +7,10 @@
 
 #include "core/config/config.hpp"
 #include "core/failure.hpp"
+#include "core/text/quoted.hpp"
 
 namespace vardel::config {
 namespace {
-
-// How much of a value's text a diagnostic shows.
-constexpr std::size_t SHOWN_LENGTH = 40;
 
 bool is_ascii_space(char c) noexcept {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -50,43 +48,10 @@ std::optional<mpz_class> decimal_text_value(std::string_view text) {
     return value;
 }
 
+// Numbers and words as written, cut as quoted text is (they are ASCII).
 std::string shortened(std::string_view text) {
-    if (text.size() <= SHOWN_LENGTH) return std::string(text);
-    return std::string(text.substr(0, SHOWN_LENGTH)) + "...";
-}
-
-std::string hex_byte(unsigned char c) {
-    static constexpr char DIGITS[] = "0123456789abcdef";
-    return std::string("\\x") + DIGITS[c >> 4] + DIGITS[c & 0xf];
-}
-
-// Text between quotation marks on one line, cut after SHOWN_LENGTH characters.
-std::string quoted(std::string_view text) {
-    std::string out = "\"";
-    std::size_t shown = 0;
-    std::size_t i = 0;
-    while (i < text.size() && shown < SHOWN_LENGTH) {
-        const auto c = static_cast<unsigned char>(text[i++]);
-        ++shown;
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (c < 0x20 || c == 0x7f) {
-            out += hex_byte(c);
-        } else {
-            out += static_cast<char>(c);
-            // The rest of a UTF-8 sequence counts as the same character.
-            while (c >= 0xc0 && i < text.size() && (text[i] & 0xc0) == 0x80)
-                out += text[i++];
-        }
-    }
-    out += '"';
-    if (i < text.size()) out += "...";
-    return out;
+    if (text.size() <= QUOTED_CHARACTERS) return std::string(text);
+    return std::string(text.substr(0, QUOTED_CHARACTERS)) + "...";
 }
 
 std::string mark_text(const Node& node) {
@@ -148,7 +113,7 @@ json::Value VerbatimCopier::copy_collection(const Node& value) {
     if (value.kind == Kind::sequence) {
         json::Array array;
         array.reserve(value.items.size());
-        for (const NodePtr& item : value.items)
+        for (const Node* item : value.items)
             array.push_back(copy(*item));
         result = json::Value(std::move(array));
     } else {

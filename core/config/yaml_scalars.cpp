@@ -1,10 +1,9 @@
 #include "core/config/yaml_scalars.hpp"
 
-#include <locale.h>
-
-#include <cstdlib>
 #include <limits>
 #include <string>
+
+#include "core/text/decimal_float.hpp"
 
 namespace vardel::config {
 
@@ -83,14 +82,6 @@ bool is_float_number(std::string_view s) noexcept {
     return i == s.size();
 }
 
-// Decimal text to the nearest double, independent of the process locale.
-double decimal_to_double(std::string_view s) {
-    static const locale_t c_locale = ::newlocale(LC_ALL_MASK, "C", locale_t{});
-    const std::string text(s);
-    if (c_locale == locale_t{}) return std::strtod(text.c_str(), nullptr);
-    return ::strtod_l(text.c_str(), nullptr, c_locale);
-}
-
 }  // namespace
 
 std::optional<double> core_float(std::string_view s) {
@@ -103,7 +94,8 @@ std::optional<double> core_float(std::string_view s) {
         return s.front() == '-' ? -inf : inf;
     }
     if (!is_float_number(s)) return std::nullopt;
-    return decimal_to_double(s);
+    if (s.front() == '+') s.remove_prefix(1);  // the double reader takes a "-" sign only
+    return nearest_double(s);
 }
 
 }  // namespace vardel::config

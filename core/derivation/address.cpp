@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "core/text/hex.hpp"
+
 namespace vardel::derivation {
 
 Hash256 keccak_256(std::span<const std::uint8_t> bytes) noexcept {
@@ -20,11 +22,10 @@ Address address_of(const UncompressedPublicKey& public_key) noexcept {
 }
 
 std::string checksum_text(const Address& address) {
-    constexpr char DIGITS[] = "0123456789abcdef";
     std::array<std::uint8_t, 40> lower;
     for (std::size_t i = 0; i < address.size(); ++i) {
-        lower[2 * i] = static_cast<std::uint8_t>(DIGITS[address[i] >> 4]);
-        lower[2 * i + 1] = static_cast<std::uint8_t>(DIGITS[address[i] & 0xF]);
+        lower[2 * i] = static_cast<std::uint8_t>(hex_digit(address[i] >> 4U));
+        lower[2 * i + 1] = static_cast<std::uint8_t>(hex_digit(address[i]));
     }
     const Hash256 digest = keccak_256(lower);
 

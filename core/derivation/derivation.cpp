@@ -9,6 +9,7 @@
 #include "core/derivation/bip39.hpp"
 #include "core/derivation/path.hpp"
 #include "core/failure.hpp"
+#include "core/text/quoted.hpp"
 
 namespace vardel::derivation {
 namespace {
@@ -16,6 +17,13 @@ namespace {
 /// A key on the path last derived, with its compressed public key once a normal child
 /// needed it.
 struct Node {
+    Node(std::uint32_t written_index, const ExtendedKey& derived)
+        : index(written_index), key(derived) {}
+    // Copied, never moved, like its key (see ExtendedKey).
+    Node(const Node&) = default;
+    Node& operator=(const Node&) = default;
+    ~Node() = default;
+
     std::uint32_t index = 0;  ///< the index as the path wrote it
     ExtendedKey key;
     std::optional<CompressedPublicKey> public_key;
@@ -50,14 +58,14 @@ struct KeyTree::Impl {
     /// chain[0] is the master key, chain[d] the key at depth d of the last path derived.
     std::vector<Node> chain;
 
-    const CompressedPublicKey* public_key_for(Node& parent, std::uint32_t child_index) {
+    const CompressedPublicKey* public_key_for(Node& parent, std::uint32_t child_index) const {
         if (child_index >= HARDENED) return nullptr;
         if (!parent.public_key)
             parent.public_key = curve.compressed_public_key(parent.key.secret.data());
         return parent.public_key ? &*parent.public_key : nullptr;
     }
 
-    std::optional<ExtendedKey> child_of(Node& parent, std::uint32_t index) {
+    std::optional<ExtendedKey> child_of(Node& parent, std::uint32_t index) const {
         return derive_child(curve, parent.key, public_key_for(parent, index), index);
     }
 };
@@ -75,7 +83,7 @@ KeyTree::KeyTree(std::string_view mnemonic, std::string_view passphrase, std::st
     auto master = seed ? master_key(*seed) : std::nullopt;
     if (!master) throw Failure(prefix + "this mnemonic gives no valid BIP-32 master key");
     impl_->chain.reserve(MAX_PATH_DEPTH + 1);
-    impl_->chain.push_back(Node{0, std::move(*master), std::nullopt});
+    impl_->chain.emplace_back(0, *master);
 }
 
 KeyTree::~KeyTree() = default;
@@ -102,7 +110,7 @@ std::string KeyTree::address(std::string_view path, std::string_view where) {
         const std::uint32_t index = (*indexes)[depth - 1];
         auto key = impl_->child_of(chain.back(), index);
         if (!key) throw unusable();
-        chain.push_back(Node{index, std::move(*key), std::nullopt});
+        chain.emplace_back(index, *key);
     }
 
     std::optional<ExtendedKey> leaf;

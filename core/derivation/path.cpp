@@ -49,7 +49,7 @@ std::optional<std::vector<std::uint32_t>> parse_path(std::string_view text, std:
     std::vector<std::uint32_t> indexes;
     while (!text.empty()) {
         if (text[0] != '/') {
-            problem = "\"/\" must separate \"m\" and each level";
+            problem = R"("/" must separate "m" and each level)";
             return std::nullopt;
         }
         text.remove_prefix(1);
@@ -64,26 +64,6 @@ std::optional<std::vector<std::uint32_t>> parse_path(std::string_view text, std:
         text.remove_prefix(end);
     }
     return indexes;
-}
-
-std::string quoted(std::string_view text) {
-    constexpr char DIGITS[] = "0123456789abcdef";
-    std::string out = "\"";
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte >= 0x20 && byte < 0x7F) {
-            out += c;
-        } else {
-            out += "\\x";
-            out += DIGITS[byte >> 4];
-            out += DIGITS[byte & 0xF];
-        }
-    }
-    out += '"';
-    return out;
 }
 
 }  // namespace vardel::derivation

@@ -18,8 +18,4 @@ constexpr std::size_t MAX_PATH_DEPTH = 255;
 /// why, when the text is not such a path.
 std::optional<std::vector<std::uint32_t>> parse_path(std::string_view text, std::string& problem);
 
-/// The text in double quotes, with quotes, backslashes and non-printable bytes escaped, so
-/// that a diagnostic stays one readable line.
-std::string quoted(std::string_view text);
-
 }  // namespace vardel::derivation

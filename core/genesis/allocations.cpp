@@ -2,6 +2,7 @@
 
 #include "core/derivation/derivation.hpp"
 #include "core/failure.hpp"
+#include "core/genesis/account.hpp"
 
 namespace vardel {
 namespace {
@@ -14,11 +15,10 @@ constexpr std::string_view COPIED_MEMBERS[] = {"code", "storage", "nonce", "secr
 
 /// The value of the string member `name` of a mapping; the last one when the name repeats.
 const config::Node* member(const config::Node& mapping, std::string_view name) noexcept {
-    for (auto it = mapping.members.rbegin(); it != mapping.members.rend(); ++it) {
-        const config::Node& key = *it->first;
-        if (key.kind == config::Kind::string && key.text == name) return it->second.get();
-    }
-    return nullptr;
+    const config::Node* found = nullptr;
+    for (const auto& [key, value] : mapping.members)
+        if (key->kind == config::Kind::string && key->text == name) found = value;
+    return found;
 }
 
 /// The value of a top-level key that must be a mapping (an empty one included).
@@ -45,10 +45,31 @@ std::string member_label(std::string_view key, const config::Node& name) {
     return scalar ? std::string(key) + "." + name.text : std::string(key);
 }
 
-json::Object balance_only(std::string balance) {
+/// Sets `accounts[addr]` to the account built from `account`: a balance text, or a mapping
+/// with `balance` and optionally code, storage, nonce and secretKey. `where` begins diagnostics;
+/// what the entry repeats through aliases is charged to `budget`.
+void add_alloc_entry(json::Object& accounts, const config::Node& addr, const config::Node& account,
+                     std::string_view where, config::AliasBudget& budget) {
     json::Object entry;
-    entry.set("balance", json::Value(std::move(balance)));
-    return entry;
+    if (account.kind == config::Kind::mapping) {
+        const config::Node* balance = member(account, "balance");
+        if (balance == nullptr)
+            throw Failure(std::string(where) + ": an account mapping needs a balance member");
+        entry = balance_only_account(balance_text(*balance, where, budget));
+        for (const std::string_view name : COPIED_MEMBERS) {
+            if (const config::Node* value = member(account, name))
+                entry.set(std::string(name),
+                          config::verbatim_copy(
+                              *value, std::string(where) + "." + std::string(name), budget));
+        }
+    } else if (account.kind == config::Kind::string) {
+        entry = balance_only_account(balance_text(account, where, budget));
+    } else {
+        throw Failure(std::string(where) +
+                      ": must be a balance text or a mapping with a balance, not " +
+                      config::diagnostic_form(account));
+    }
+    accounts.set(config::json_key(addr, where), json::Value(std::move(entry)));
 }
 
 }  // namespace
@@ -86,32 +107,8 @@ void add_premine_accounts(json::Object& accounts, const config::Document& config
         std::string address = tree.address(path->text, path_where);
         std::string expanded = balance_text(
             *balance, config.locate(member_label("el_premine", *path), *balance), budget);
-        accounts.set(json::Key(std::move(address)), balance_only(std::move(expanded)));
+        accounts.set(json::Key(std::move(address)), balance_only_account(std::move(expanded)));
     }
-}
-
-void add_alloc_entry(json::Object& accounts, const config::Node& addr, const config::Node& account,
-                     std::string_view where, config::AliasBudget& budget) {
-    json::Object entry;
-    if (account.kind == config::Kind::mapping) {
-        const config::Node* balance = member(account, "balance");
-        if (balance == nullptr)
-            throw Failure(std::string(where) + ": an account mapping needs a balance member");
-        entry = balance_only(balance_text(*balance, where, budget));
-        for (const std::string_view name : COPIED_MEMBERS) {
-            if (const config::Node* value = member(account, name))
-                entry.set(std::string(name),
-                          config::verbatim_copy(
-                              *value, std::string(where) + "." + std::string(name), budget));
-        }
-    } else if (account.kind == config::Kind::string) {
-        entry = balance_only(balance_text(account, where, budget));
-    } else {
-        throw Failure(std::string(where) +
-                      ": must be a balance text or a mapping with a balance, not " +
-                      config::diagnostic_form(account));
-    }
-    accounts.set(config::json_key(addr, where), json::Value(std::move(entry)));
 }
 
 void add_listed_accounts(json::Object& accounts, const config::Document& config) {

@@ -2,12 +2,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-
 #include "config_test_support.hpp"
 #include "core/failure.hpp"
+#include "tests/support/temp_folder.hpp"
 
 namespace vardel::config::test {
 namespace {
@@ -344,7 +341,7 @@ std::string outline(const Node& node) {
         case Kind::null:
             return "~";
         case Kind::sequence:
-            for (const NodePtr& item : node.items)
+            for (const Node* item : node.items)
                 text += (text.empty() ? "" : ", ") + outline(*item);
             return "[" + text + "]";
         case Kind::mapping:
@@ -411,7 +408,7 @@ TEST(ConfigAliases, SelfContainingValueLoads) {
     const Document document = parse_yaml("v: &x [1, *x]\n");
     const Node& value = value_of(document);
     ASSERT_EQ(value.items.size(), 2U);
-    EXPECT_EQ(value.items[1].get(), &value);
+    EXPECT_EQ(value.items[1], &value);
 }
 
 TEST(ConfigAliases, ExponentialExpansionCostsNothingAtLoad) {
@@ -446,7 +443,7 @@ TEST(ConfigMarks, NodesCarryTheirPositions) {
         parse_yaml("a: 1\nchain_id:   '17000'\nt: !!int 5\nm:\n  k: [x, {y: z}]\n");
     EXPECT_EQ(document.locate("chain_id", document.need("chain_id")), "test.yaml:2:13: chain_id");
     EXPECT_EQ(document.locate("t", document.need("t")), "test.yaml:3:4: t");
-    const Node& k = *document.need("m").members.at(0).second;
+    const Node& k = *document.need("m").members.at(0).value;
     EXPECT_EQ(document.locate("k", k), "test.yaml:5:6: k");
     EXPECT_EQ(document.locate("y", *k.items.at(1)), "test.yaml:5:10: y");
 }
@@ -479,20 +476,12 @@ TEST(ConfigLookup, QuotedKeysAreText) {
 
 class ConfigFile : public testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/vardel-config-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-
-    std::string write(const std::string& name, const std::string& content) {
-        const std::string path = dir_ + "/" + name;
-        std::ofstream(path, std::ios::binary) << content;
-        return path;
+    std::string write(const std::string& name, const std::string& content) const {
+        return folder_.write(name, content);
     }
 
-    std::string dir_;
+    vardel::test::TempFolder folder_;
+    const std::string dir_ = folder_.path().string();
 };
 
 TEST_F(ConfigFile, LoadsAndNamesTheFileInDiagnostics) {

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "core/failure.hpp"
+#include "tests/support/failure_of.hpp"
+#include "tests/support/keys_of.hpp"
 
 namespace vardel {
 namespace {
@@ -27,7 +29,7 @@ json::Object template_accounts() {
     return accounts;
 }
 
-/// Steps 7, 8 and 9 on `yaml` against `accounts`.
+/// The premine and the listed accounts of `yaml`, added to `accounts`.
 json::Object allocate(const std::string& yaml, json::Object accounts = template_accounts()) {
     const auto config = config::Document::parse(yaml, "cfg.yaml");
     add_premine_accounts(accounts, config);
@@ -35,22 +37,8 @@ json::Object allocate(const std::string& yaml, json::Object accounts = template_
     return accounts;
 }
 
-/// The Failure message of allocating `yaml`, or "" when it succeeds.
-std::string failure_of(const std::string& yaml) {
-    try {
-        allocate(yaml);
-    } catch (const Failure& failure) {
-        return failure.what();
-    }
-    return {};
-}
-
-std::vector<std::string> keys_of(const json::Object& object) {
-    std::vector<std::string> keys;
-    for (const auto& member : object)
-        keys.push_back(member.key.text);
-    return keys;
-}
+using test::failure_of;
+using test::keys_of;
 
 const json::Object& account(const json::Object& accounts, std::string_view key) {
     const json::Value* value = accounts.find(json::Key(std::string(key)));
@@ -247,8 +235,8 @@ TEST(AllocationRefusals, NameTheKeyAndNeverTheMnemonic) {
          {"cfg.yaml:", "additional_preloaded_contracts.0xabc"}},
     };
     for (const auto& c : cases) {
-        const std::string message = failure_of(c.yaml);
-        ASSERT_FALSE(message.empty()) << c.yaml;
+        const std::string message = failure_of([&] { allocate(c.yaml); });
+        ASSERT_NE(message, "no failure") << c.yaml;
         for (const auto fragment : c.fragments)
             EXPECT_NE(message.find(fragment), std::string::npos) << c.yaml << "\n" << message;
         EXPECT_EQ(message.find("test test"), std::string::npos) << message;
@@ -283,7 +271,7 @@ TEST(AllocationRefusals, SecretsAppearByKindAlone) {
          "is a sequence, which cannot be a JSON object key"},
     };
     for (const auto& c : cases) {
-        const std::string message = failure_of(c.yaml);
+        const std::string message = failure_of([&] { allocate(c.yaml); });
         EXPECT_NE(message.find(c.fragment), std::string::npos) << c.yaml << "\n" << message;
         std::istringstream words(phrase);
         for (std::string word; words >> word;)
@@ -304,9 +292,9 @@ TEST(AllocationRefusals, BalancesRepeatedThroughAliasesCountAcrossEntries) {
         if (i == 513) listed += "additional_preloaded_contracts:\n";
         listed += "  '0x" + std::to_string(i) + "': {balance: *b}\n";
     }
-    EXPECT_EQ(failure_of(with_mnemonic(premine + "el_premine_addrs: {}\n")),
+    EXPECT_EQ(failure_of([&] { allocate(with_mnemonic(premine + "el_premine_addrs: {}\n")); }),
               "cfg.yaml:3:8: el_premine.m/1025: its aliases repeat more than 64 MiB of text");
-    EXPECT_EQ(failure_of("el_premine: {}\n" + listed),
+    EXPECT_EQ(failure_of([&] { allocate("el_premine: {}\n" + listed); }),
               "cfg.yaml:1029:3: additional_preloaded_contracts.0x1025: its aliases repeat more "
               "than 64 MiB of text");
 }

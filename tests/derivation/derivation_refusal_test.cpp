@@ -102,7 +102,7 @@ TEST(KeyTreeRefusal, MalformedPathsAreNamed) {
 TEST(KeyTreeRefusal, PathTextIsQuotedVisibly) {
     KeyTree tree(DEV_MNEMONIC, "");
     EXPECT_EQ(failure_of([&] { tree.address("m/\"1\\\t"); }),
-              "derivation path \"m/\\\"1\\\\\\x09\" is malformed: level 1 is not a decimal index, "
+              "derivation path \"m/\\\"1\\\\\\t\" is malformed: level 1 is not a decimal index, "
               "optionally followed by ' for hardened");
 }
 
