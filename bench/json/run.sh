@@ -1,26 +1,27 @@
 #!/usr/bin/env bash
-# Rewrites a ~100 MB genesis-like file through windrel's named-network path, side by side with
-# `jq .` and Python's json module doing the same read and pretty-print (one hyperfine run), then
-# the peak memory of each as a multiple of the file size, then windrel on the published mainnet
-# genesis against windrel on the tiny Sepolia one (the cost of process start and configuration).
+# windrel's named-network path (read the installed genesis, print it again) beside `jq .` and
+# Python's json module doing the same read and pretty-print, on two files: the published mainnet
+# genesis (0.86 MB, whole-process cost, with windrel on the tiny Sepolia file as the cost of
+# start-up alone) and a large genesis-like file. Each file is one hyperfine run of the three
+# tools; then the peak memory of each, as a multiple of the file size. Ratios are given in wall
+# time and in CPU time (user + system), which a shared, loaded machine distorts less.
 # The files are bind-mounted over the install folder inside a private mount namespace, so
-# nothing installed is touched; run as root.
-# Usage: bench/json/run.sh [windrel bin dir] [size in MB]
+# nothing installed is touched; run as root. Installs hyperfine, jq and GNU time through
+# scripts/setup.sh when they are missing.
+# Usage: bench/json/run.sh [windrel bin dir] [size of the large file in MB]
+#        RUNS sets hyperfine's runs on the large file (default 5).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/../.." && pwd)
+source "$here/../../scripts/setup.sh"
 bin=$(cd "${1:-$root/build/bin}" && pwd)
-size_mb=${2:-100}
+size_mb=${2:-89}
+runs=${RUNS:-5}
 install=/usr/lib/tollmere/apps/vardel
 published=$(cd "$root/.." && pwd)/shared/named-networks
 
 [ "$(id -u)" = 0 ] || { echo "run as root (mount namespace)" >&2; exit 1; }
-for tool in hyperfine jq python3 unshare; do
-  command -v "$tool" >/dev/null || { echo "$tool is required" >&2; exit 1; }
-done
-if [ ! -x /usr/bin/time ]; then
-  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq time >/dev/null
-fi
+install_missing_packages hyperfine jq time python3 util-linux
+[ -x "$bin/windrel" ] || { echo "windrel not found in $bin" >&2; exit 1; }
 
 # The interpreter itself, not a version manager's shim script in front of it.
 python=$(python3 -c 'import sys; print(sys.executable)')
@@ -31,68 +32,71 @@ printf 'chain_id: 1\n' > "$work/mainnet.yaml"
 printf 'chain_id: 11155111\n' > "$work/sepolia.yaml"
 mkdir -p "$install"
 
-export bin work install published python
+export bin work install published python runs here
 unshare --mount --propagation private bash -euo pipefail <<'INNER'
-bytes=$(stat -c %s "$work/big.json")
-echo "input: $bytes bytes"
 # A scratch tmpfs keeps the real install folder out of reach; the files are bound onto it.
 mount -t tmpfs vardel-bench "$install"
 mkdir "$install/mainnet" "$install/sepolia"
 touch "$install/mainnet/genesis.json" "$install/sepolia/genesis.json"
-mount --bind "$work/big.json" "$install/mainnet/genesis.json"
-
 python_rewrite='import json,sys; json.dump(json.load(open(sys.argv[1])), sys.stdout, indent=2)'
-"$bin/windrel" "$work/mainnet.yaml" > "$work/windrel.out"
-"$python" -c "$python_rewrite" "$work/big.json" > "$work/python.out"
-echo >> "$work/python.out"
-if cmp -s "$work/windrel.out" "$work/python.out"; then
-  echo "windrel output is byte-identical to Python's"
-else
-  echo "windrel output differs from Python's: $(cmp "$work/windrel.out" "$work/python.out" || true)"
-fi
-rm -f "$work/windrel.out" "$work/python.out"
-
-hyperfine --warmup 1 --runs 5 -N --export-json "$work/rewrite.json" \
-  -n windrel "$bin/windrel $work/mainnet.yaml" \
-  -n jq "jq . $work/big.json" \
-  -n python "$python -c '$python_rewrite' $work/big.json"
 
 peak_kb() {
-  /usr/bin/time -v "$@" 2>&1 >/dev/null | sed -n 's/^\s*Maximum resident set size (kbytes): //p'
+  /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1
 }
-windrel_kb=$(peak_kb "$bin/windrel" "$work/mainnet.yaml")
-jq_kb=$(peak_kb jq . "$work/big.json")
-python_kb=$(peak_kb "$python" -c "$python_rewrite" "$work/big.json")
 
-python3 - "$work/rewrite.json" "$bytes" "$windrel_kb" "$jq_kb" "$python_kb" <<'PY'
+# compare NAME FILE RUNS WARMUP [extra hyperfine commands...]: windrel (on the file mounted as
+# mainnet), jq and Python in one hyperfine run, their ratios and peak memory.
+compare() {
+  local name=$1 file=$2 runs=$3 warmup=$4
+  shift 4
+  mount --bind "$file" "$install/mainnet/genesis.json"
+  "$bin/windrel" "$work/mainnet.yaml" > "$work/windrel.out"
+  "$python" -c "$python_rewrite" "$file" > "$work/python.out"
+  echo >> "$work/python.out"
+  local bytes
+  bytes=$(stat -c %s "$file")
+  echo "== $name: $bytes bytes"
+  if cmp -s "$work/windrel.out" "$work/python.out"; then
+    echo "windrel output is byte-identical to Python's"
+  else
+    echo "windrel output differs from Python's: $(cmp "$work/windrel.out" "$work/python.out" || true)"
+  fi
+  rm -f "$work/windrel.out" "$work/python.out"
+  hyperfine --warmup "$warmup" --runs "$runs" -N --export-json "$work/$name.json" \
+    -n windrel "$bin/windrel $work/mainnet.yaml" \
+    -n jq "jq . $file" \
+    -n python "$python -c '$python_rewrite' $file" "$@" >&2
+  local windrel_kb jq_kb python_kb
+  windrel_kb=$(peak_kb "$bin/windrel" "$work/mainnet.yaml")
+  jq_kb=$(peak_kb jq . "$file")
+  python_kb=$(peak_kb "$python" -c "$python_rewrite" "$file")
+  umount "$install/mainnet/genesis.json"
+  python3 - "$work/$name.json" "$bytes" "$windrel_kb" "$jq_kb" "$python_kb" <<'PY'
 import json, sys
-results = {r["command"]: r["mean"] for r in json.load(open(sys.argv[1]))["results"]}
+results = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
 size = int(sys.argv[2])
+wall = {name: r["median"] for name, r in results.items()}
+cpu = {name: r["user"] + r["system"] for name, r in results.items()}
 for name, kb in zip(("windrel", "jq", "python"), sys.argv[3:6]):
-    print("%-8s %7.1f MB/s   peak RSS %6.0f MB = %.2fx the file"
-          % (name, size / 1e6 / results[name], int(kb) / 1024, int(kb) * 1024 / size))
-print("windrel / jq:     %.3f (target at most 0.333)" % (results["windrel"] / results["jq"]))
-print("windrel / python: %.3f" % (results["windrel"] / results["python"]))
+    print("%-8s %9.2f ms median (CPU %8.2f ms)  %7.1f MB/s   peak RSS %7.1f MB = %.2fx the file"
+          % (name, wall[name] * 1e3, cpu[name] * 1e3, size / 1e6 / wall[name], int(kb) / 1024,
+             int(kb) * 1024 / size))
+for other in ("jq", "python"):
+    print("windrel / %-7s wall %.3f (%.1fx its throughput), CPU %.3f"
+          % (other, wall["windrel"] / wall[other], wall[other] / wall["windrel"],
+             cpu["windrel"] / cpu[other]))
+if "sepolia (start-up)" in wall:
+    print("windrel on sepolia (start-up alone): %.2f ms median, CPU %.2f ms"
+          % (wall["sepolia (start-up)"] * 1e3, cpu["sepolia (start-up)"] * 1e3))
 PY
+}
 
 if [ -f "$published/mainnet/genesis.json" ] && [ -f "$published/sepolia/genesis.json" ]; then
-  umount "$install/mainnet/genesis.json"
-  mount --bind "$published/mainnet/genesis.json" "$install/mainnet/genesis.json"
   mount --bind "$published/sepolia/genesis.json" "$install/sepolia/genesis.json"
-  echo "published mainnet: $(stat -c %s "$published/mainnet/genesis.json") bytes," \
-       "sepolia: $(stat -c %s "$published/sepolia/genesis.json") bytes"
-  hyperfine --warmup 20 --min-runs 100 -N --export-json "$work/mainnet.json" \
-    -n mainnet "$bin/windrel $work/mainnet.yaml" \
-    -n sepolia "$bin/windrel $work/sepolia.yaml" \
-    -n "jq mainnet" "jq . $published/mainnet/genesis.json"
-  python3 - "$work/mainnet.json" <<'PY'
-import json, sys
-r = {x["command"]: x["mean"] for x in json.load(open(sys.argv[1]))["results"]}
-print("windrel mainnet %.1f ms, sepolia %.1f ms: the mainnet file costs %.1f ms beyond start;"
-      " jq . on it %.1f ms" % (r["mainnet"] * 1e3, r["sepolia"] * 1e3,
-                               (r["mainnet"] - r["sepolia"]) * 1e3, r["jq mainnet"] * 1e3))
-PY
+  compare mainnet "$published/mainnet/genesis.json" 60 10 \
+    -n "sepolia (start-up)" "$bin/windrel $work/sepolia.yaml"
 else
   echo "published named-network files absent ($published): mainnet comparison skipped"
 fi
+compare large "$work/big.json" "$runs" 1
 INNER

@@ -1,3 +1,4 @@
+#include <sys/uio.h>
 #include <unistd.h>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -22,9 +23,17 @@ namespace vardel::json {
 namespace {
 
 /// The output text, built in place: a document of hundreds of megabytes is written without
-/// copying what is already written.
+/// copying what is already written. Long strings that print as they are stay where they are
+/// (mostly in the text of the file read): the buffer keeps a reference to them at their place
+/// in the text, and they are written from there.
 class TextBuffer {
 public:
+    /// A string written by reference: `text` follows the first `at` bytes of the buffer.
+    struct Reference {
+        std::size_t at;
+        std::string_view text;
+    };
+
     /// Room for `n` more bytes at the end; `commit` then counts those written.
     char* reserve(std::size_t n) {
         if (n > memory_.limit() - size_) memory_.make_ready(size_ + n);
@@ -48,12 +57,34 @@ public:
         std::memset(out + 1, ' ', 2 * level);
         size_ += 1 + 2 * level;
     }
-    std::string_view text() const { return {memory_.data(), size_}; }
+    /// Puts `text` at the end by reference: it must stay unchanged until the text is written.
+    void append_reference(std::string_view text) { references_.push_back({size_, text}); }
+
+    /// The whole text, in pieces of the buffer and of the referenced strings, in order.
+    std::vector<iovec> pieces() const {
+        std::vector<iovec> pieces;
+        pieces.reserve(2 * references_.size() + 1);
+        std::size_t from = 0;
+        const auto add = [&](const char* data, std::size_t size) {
+            if (size > 0) pieces.push_back(iovec{const_cast<char*>(data), size});
+        };
+        for (const Reference& reference : references_) {
+            add(memory_.data() + from, reference.at - from);
+            add(reference.text.data(), reference.text.size());
+            from = reference.at;
+        }
+        add(memory_.data() + from, size_ - from);
+        return pieces;
+    }
 
 private:
     detail::TextMemory memory_;
     std::size_t size_ = 0;
+    std::vector<Reference> references_;
 };
+
+/// Strings from this length on that print as they are go out by reference.
+constexpr std::size_t REFERENCE_FROM = 1024;
 
 char* put_unicode_escape(char* out, unsigned code) {
     *out++ = '\\';
@@ -105,18 +136,24 @@ std::size_t plain_run_end(std::string_view text, std::size_t from) {
         std::memcpy(&word, text.data() + run, 8);
         if (word_needs_escape(word)) break;
     }
+    while (run < text.size() && !needs_escape(static_cast<unsigned char>(text[run])))
+        ++run;
     return run;
 }
 
 void append_string(TextBuffer& buffer, std::string_view text) {
+    if (text.size() >= REFERENCE_FROM && plain_run_end(text, 0) == text.size()) {
+        buffer.append('"');
+        buffer.append_reference(text);
+        buffer.append('"');
+        return;
+    }
     // No character takes more than six bytes per byte of UTF-8 it uses.
     char* out = buffer.reserve(6 * text.size() + 2);
     *out++ = '"';
     std::size_t i = 0;
     while (i < text.size()) {
-        std::size_t run = plain_run_end(text, i);
-        while (run < text.size() && !needs_escape(static_cast<unsigned char>(text[run])))
-            ++run;
+        const std::size_t run = plain_run_end(text, i);
         std::memcpy(out, text.data() + i, run - i);
         out += run - i;
         i = run;
@@ -202,14 +239,23 @@ void append_value(TextBuffer& out, const Value& value, std::size_t level) {
     }
 }
 
-void write_all(std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());
+void write_all(std::vector<iovec> pieces) {
+    const std::size_t most = static_cast<std::size_t>(std::max(1L, ::sysconf(_SC_IOV_MAX)));
+    std::size_t first = 0;
+    while (first < pieces.size()) {
+        const ssize_t n = ::writev(STDOUT_FILENO, pieces.data() + first,
+                                   static_cast<int>(std::min(pieces.size() - first, most)));
         if (n < 0) {
             if (errno == EINTR) continue;
             throw Failure(std::string("cannot write standard output: ") + std::strerror(errno));
         }
-        text.remove_prefix(static_cast<std::size_t>(n));
+        auto written = static_cast<std::size_t>(n);
+        for (; first < pieces.size() && written >= pieces[first].iov_len; ++first)
+            written -= pieces[first].iov_len;
+        if (written > 0) {
+            pieces[first].iov_base = static_cast<char*>(pieces[first].iov_base) + written;
+            pieces[first].iov_len -= written;
+        }
     }
 }
 
@@ -296,14 +342,17 @@ std::string hex_quantity(const Value& value, std::string_view what) {
 std::string format_document(const Value& value) {
     TextBuffer text;
     append_value(text, value, 0);
-    return std::string(text.text());
+    std::string joined;
+    for (const iovec& piece : text.pieces())
+        joined.append(static_cast<const char*>(piece.iov_base), piece.iov_len);
+    return joined;
 }
 
 void write_document(const Value& value) {
     TextBuffer text;
     append_value(text, value, 0);
     text.append('\n');
-    write_all(text.text());
+    write_all(text.pieces());
 }
 
 }  // namespace vardel::json

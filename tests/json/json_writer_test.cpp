@@ -97,8 +97,10 @@ TEST(JsonWriter, EscapeTable) {
         EXPECT_EQ(format_document(object_of({{std::string(c.text), 1}})),
                   "{\n  " + std::string(c.written) + ": 1\n}")
             << c.written;
-        // Long strings are scanned a word at a time: every position within a word counts.
-        for (std::size_t before = 0; before < 9; ++before) {
+        // Long strings are scanned sixteen and eight bytes at a time: every position within a
+        // block counts, also in strings long enough to be written by reference when plain.
+        for (const std::size_t before :
+             {0u, 1u, 2u, 3u, 7u, 8u, 9u, 15u, 16u, 17u, 1024u, 1031u, 1039u}) {
             const std::string padding(before, 'a');
             const std::string tail = "0123456789abcdef";
             const std::string_view inner = c.written.substr(1, c.written.size() - 2);
@@ -107,6 +109,17 @@ TEST(JsonWriter, EscapeTable) {
                 << c.written << " after " << before;
         }
     }
+}
+
+TEST(JsonWriter, LongPlainStringsComeOutWhereTheyStand) {
+    const std::string plain(3000, 'f');
+    const std::string escaped = std::string(1500, 'e') + "\t" + std::string(1500, 'e');
+    const Value document = object_of({{"a", plain}, {plain, Array{plain, 1}}, {"c", escaped}});
+    const std::string written = format_document(document);
+    EXPECT_EQ(written, "{\n  \"a\": \"" + plain + "\",\n  \"" + plain + "\": [\n    \"" + plain +
+                           "\",\n    1\n  ],\n  \"c\": \"" + std::string(1500, 'e') + "\\t" +
+                           std::string(1500, 'e') + "\"\n}");
+    EXPECT_EQ(test::rewrite(written), written);
 }
 
 TEST(JsonWriter, ReadEscapesComeOutInTheFixedForm) {
