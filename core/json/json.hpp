@@ -60,23 +60,33 @@ private:
 struct Key {
     enum class Kind : std::uint8_t { string, integer, floating, boolean, null };
 
+    Kind kind = Kind::string;
+
 private:
-    Text own_;  ///< The text, unless the key views text that outlives it. First: `text` views it.
+    bool owned_ = false;  ///< Whether `text` is the key's own copy rather than a view.
 
 public:
-    Kind kind = Kind::string;
     std::string_view text;  ///< The string itself, or the decimal digits, float text or word.
 
     Key() = default;
     Key(std::string_view s) : Key(Kind::string, s) {}  // NOLINT: implicit on purpose
     Key(const std::string& s) : Key(Kind::string, std::string_view(s)) {}  // NOLINT
     Key(const char* s) : Key(Kind::string, std::string_view(s)) {}         // NOLINT
-    Key(Kind k, std::string_view t) : own_(t), kind(k), text(own_.view()) {}
-    Key(const Key& other) : own_(other.text), kind(other.kind), text(own_.view()) {}
-    Key(Key&&) noexcept = default;
+    Key(Kind k, std::string_view t) : kind(k), owned_(!t.empty()), text(copy_of(t)) {}
+    Key(const Key& other) : Key(other.kind, other.text) {}
+    Key(Key&& other) noexcept
+        : kind(other.kind), owned_(std::exchange(other.owned_, false)), text(other.text) {}
     Key& operator=(const Key& other) { return *this = Key(other); }
-    Key& operator=(Key&&) noexcept = default;
-    ~Key() = default;
+    Key& operator=(Key&& other) noexcept {
+        if (this != &other) {
+            release();
+            kind = other.kind;
+            owned_ = std::exchange(other.owned_, false);
+            text = other.text;
+        }
+        return *this;
+    }
+    ~Key() { release(); }
 
     /// A string key that views `text`, which must outlive the key and its moves.
     static Key borrowed(std::string_view text) noexcept {
@@ -87,6 +97,13 @@ public:
 
     friend bool operator==(const Key& a, const Key& b) noexcept {
         return a.kind == b.kind && a.text == b.text;
+    }
+
+private:
+    static std::string_view copy_of(std::string_view t);
+    void release() noexcept {
+        if (owned_) delete[] text.data();
+        owned_ = false;
     }
 };
 
@@ -103,7 +120,7 @@ class Object {
 public:
     Object() = default;
     /// An empty object whose members live in `memory`.
-    explicit Object(std::pmr::memory_resource* memory) : members_(memory), index_(memory) {}
+    explicit Object(std::pmr::memory_resource* memory) : members_(memory) {}
     Object(const Object& other);
     Object(Object&&) noexcept;
     Object& operator=(const Object& other);
@@ -137,9 +154,13 @@ private:
     std::size_t find_index(const Key& key, std::size_t hash) const noexcept;
     void rebuild_index(std::size_t count);
     void index_insert(std::size_t position, std::size_t hash);
+    void release_index() noexcept;
+    std::size_t index_size() const noexcept { return index_ == nullptr ? 0 : index_[-1]; }
 
     std::pmr::vector<Member> members_;
-    std::pmr::vector<std::uint32_t> index_;  ///< Open addressing over members_; empty when small.
+    /// Open addressing over members_, in their memory; none while the object is small. The
+    /// number of slots is kept just before the first.
+    std::uint32_t* index_ = nullptr;
 };
 
 /// A JSON document value of one of the seven kinds. Integers are exact at any size: they are
@@ -205,8 +226,8 @@ struct Member {
 };
 
 // Defined once Member is complete: a vector's members need their element type.
-inline Object::Object(Object&&) noexcept = default;
-inline Object& Object::operator=(Object&&) noexcept = default;
+inline Object::Object(Object&& other) noexcept
+    : members_(std::move(other.members_)), index_(std::exchange(other.index_, nullptr)) {}
 inline std::size_t Object::size() const noexcept {
     return members_.size();
 }

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <functional>
@@ -44,9 +45,46 @@ mpz_class Value::as_integer() const {
     return mpz_class(std::string(integer_text()), 10);
 }
 
-Object::Object(const Object& other) = default;
-Object& Object::operator=(const Object& other) = default;
-Object::~Object() = default;
+std::string_view Key::copy_of(std::string_view t) {
+    if (t.empty()) return {};
+    char* copy = new char[t.size()];
+    std::memcpy(copy, t.data(), t.size());
+    return {copy, t.size()};
+}
+
+Object::Object(const Object& other) : members_(other.members_) {
+    if (other.index_ != nullptr) rebuild_index(members_.size());
+}
+
+Object& Object::operator=(const Object& other) {
+    if (this != &other) *this = Object(other);
+    return *this;
+}
+
+Object& Object::operator=(Object&& other) noexcept {
+    if (this == &other) return *this;
+    release_index();
+    const bool same_memory = members_.get_allocator() == other.members_.get_allocator();
+    members_ = std::move(other.members_);
+    if (same_memory) {
+        index_ = std::exchange(other.index_, nullptr);
+    } else {
+        other.release_index();
+        if (members_.size() > INDEX_THRESHOLD) rebuild_index(members_.size());
+    }
+    return *this;
+}
+
+Object::~Object() {
+    release_index();
+}
+
+void Object::release_index() noexcept {
+    if (index_ == nullptr) return;
+    members_.get_allocator().resource()->deallocate(
+        index_ - 1, (index_size() + 1) * sizeof(std::uint32_t), alignof(std::uint32_t));
+    index_ = nullptr;
+}
 
 bool operator==(const Object& a, const Object& b) {
     if (a.size() != b.size()) return false;
@@ -63,7 +101,7 @@ bool operator==(const Value& a, const Value& b) {
 }
 
 std::size_t Object::find_index(const Key& key, std::size_t hash) const noexcept {
-    const std::size_t mask = index_.size() - 1;
+    const std::size_t mask = index_size() - 1;
     for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
         const std::uint32_t entry = index_[slot];
         if (entry == EMPTY_SLOT) return members_.size();
@@ -72,7 +110,7 @@ std::size_t Object::find_index(const Key& key, std::size_t hash) const noexcept 
 }
 
 void Object::index_insert(std::size_t position, std::size_t hash) {
-    const std::size_t mask = index_.size() - 1;
+    const std::size_t mask = index_size() - 1;
     std::size_t slot = hash & mask;
     while (index_[slot] != EMPTY_SLOT)
         slot = (slot + 1) & mask;
@@ -80,20 +118,26 @@ void Object::index_insert(std::size_t position, std::size_t hash) {
 }
 
 void Object::rebuild_index(std::size_t count) {
-    index_.assign(index_capacity_for(count), EMPTY_SLOT);
+    const std::size_t capacity = index_capacity_for(count);
+    auto* index = static_cast<std::uint32_t*>(members_.get_allocator().resource()->allocate(
+        (capacity + 1) * sizeof(std::uint32_t), alignof(std::uint32_t)));
+    release_index();
+    index[0] = static_cast<std::uint32_t>(capacity);
+    index_ = index + 1;
+    std::fill_n(index_, capacity, EMPTY_SLOT);
     for (std::size_t i = 0; i < members_.size(); ++i)
         index_insert(i, hash_of(members_[i].key));
 }
 
 void Object::reserve(std::size_t count) {
     members_.reserve(count);
-    if (count > INDEX_THRESHOLD && index_.size() < index_capacity_for(count)) rebuild_index(count);
+    if (count > INDEX_THRESHOLD && index_size() < index_capacity_for(count)) rebuild_index(count);
 }
 
 Value& Object::set(Key key, Value value) {
     std::size_t position = members_.size();
     std::size_t hash = 0;
-    if (index_.empty()) {
+    if (index_ == nullptr) {
         for (std::size_t i = 0; i < members_.size(); ++i)
             if (members_[i].key == key) {
                 position = i;
@@ -108,7 +152,7 @@ Value& Object::set(Key key, Value value) {
         return members_[position].value;
     }
     members_.push_back(Member{std::move(key), std::move(value)});
-    if (!index_.empty() && 2 * members_.size() <= index_.size())
+    if (index_ != nullptr && 2 * members_.size() <= index_size())
         index_insert(position, hash);
     else if (members_.size() > INDEX_THRESHOLD)
         rebuild_index(members_.size());
@@ -120,7 +164,7 @@ Value* Object::find(const Key& key) noexcept {
 }
 
 const Value* Object::find(const Key& key) const noexcept {
-    if (index_.empty()) {
+    if (index_ == nullptr) {
         for (const Member& member : members_)
             if (member.key == key) return &member.value;
         return nullptr;
