@@ -119,7 +119,8 @@ mpz_class read_integer(JsonNode node, const Place& where) {
 
 Bytes read_quantity(JsonNode node, const Place& where, std::size_t max_bytes) {
     Bytes bytes;
-    const std::string_view text = node.kind() == JsonKind::string ? node.text() : "";
+    const std::string_view text =
+        node.kind() == JsonKind::string ? node.text() : std::string_view();
     const std::string_view digits = without_hex_prefix(text);
     // Hex text, the common case, goes straight to bytes.
     if (digits.size() < text.size() && !digits.empty() && decode_hex(digits, bytes)) {
