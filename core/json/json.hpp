@@ -120,7 +120,7 @@ class Object {
 public:
     Object() = default;
     /// An empty object whose members live in `memory`.
-    explicit Object(std::pmr::memory_resource* memory) : members_(memory) {}
+    explicit Object(std::pmr::memory_resource* memory);
     Object(const Object& other);
     Object(Object&&) noexcept;
     Object& operator=(const Object& other);
@@ -226,6 +226,7 @@ struct Member {
 };
 
 // Defined once Member is complete: a vector's members need their element type.
+inline Object::Object(std::pmr::memory_resource* memory) : members_(memory) {}
 inline Object::Object(Object&& other) noexcept
     : members_(std::move(other.members_)), index_(std::exchange(other.index_, nullptr)) {}
 inline std::size_t Object::size() const noexcept {
