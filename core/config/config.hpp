@@ -46,6 +46,9 @@ struct Node {
     std::vector<const Node*> items;  ///< sequence
     std::vector<Member> members;     ///< mapping, in document order
     Mark mark;
+    /// Anchored, or inside an anchored value: the only nodes that aliases can reach, and so the
+    /// only ones that a step can copy more than once.
+    bool anchored = false;
 };
 
 class NodeStore;
@@ -86,6 +89,10 @@ public:
     /// "origin:line:column: key" for diagnostics about the value `node` of `key`.
     std::string locate(std::string_view key, const Node& node) const;
 
+    /// locate() written over `out`, whose memory serves again: for the steps that locate every
+    /// entry of a long mapping.
+    void locate_into(std::string& out, std::string_view key, const Node& node) const;
+
 private:
     Document(std::unique_ptr<NodeStore> store, const Node* root, std::string origin);
 
@@ -117,7 +124,8 @@ public:
     /// Records that `node` (a value or a key, not its content) is copied into the document.
     /// Once a node is copied for the second time or more, it counts as one repeated value and
     /// its text (a scalar's, a key's) as repeated bytes. Throws Failure starting with `where`
-    /// when the repeats pass MAX_ALIAS_COPIES values or MAX_ALIAS_COPY_BYTES bytes.
+    /// when the repeats pass MAX_ALIAS_COPIES values or MAX_ALIAS_COPY_BYTES bytes. Only
+    /// anchored nodes are recorded: a node that no alias reaches is copied once by a step.
     void count(const Node& node, std::string_view where);
 
 private:

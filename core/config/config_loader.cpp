@@ -160,7 +160,7 @@ private:
     };
 
     Tag tag_of(const yaml_char_t* tag, const yaml_mark_t& start);
-    Node& new_node(Kind kind, Mark mark);
+    Node& new_node(Kind kind, Mark mark, const yaml_char_t* anchor);
     void add_scalar(const yaml_event_t& event);
     void type_scalar(Node& node, Tag tag, std::string_view tag_text, bool plain);
     void open_collection(Kind kind, const yaml_char_t* anchor, const yaml_char_t* tag,
@@ -200,10 +200,11 @@ Tag TreeBuilder::tag_of(const yaml_char_t* tag, const yaml_mark_t& start) {
     fail(tag_mark(text_, start), "unsupported tag " + written_tag(name));
 }
 
-Node& TreeBuilder::new_node(Kind kind, Mark mark) {
+Node& TreeBuilder::new_node(Kind kind, Mark mark, const yaml_char_t* anchor) {
     Node& node = store_.add();
     node.kind = kind;
     node.mark = mark;
+    node.anchored = anchor != nullptr || (!open_.empty() && open_.back().node->anchored);
     return node;
 }
 
@@ -237,7 +238,7 @@ void TreeBuilder::add_scalar(const yaml_event_t& event) {
     const Tag tag = tag_of(scalar.tag, event.start_mark);
     if (tag == Tag::map || tag == Tag::seq)
         fail(mark, "tag " + written_tag(text_of(scalar.tag)) + " does not fit a scalar");
-    Node& node = new_node(Kind::string, mark);
+    Node& node = new_node(Kind::string, mark, scalar.anchor);
     node.text.assign(reinterpret_cast<const char*>(scalar.value), scalar.length);
     type_scalar(node, tag, text_of(scalar.tag), scalar.style == YAML_PLAIN_SCALAR_STYLE);
     remember_anchor(scalar.anchor, node);
@@ -278,7 +279,7 @@ void TreeBuilder::open_collection(Kind kind, const yaml_char_t* anchor, const ya
         fail(mark, "tag " + written_tag(text_of(tag_text)) + " does not fit a " +
                        (kind == Kind::mapping ? "mapping" : "sequence"));
     }
-    Node& node = new_node(kind, mark);
+    Node& node = new_node(kind, mark, anchor);
     // Registered before its content, so an alias inside may refer to the node itself.
     remember_anchor(anchor, node);
     place(node, mark);
@@ -353,7 +354,7 @@ bool TreeBuilder::inside_secret() const noexcept {
 }
 
 const Node* TreeBuilder::finish() {
-    if (root_ == nullptr) root_ = &new_node(Kind::null, Mark{1, 1});
+    if (root_ == nullptr) root_ = &new_node(Kind::null, Mark{1, 1}, nullptr);
     return root_;
 }
 
@@ -494,8 +495,19 @@ bool Document::is_set(std::string_view key) const {
 }
 
 std::string Document::locate(std::string_view key, const Node& node) const {
-    if (node.mark.line <= 0) return origin_ + ": " + std::string(key);
-    return mark_prefix(origin_, node.mark) + std::string(key);
+    std::string where;
+    locate_into(where, key, node);
+    return where;
+}
+
+void Document::locate_into(std::string& out, std::string_view key, const Node& node) const {
+    out.assign(origin_);
+    if (node.mark.line > 0) {
+        // Numbers short enough to need no memory of their own.
+        out.append(":").append(std::to_string(node.mark.line));
+        out.append(":").append(std::to_string(node.mark.column));
+    }
+    out.append(": ").append(key);
 }
 
 }  // namespace vardel::config

@@ -186,7 +186,7 @@ std::string text_form(const Node& value, std::string_view where) {
 }
 
 void AliasBudget::count(const Node& node, std::string_view where) {
-    if (copied_.insert(&node).second) return;
+    if (!node.anchored || copied_.insert(&node).second) return;
     if (++repeated_values_ > MAX_ALIAS_COPIES) {
         throw Failure(std::string(where) + ": its aliases repeat more than " +
                       std::to_string(MAX_ALIAS_COPIES) + " values");

@@ -1,6 +1,8 @@
 #include "core/config/config_text.hpp"
 
 #include <climits>
+#include <cstdint>
+#include <cstring>
 
 #include "core/failure.hpp"
 #include "core/text/hex.hpp"
@@ -33,6 +35,19 @@ std::string code_point_name(char32_t c) {
     return name;
 }
 
+// True when all eight bytes of `eight` are printable ASCII (0x20 to 0x7e): none has the high
+// bit, none is below 0x20, none is 0x7f.
+bool is_printable_ascii(std::string_view eight) noexcept {
+    constexpr std::uint64_t ONES = 0x0101010101010101U;
+    constexpr std::uint64_t HIGH = 0x8080808080808080U;
+    std::uint64_t word = 0;
+    std::memcpy(&word, eight.data(), sizeof word);
+    const std::uint64_t below_space = (word - 0x20 * ONES) & ~word;
+    const std::uint64_t del = word ^ (0x7f * ONES);
+    const std::uint64_t is_del = (del - ONES) & ~del;
+    return ((word | below_space | is_del) & HIGH) == 0;
+}
+
 // libyaml reads the line separators of YAML 1.1 (NEL, LS, PS) as line breaks, where YAML 1.2
 // reads them as text: taken silently, they would change what a value means. Refused, they can
 // still be written as escapes in double quotes; the escape's letter, or 0 for other characters.
@@ -56,6 +71,16 @@ void check_characters(std::string_view text, const std::string& origin) {
         throw Failure(mark_prefix(origin, mark_at(text, offset)) + message);
     };
     for (std::size_t i = 0; i < text.size();) {
+        // Configurations are nearly all printable ASCII: eight bytes at a time, then one.
+        if (i + 8 <= text.size() && is_printable_ascii(text.substr(i, 8))) {
+            i += 8;
+            continue;
+        }
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if ((byte >= 0x20 && byte < 0x7f) || byte == '\n' || byte == '\t' || byte == '\r') {
+            ++i;
+            continue;
+        }
         const std::size_t length = utf8_sequence_length(text, i);
         if (length == 0) fail(i, "not valid UTF-8");
         const char32_t c = decode_utf8(text, i).code_point;

@@ -39,10 +39,12 @@ std::string balance_text(const config::Node& balance, std::string_view where,
     return expand_eth(balance.text);
 }
 
-/// "key.name" for a member of the mapping `key`; just "key" when the name is not a scalar.
-std::string member_label(std::string_view key, const config::Node& name) {
+/// Writes over `out` "key.name" for a member of the mapping `key`, or just "key" when the name
+/// is not a scalar.
+void member_label(std::string& out, std::string_view key, const config::Node& name) {
     const bool scalar = name.kind != config::Kind::sequence && name.kind != config::Kind::mapping;
-    return scalar ? std::string(key) + "." + name.text : std::string(key);
+    out.assign(key);
+    if (scalar) out.append(".").append(name.text);
 }
 
 /// Sets `accounts[addr]` to the account built from `account`: a balance text, or a mapping
@@ -98,26 +100,32 @@ void add_premine_accounts(json::Object& accounts, const config::Document& config
     derivation::KeyTree tree(mnemonic.text, "", mnemonic_where);
 
     config::AliasBudget budget;
+    std::string label;
     for (const auto& [path, balance] : premine.members) {
         const std::string path_where = config.locate("el_premine", *path);
         if (path->kind != config::Kind::string)
             throw Failure(path_where +
                           ": a derivation path must be text such as m/44'/60'/0'/0/0, not " +
                           config::diagnostic_form(*path));
-        std::string address = tree.address(path->text, path_where);
-        std::string expanded = balance_text(
-            *balance, config.locate(member_label("el_premine", *path), *balance), budget);
-        accounts.set(json::Key(std::move(address)), balance_only_account(std::move(expanded)));
+        const std::string address = tree.address(path->text, path_where);
+        member_label(label, "el_premine", *path);
+        std::string expanded = balance_text(*balance, config.locate(label, *balance), budget);
+        accounts.set(json::Key(address), balance_only_account(std::move(expanded)));
     }
 }
 
 void add_listed_accounts(json::Object& accounts, const config::Document& config) {
     config::AliasBudget budget;
+    // One label and one place written over for every entry: a list may hold many thousands.
+    std::string label;
+    std::string where;
     for (const std::string_view key : {"el_premine_addrs", "additional_preloaded_contracts"}) {
         const config::Node& listed = need_mapping(config, key);
-        for (const auto& [addr, account] : listed.members)
-            add_alloc_entry(accounts, *addr, *account,
-                            config.locate(member_label(key, *addr), *addr), budget);
+        for (const auto& [addr, account] : listed.members) {
+            member_label(label, key, *addr);
+            config.locate_into(where, label, *addr);
+            add_alloc_entry(accounts, *addr, *account, where, budget);
+        }
     }
 }
 
