@@ -283,5 +283,55 @@ TEST(JsonReader, ReadsWholeFilesAndNamesThePathOnFailure) {
     EXPECT_EQ(failure_of(directory), directory + ": cannot read: is a directory");
 }
 
+TEST(JsonReader, FailuresAfterDecodedEscapesKeepTheirPosition) {
+    // Strings are decoded in place: an escaped line feed must not count as a line, neither in a
+    // file, nor in a pipe, nor in text, nor where a number too big for the reader is retried.
+    const std::string text = "{\"a\": \"x\\ny\\u00e9\",\n \"b\": [1,, 2]}";
+    const std::string big = "[\"p\\nq\", " + std::string(400, '9') + ",\n nul]";
+    const vardel::test::TempFolder folder;
+    for (const auto& [input, position] :
+         {std::pair{text, ":2:10: "sv}, std::pair{big, ":2:5: "sv}}) {
+        const std::string path = folder.write("bad.json", input);
+        EXPECT_EQ(vardel::test::failure_of([&] {
+                      read_document(path);
+                  }).substr(path.size(), position.size()),
+                  position)
+            << input;
+        EXPECT_EQ(vardel::test::failure_of([&] {
+                      parse_document(input, "t");
+                  }).substr(1, position.size()),
+                  position)
+            << input;
+        const std::string fifo = (folder.path() / "fifo").string();
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        std::thread writer([&] { std::ofstream(fifo, std::ios::binary) << input; });
+        const std::string message = vardel::test::failure_of([&] { read_document(fifo); });
+        writer.join();
+        EXPECT_EQ(message.substr(fifo.size(), position.size()), position) << input;
+        std::filesystem::remove(fifo);
+    }
+}
+
+TEST(JsonReader, ValuesCopiedOutOfADocumentOutliveIt) {
+    const vardel::test::TempFolder folder;
+    const std::string path =
+        folder.write("doc.json", R"({"alloc": {"0xAbC": {"balance": "0x10"}}, "n": -0, "big": )" +
+                                     std::string(300, '7') + "}");
+    Value copy;
+    {
+        Document document = read_document(path);
+        Document moved = std::move(document);
+        copy = moved.root();
+        moved.root().as_object().set("late", "set after reading");
+        EXPECT_EQ(format_document(moved),
+                  format_document(parse_document(format_document(moved), "t")));
+    }
+    const Object& alloc = copy.as_object().find("alloc")->as_object();
+    EXPECT_EQ(alloc.begin()->key.text, "0xAbC");
+    EXPECT_EQ(alloc.begin()->value.as_object().find("balance")->as_string(), "0x10");
+    EXPECT_EQ(copy.as_object().find("n")->as_integer(), 0);
+    EXPECT_EQ(copy.as_object().find("big")->integer_text(), std::string(300, '7'));
+}
+
 }  // namespace
 }  // namespace vardel::json
