@@ -40,15 +40,15 @@ struct Member {
 struct Node {
     Kind kind = Kind::null;
     bool boolean = false;
+    /// Anchored, or inside an anchored value: the only nodes that aliases can reach, and so the
+    /// only ones that a step can copy more than once.
+    bool anchored = false;
     mpz_class integer;
     double floating = 0.0;
     std::string text;                ///< string value; source text of scalars
     std::vector<const Node*> items;  ///< sequence
     std::vector<Member> members;     ///< mapping, in document order
     Mark mark;
-    /// Anchored, or inside an anchored value: the only nodes that aliases can reach, and so the
-    /// only ones that a step can copy more than once.
-    bool anchored = false;
 };
 
 class NodeStore;

@@ -114,26 +114,58 @@ bool same_key(const Node& a, const Node& b) noexcept {
     return false;
 }
 
-struct KeyHash {
-    std::size_t operator()(const Node* key) const noexcept {
-        switch (key->kind) {
-            case Kind::boolean:
-                return key->boolean;
-            case Kind::integer:
-                return static_cast<std::size_t>(mpz_getlimbn(key->integer.get_mpz_t(), 0)) ^
-                       static_cast<std::size_t>(mpz_sgn(key->integer.get_mpz_t()) + 1);
-            case Kind::floating:
-                return std::isnan(key->floating) ? 0 : std::hash<double>()(key->floating);
-            case Kind::string:
-                return std::hash<std::string_view>()(key->text);
-            default:
-                return 0;
+std::size_t key_hash(const Node& key) noexcept {
+    switch (key.kind) {
+        case Kind::boolean:
+            return key.boolean;
+        case Kind::integer:
+            return static_cast<std::size_t>(mpz_getlimbn(key.integer.get_mpz_t(), 0)) ^
+                   static_cast<std::size_t>(mpz_sgn(key.integer.get_mpz_t()) + 1);
+        case Kind::floating:
+            return std::isnan(key.floating) ? 0 : std::hash<double>()(key.floating);
+        case Kind::string:
+            return std::hash<std::string_view>()(key.text);
+        default:
+            return 0;
+    }
+}
+
+// The keys of one long mapping by value: open addressing over the members' positions, so a key
+// costs one hash and no memory of its own (a listed-accounts mapping may hold many thousands).
+class KeyIndex {
+public:
+    /// The position among `members` of a key that is the same as `key`; when there is none,
+    /// records `key` as the key at `position` (members.size(): its value is still to come).
+    std::optional<std::size_t> find_or_add(const std::vector<Member>& members, const Node& key,
+                                           std::size_t position) {
+        if (2 * (position + 1) > slots_.size()) grow(members, position);
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t slot = key_hash(key) & mask;; slot = (slot + 1) & mask) {
+            if (slots_[slot] == 0) {
+                slots_[slot] = position + 1;
+                return std::nullopt;
+            }
+            if (same_key(*members[slots_[slot] - 1].key, key)) return slots_[slot] - 1;
         }
     }
-};
 
-struct SameKey {
-    bool operator()(const Node* a, const Node* b) const noexcept { return same_key(*a, *b); }
+private:
+    // At most half the slots are taken, so every search ends soon at a free one.
+    void grow(const std::vector<Member>& members, std::size_t recorded) {
+        std::size_t size = 64;
+        while (size < 4 * (recorded + 1))
+            size *= 2;
+        slots_.assign(size, 0);
+        const std::size_t mask = size - 1;
+        for (std::size_t position = 0; position < recorded; ++position) {
+            std::size_t slot = key_hash(*members[position].key) & mask;
+            while (slots_[slot] != 0)
+                slot = (slot + 1) & mask;
+            slots_[slot] = position + 1;
+        }
+    }
+
+    std::vector<std::size_t> slots_;  ///< a member's position + 1; 0 for a free slot
 };
 
 // Turns the events of one YAML document into Nodes. Every node lives in one store owned by the
@@ -156,7 +188,7 @@ private:
         const Node* key = nullptr;  ///< a mapping's key that awaits its value
         std::vector<Mark> key_marks;
         /// Index of the keys by value, made once a mapping is too long to search key by key.
-        std::unique_ptr<std::unordered_map<const Node*, std::size_t, KeyHash, SameKey>> index;
+        std::unique_ptr<KeyIndex> index;
     };
 
     Tag tag_of(const yaml_char_t* tag, const yaml_mark_t& start);
@@ -319,18 +351,15 @@ void TreeBuilder::check_repeated_key(Open& open, const Node& key, Mark mark) {
     constexpr std::size_t SEARCHED_KEYS = 16;
     const auto& members = open.node->members;
     std::optional<std::size_t> first;
-    if (open.index == nullptr) {
+    if (open.index != nullptr) {
+        first = open.index->find_or_add(members, key, members.size());
+    } else {
         for (std::size_t i = 0; i < members.size() && !first; ++i)
             if (same_key(*members[i].key, key)) first = i;
-        if (members.size() >= SEARCHED_KEYS) {
-            open.index = std::make_unique<decltype(open.index)::element_type>();
-            for (std::size_t i = 0; i < members.size(); ++i)
-                open.index->emplace(members[i].key, i);
+        if (members.size() >= SEARCHED_KEYS && !first) {
+            open.index = std::make_unique<KeyIndex>();
+            open.index->find_or_add(members, key, members.size());
         }
-    }
-    if (open.index != nullptr && !first) {
-        const auto [found, added] = open.index->emplace(&key, members.size());
-        if (!added) first = found->second;
     }
     if (first) {
         const Mark earlier = open.key_marks[*first];

@@ -221,6 +221,38 @@ TEST(ConfigDocuments, RepeatedKeysFailAtTheSecondOccurrence) {
     expect_failures(CASES, std::size(CASES));
 }
 
+// Past a few keys a mapping finds repeats through an index of its keys by value; a repeat of
+// the first, a middle and the last key before it, and keys that only look alike, at several
+// lengths around the points where that index grows.
+TEST(ConfigDocuments, RepeatedKeysOfLongMappingsAreFound) {
+    const auto key = [](std::size_t i) { return std::string(1, 'k').append(std::to_string(i)); };
+    for (const std::size_t length : {15UL, 16UL, 17UL, 64UL, 65UL, 300UL, 5000UL}) {
+        std::string yaml;
+        for (std::size_t i = 0; i < length; ++i)
+            yaml.append(key(i)).append(": ").append(std::to_string(i)).append("\n");
+        const std::string number = std::to_string(length);
+        std::string alike = yaml;
+        alike.append("'").append(number).append("': x\n").append(number).append(": y\nK0: z\n");
+        EXPECT_EQ(failure_of([&] { parse_yaml(alike); }), "no failure") << length;
+        const std::string line = std::to_string(length + 1);
+        for (const std::size_t repeated : {std::size_t{0}, length / 2, length - 1}) {
+            std::string repeat = yaml;
+            repeat.append(key(repeated)).append(": again\n");
+            std::string message = "test.yaml:";
+            message.append(line).append(":1: repeated key \"").append(key(repeated));
+            message.append("\" (first at line ").append(std::to_string(repeated + 1));
+            message.append(", column 1)");
+            EXPECT_EQ(failure_of([&] { parse_yaml(repeat); }), message) << length;
+        }
+        std::string integers = yaml;
+        integers.append("2: a\n0x2: b\n");
+        std::string message = "test.yaml:";
+        message.append(std::to_string(length + 2)).append(":1: repeated key 0x2 (first at line ");
+        message.append(line).append(", column 1)");
+        EXPECT_EQ(failure_of([&] { parse_yaml(integers); }), message) << length;
+    }
+}
+
 TEST(ConfigDocuments, KeysOfOtherKindOrMappingAreNotRepeats) {
     for (const char* yaml : {"16: a\n'16': b\n", "a: {x: 1}\nb: {x: 1}\n", "1: a\n1.0: b\n",
                              "? [1]\n: a\n? [1]\n: b\n", "0.0: a\n-0.0: b\n"}) {
