@@ -23,7 +23,8 @@ public:
 private:
     static constexpr std::size_t MIN_CHUNK = std::size_t{64} << 10;
     static constexpr std::size_t PREFAULT_STEP = std::size_t{256} << 10;
-    static constexpr std::size_t HUGE_PAGES_FROM = std::size_t{2} << 20;
+    /// Nodes take small pages: a huge page would hold up to 2 MB that no node uses.
+    static constexpr std::size_t HUGE_PAGES_FROM = ~std::size_t{0};
 
     void* do_allocate(std::size_t bytes, std::size_t alignment) override {
         std::size_t at = (used_ + alignment - 1) & ~(alignment - 1);
