@@ -142,8 +142,10 @@ public:
     Member* begin() noexcept;
     Member* end() noexcept;
 
-    /// Room for `count` members without growth; the reader calls it before filling an object.
+    /// Room for `count` members without growth.
     void reserve(std::size_t count);
+    /// Sets each of `members` in turn, moving from them: the reader fills an object so.
+    void take_members(Member* first, Member* last);
     /// Releases spare capacity.
     void shrink_to_fit();
 
@@ -192,6 +194,9 @@ public:
         v.v_.emplace<IntegerText>(IntegerText{Text::borrowed(digits)});
         return v;
     }
+
+    /// Makes the value an empty object whose members live in `memory`.
+    Object& become_object(std::pmr::memory_resource* memory) { return v_.emplace<Object>(memory); }
 
     Kind kind() const noexcept { return static_cast<Kind>(v_.index()); }
     bool is_null() const noexcept { return kind() == Kind::null; }

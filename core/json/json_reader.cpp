@@ -129,14 +129,17 @@ public:
     bool StartObject() { return open(true); }
     bool StartArray() { return open(false); }
     bool EndObject(rapidjson::SizeType) {
+        // The object is made where it goes: the parent's waiting member, a new element or the
+        // root. None of these moves the members it is made from.
         const std::size_t start = frames_.back().start;
-        Object object(arena_);
-        object.reserve(members_.size() - start);
-        for (std::size_t i = start; i < members_.size(); ++i)
-            object.set(std::move(members_[i].key), std::move(members_[i].value));
-        members_.resize(start);
         frames_.pop_back();
-        return add(Value(std::move(object)));
+        Value& place = frames_.empty()         ? root_
+                       : frames_.back().object ? members_[start - 1].value
+                                               : elements_.emplace_back();
+        place.become_object(arena_).take_members(members_.data() + start,
+                                                 members_.data() + members_.size());
+        members_.resize(start);
+        return true;
     }
     bool EndArray(rapidjson::SizeType) {
         const std::size_t start = frames_.back().start;

@@ -159,6 +159,34 @@ Value& Object::set(Key key, Value value) {
     return members_.back().value;
 }
 
+void Object::take_members(Member* first, Member* last) {
+    reserve(members_.size() + static_cast<std::size_t>(last - first));
+    for (Member* member = first; member != last; ++member) {
+        std::size_t hash = 0;
+        Member* same = nullptr;
+        if (index_ == nullptr) {
+            for (Member& held : members_)
+                if (held.key == member->key) {
+                    same = &held;
+                    break;
+                }
+        } else {
+            hash = hash_of(member->key);
+            const std::size_t position = find_index(member->key, hash);
+            if (position < members_.size()) same = &members_[position];
+        }
+        if (same != nullptr) {
+            same->value = std::move(member->value);
+            continue;
+        }
+        members_.push_back(std::move(*member));
+        if (index_ != nullptr)
+            index_insert(members_.size() - 1, hash);
+        else if (members_.size() > INDEX_THRESHOLD)
+            rebuild_index(members_.capacity());
+    }
+}
+
 Value* Object::find(const Key& key) noexcept {
     return const_cast<Value*>(std::as_const(*this).find(key));
 }
