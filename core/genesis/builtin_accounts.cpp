@@ -80,7 +80,7 @@ json::Object builtin_accounts(const config::Node& deposit_address, std::string_v
     for (unsigned i = 0; i < 256; ++i) {
         std::string key = slot_key(i);
         key.erase(2, 24);  // a 20-byte address: the low 40 of the 64 digits
-        accounts.set(std::move(key), balance_only_account("1"));
+        accounts.set(key, balance_only_account("1"));
     }
 
     json::Object deposit = balance_only_account("0");
