@@ -182,14 +182,14 @@ public:
     Value(Object o) : v_(std::move(o)) {}                                // NOLINT
 
     /// A string that views `text`, which must outlive the value and its moves.
-    static Value borrowed_string(std::string_view text) noexcept {
+    static Value borrowed_string(std::string_view text) {
         Value v;
         v.v_.emplace<Text>(Text::borrowed(text));
         return v;
     }
     /// An integer whose decimal digits (no leading zeros, no "-0") are the view `digits`, which
     /// must outlive the value and its moves.
-    static Value borrowed_integer(std::string_view digits) noexcept {
+    static Value borrowed_integer(std::string_view digits) {
         Value v;
         v.v_.emplace<IntegerText>(IntegerText{Text::borrowed(digits)});
         return v;
