@@ -45,7 +45,7 @@ struct Node {
     bool anchored = false;
     mpz_class integer;
     double floating = 0.0;
-    std::string text;                ///< string value; source text of scalars
+    std::string_view text;           ///< string value; source text of scalars (the Document's)
     std::vector<const Node*> items;  ///< sequence
     std::vector<Member> members;     ///< mapping, in document order
     Mark mark;

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,7 +20,8 @@
 
 namespace vardel::config {
 
-// Owns every node of a document, in chunks, so that nodes keep their addresses.
+// Owns every node of a document and the text of its scalars, in chunks, so that nodes and texts
+// keep their addresses and a scalar costs no allocation of its own.
 class NodeStore {
 public:
     Node& add() {
@@ -30,10 +32,33 @@ public:
         return chunks_.back()[used_++];
     }
 
+    /// A copy of `text` that lives as long as the store.
+    std::string_view keep(std::string_view text) {
+        if (text.empty()) return {};
+        if (text.size() > TEXT_CHUNK / 4) {  // a long text gets a block of its own
+            texts_.push_back(std::make_unique_for_overwrite<char[]>(text.size()));
+            return {static_cast<const char*>(
+                        std::memcpy(texts_.back().get(), text.data(), text.size())),
+                    text.size()};
+        }
+        if (TEXT_CHUNK - text_used_ < text.size()) {
+            text_chunks_.push_back(std::make_unique_for_overwrite<char[]>(TEXT_CHUNK));
+            text_used_ = 0;
+        }
+        char* at = text_chunks_.back().get() + text_used_;
+        std::memcpy(at, text.data(), text.size());
+        text_used_ += text.size();
+        return {at, text.size()};
+    }
+
 private:
     static constexpr std::size_t CHUNK = 256;
+    static constexpr std::size_t TEXT_CHUNK = std::size_t{64} << 10;
     std::vector<std::unique_ptr<Node[]>> chunks_;
     std::size_t used_ = CHUNK;
+    std::vector<std::unique_ptr<char[]>> text_chunks_;
+    std::vector<std::unique_ptr<char[]>> texts_;
+    std::size_t text_used_ = TEXT_CHUNK;
 };
 
 namespace {
@@ -271,7 +296,8 @@ void TreeBuilder::add_scalar(const yaml_event_t& event) {
     if (tag == Tag::map || tag == Tag::seq)
         fail(mark, "tag " + written_tag(text_of(scalar.tag)) + " does not fit a scalar");
     Node& node = new_node(Kind::string, mark, scalar.anchor);
-    node.text.assign(reinterpret_cast<const char*>(scalar.value), scalar.length);
+    node.text =
+        store_.keep(std::string_view(reinterpret_cast<const char*>(scalar.value), scalar.length));
     type_scalar(node, tag, text_of(scalar.tag), scalar.style == YAML_PLAIN_SCALAR_STYLE);
     remember_anchor(scalar.anchor, node);
     place(node, mark);

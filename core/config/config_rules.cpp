@@ -177,7 +177,7 @@ std::string text_form(const Node& value, std::string_view where) {
         case Kind::floating:
             return json::float_text(value.floating);
         case Kind::string:
-            return value.text;
+            return std::string(value.text);
         case Kind::sequence:
         case Kind::mapping:
             break;
@@ -235,9 +235,11 @@ std::string diagnostic_form(const Node& value) {
         case Kind::boolean:
             return shortened(value.text.empty() ? (value.boolean ? "true" : "false") : value.text);
         case Kind::integer:
-            return shortened(value.text.empty() ? value.integer.get_str(10) : value.text);
+            return value.text.empty() ? shortened(value.integer.get_str(10))
+                                      : shortened(value.text);
         case Kind::floating:
-            return shortened(value.text.empty() ? json::float_text(value.floating) : value.text);
+            return value.text.empty() ? shortened(json::float_text(value.floating))
+                                      : shortened(value.text);
         case Kind::string:
             return quoted(value.text);
         case Kind::sequence:

@@ -369,7 +369,7 @@ std::string outline(const Node& node) {
     std::string text;
     switch (node.kind) {
         case Kind::string:
-            return "'" + node.text + "'";
+            return "'" + std::string(node.text) + "'";
         case Kind::null:
             return "~";
         case Kind::sequence:

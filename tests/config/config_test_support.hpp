@@ -35,7 +35,7 @@ inline std::string typed(const Node& node) {
             return "float " + std::string(buffer, end);
         }
         case Kind::string:
-            return "str " + node.text;
+            return "str " + std::string(node.text);
         case Kind::sequence:
             return "seq " + std::to_string(node.items.size());
         case Kind::mapping:
