@@ -1,17 +1,16 @@
 // The accounts of a genesis document's account container.
 #pragma once
 
-#include <string>
-#include <utility>
+#include <string_view>
 
 #include "core/json/json.hpp"
 
 namespace vardel {
 
 /// An account that holds a balance (decimal wei as text) and nothing else.
-inline json::Object balance_only_account(std::string balance) {
+inline json::Object balance_only_account(std::string_view balance) {
     json::Object account;
-    account.set("balance", std::move(balance));
+    account.set("balance", balance);
     return account;
 }
 

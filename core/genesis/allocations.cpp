@@ -110,7 +110,7 @@ void add_premine_accounts(json::Object& accounts, const config::Document& config
         const std::string address = tree.address(path->text, path_where);
         member_label(label, "el_premine", *path);
         std::string expanded = balance_text(*balance, config.locate(label, *balance), budget);
-        accounts.set(json::Key(address), balance_only_account(std::move(expanded)));
+        accounts.set(json::Key(address), balance_only_account(expanded));
     }
 }
 

@@ -22,7 +22,7 @@ struct ForkForms {
     std::span<const std::string_view> fulu_keys;
     /// A computed integer as the format writes it: a fork time, or the zero of a terminal total
     /// difficulty of zero.
-    json::Value (*quantity)(mpz_class value) = nullptr;
+    json::Value (*quantity)(const mpz_class& value) = nullptr;
     /// A configured value (the terminal total difficulty, a blob value), already copied from the
     /// configuration, as the format writes it. `where` names the value in diagnostics.
     json::Value (*configured)(json::Value copy, std::string_view where) = nullptr;

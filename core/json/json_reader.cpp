@@ -28,6 +28,7 @@
 #include "core/json/json.hpp"
 #include "core/json/node_arena.hpp"
 #include "core/json/text_memory.hpp"
+#include "core/text/decimal_float.hpp"
 #include "core/text/text_position.hpp"
 #include "core/text/utf8.hpp"
 
@@ -44,45 +45,6 @@ constexpr unsigned PARSE_FLAGS = rapidjson::kParseInsituFlag | rapidjson::kParse
 /// Zero bytes that follow every text given to the reader: the first ends the text, and the
 /// reader's aligned 16-byte loads never reach past the last.
 constexpr std::size_t PADDING = 16;
-
-/// True when a JSON number is beyond the largest double rather than closer to zero than the
-/// smallest: the decimal exponent of its first significant digit is positive. Only a number that
-/// is not zero can be out of the double range.
-bool beyond_largest_double(std::string_view number) {
-    const std::size_t point = std::min(number.find_first_of(".eE"), number.size());
-    const std::size_t first = number.find_first_of("123456789");
-    std::int64_t exponent = 0;  // of the first significant digit, and then of the whole number
-    if (first < point)
-        exponent = static_cast<std::int64_t>(point - first) - 1;
-    else
-        exponent = -static_cast<std::int64_t>(first - point);
-    if (const std::size_t e = number.find_first_of("eE"); e != std::string_view::npos) {
-        std::string_view digits = number.substr(e + 1);
-        const bool negative = digits.starts_with('-');
-        if (digits.starts_with('-') || digits.starts_with('+')) digits.remove_prefix(1);
-        // Far beyond any double, and far within the 64 bits, however many digits follow.
-        constexpr std::int64_t CAP = std::int64_t{1} << 40;
-        std::int64_t written = 0;
-        for (const char c : digits)
-            written = std::min(written * 10 + (c - '0'), CAP);
-        exponent += negative ? -written : written;
-    }
-    return exponent > 0;
-}
-
-/// The double nearest to a JSON number with a fraction or an exponent, whatever the locale; a
-/// number beyond the double range becomes an infinity, one too close to zero a zero.
-double float_value(std::string_view number) {
-    double value = 0;
-    const std::from_chars_result read =
-        std::from_chars(number.data(), number.data() + number.size(), value);
-    if (read.ec != std::errc::result_out_of_range) return value;
-    const bool negative = number.starts_with('-');
-    if (beyond_largest_double(number))
-        return negative ? -std::numeric_limits<double>::infinity()
-                        : std::numeric_limits<double>::infinity();
-    return negative ? -0.0 : 0.0;
-}
 
 // GCC 12 takes the other alternatives of a moved variant for uninitialised members of the one
 // that is moved.
@@ -174,7 +136,7 @@ private:
             refusal_ = "invalid value " + std::string(text);
             return Value();
         }
-        if (text.find_first_of(".eE") != std::string_view::npos) return Value(float_value(text));
+        if (text.find_first_of(".eE") != std::string_view::npos) return Value(nearest_double(text));
         // JSON allows no leading zeros; -0 is the one integer whose text is not its digits.
         if (text == "-0") text.remove_prefix(1);
         if (in_text) return Value::borrowed_integer(text);

@@ -82,7 +82,7 @@ json::Object genesis_header(const config::Document& config) {
 // Numbers in the chainspec are hexadecimal text (a fork time of zero is the integer 0 in every
 // format). The parameters are values because ForkForms passes them so, for the forms that keep
 // them.
-json::Value hex_text(mpz_class value) {  // NOLINT(performance-unnecessary-value-param)
+json::Value hex_text(const mpz_class& value) {
     return json::hex_quantity(value);
 }
 

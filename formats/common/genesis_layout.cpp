@@ -27,7 +27,7 @@ json::Object chain_config(const config::Document& config, const mpz_class& chain
 
 }  // namespace
 
-json::Value integer_quantity(mpz_class value) {
+json::Value integer_quantity(const mpz_class& value) {
     return value;
 }
 
@@ -56,9 +56,10 @@ json::Value client_genesis_template(const config::Document& config, const mpz_cl
                                     const ClientGenesisVariant& variant) {
     json::Object chain = chain_config(config, chain_id, variant);
     json::Object alloc = account_table(config);
-    std::string gas = gas_limit(config);
+    const std::string gas = gas_limit(config);
     const config::Node& timestamp = config.need("genesis_timestamp");
-    std::string time = config::text_form(timestamp, config.locate("genesis_timestamp", timestamp));
+    const std::string time =
+        config::text_form(timestamp, config.locate("genesis_timestamp", timestamp));
 
     json::Object document;
     document.set("config", std::move(chain));
@@ -68,12 +69,12 @@ json::Value client_genesis_template(const config::Document& config, const mpz_cl
     if (variant.base_fee_per_gas) document.set("baseFeePerGas", "0x3B9ACA00");
     document.set("difficulty", "0x0");
     document.set("extraData", "");
-    document.set("gasLimit", std::move(gas));
+    document.set("gasLimit", gas);
     // The fixed nonce of the template, the same as the chainspec's.
     document.set("nonce", "0x1234");
     document.set("mixhash", ZERO_HASH);
     document.set("parentHash", ZERO_HASH);
-    document.set("timestamp", std::move(time));
+    document.set("timestamp", time);
     return document;
 }
 

@@ -31,7 +31,7 @@ inline constexpr std::string_view PRAGUE_KEYS[] = {"pragueTime"};
 inline constexpr std::string_view OSAKA_KEYS[] = {"osakaTime"};
 
 /// A computed integer written as a JSON integer.
-json::Value integer_quantity(mpz_class value);
+json::Value integer_quantity(const mpz_class& value);
 
 /// A configured value written as configured, whatever its kind.
 json::Value configured_verbatim(json::Value copy, std::string_view where);
