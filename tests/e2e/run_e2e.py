@@ -56,14 +56,24 @@ def expect_success(name, result, expected: bytes):
     check(name, True)
 
 
-def expect_failure(name, result, needle: str):
+def failure_problem(result):
+    """Why `result` is not a clean failure (exit 1, nothing on stdout, one line on stderr), or
+    None when it is."""
     err = result.stderr.decode("utf-8", "replace")
     if result.returncode != 1:
-        return check(name, False, "exit %d, stderr %r" % (result.returncode, err))
+        return "exit %d, stderr %r" % (result.returncode, err)
     if result.stdout:
-        return check(name, False, "stdout not empty: %r" % result.stdout[:200])
+        return "stdout not empty: %r" % result.stdout[:200]
     if err.count("\n") != 1 or not err.endswith("\n"):
-        return check(name, False, "stderr is not one line: %r" % err)
+        return "stderr is not one line: %r" % err
+    return None
+
+
+def expect_failure(name, result, needle: str):
+    problem = failure_problem(result)
+    if problem:
+        return check(name, False, problem)
+    err = result.stderr.decode("utf-8", "replace")
     check(name, needle in err, "stderr %r lacks %r" % (err, needle))
 
 

@@ -12,7 +12,7 @@ import sys
 import tempfile
 from pathlib import Path
 
-from run_e2e import PROGRAMS, check, config_text, failures, run
+from run_e2e import PROGRAMS, check, config_text, failure_problem, failures, run
 
 # A valid BIP-39 phrase whose words no message text holds, and a 32-byte key.
 PHRASE = "legal winner thank year wave sausage worth useful legal winner thank yellow"
@@ -103,13 +103,10 @@ def shown_secrets(err):
 
 
 def expect_silent_failure(name, result, needle):
+    problem = failure_problem(result)
+    if problem:
+        return check(name, False, problem)
     err = result.stderr.decode("utf-8", "replace")
-    if result.returncode != 1:
-        return check(name, False, "exit %d, stderr %r" % (result.returncode, err))
-    if result.stdout:
-        return check(name, False, "stdout not empty: %r" % result.stdout[:200])
-    if err.count("\n") != 1 or not err.endswith("\n"):
-        return check(name, False, "stderr is not one line: %r" % err)
     shown = shown_secrets(err)
     if shown:
         return check(name, False, "stderr %r shows %s" % (err, ", ".join(shown)))
