@@ -66,7 +66,8 @@ TEST(JsonWriter, ScalarsAndEmptyContainers) {
         {Array{Array(), Object()}, "[\n  [],\n  {}\n]"},
         {object_of({{"a", Array{Object()}}, {"b", Object()}}),
          "{\n  \"a\": [\n    {}\n  ],\n  \"b\": {}\n}"},
-        {Array{Array{Array{1}}}, "[\n  [\n    [\n      1\n    ]\n  ]\n]"},
+        // Values spelled out: a braced list of one array of the same type copies that array.
+        {Array{Value(Array{Value(Array{1})})}, "[\n  [\n    [\n      1\n    ]\n  ]\n]"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(format_document(c.value), c.text) << c.text;
