@@ -46,6 +46,9 @@ mpz_class read_integer(JsonNode node, const Place& where);
 /// read_integer as big-endian bytes without leading zeros, of at most `max_bytes` bytes.
 Bytes read_quantity(JsonNode node, const Place& where, std::size_t max_bytes);
 
+/// `n` (not negative) as big-endian bytes without leading zeros, of at most `max_bytes` bytes.
+Bytes checked_quantity(const mpz_class& n, const Place& where, std::size_t max_bytes);
+
 /// Hex text (with or without 0x) of at most `size` bytes, left-padded with zeros to `size`.
 Bytes read_fixed_hex(JsonNode node, const Place& where, std::size_t size);
 

@@ -61,6 +61,14 @@ JsonMember JsonNode::member(std::size_t index) const {
     return {member.key.text, JsonNode(member.value)};
 }
 
+std::size_t JsonNode::element_count() const {
+    return value_->as_array().size();
+}
+
+JsonNode JsonNode::element(std::size_t index) const {
+    return JsonNode(value_->as_array()[index]);
+}
+
 JsonDocument JsonDocument::read(const std::string& path) {
     return JsonDocument(std::make_unique<json::Document>(json::read_document(path)));
 }
