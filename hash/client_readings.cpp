@@ -104,6 +104,7 @@ Reading nethermind_number(const WrittenValue& value) {
             return refused("a JSON number of at most 64 bits");
         return reading;
     }
+    if (text == "0x") return zero();
     if (has_prefix(text, false)) return number(text.substr(2), HEX, "a number");
     if (!text.empty() && text[0] != '0' && all_of_base(text, DECIMAL))
         return number(text, DECIMAL, "a number");
