@@ -82,8 +82,10 @@ std::optional<vardel::hash::Genesis> read(const std::string& path, bool secret_i
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace vardel::hash;
     const std::string_view input(reinterpret_cast<const char*>(data), size);
+    // The secret may only be shown where the input also writes it elsewhere.
     const bool secret_is_key_only =
-        count(input, SECRET_TOKEN) == count(input, "\"secretKey\": \"0x$SK$\"");
+        count(input, SECRET_TOKEN) == count(input, "\"secretKey\": \"0x$SK$\"") &&
+        input.find(SHOWN_SECRET) == std::string_view::npos;
     const std::size_t split = input.find('\0');
     const std::string first_path = write_file("a.json", with_secret(input.substr(0, split)));
     const std::optional<Genesis> first = read(first_path, secret_is_key_only);
