@@ -11,7 +11,8 @@
 //     equals that block's; the fork times that EthereumJS schedules are those that Besu and
 //     Nethermind read; each premine account derived from the public development phrase holds
 //     its balance; vardel-hash on the three outputs prints the genesis block hash and state root
-//     that EthereumJS computed, and "same chain".
+//     that EthereumJS computed, and "same chain", and its schedule line holds the fork times and
+//     blob parameters that EthereumJS schedules.
 //
 //   node check.mjs PACKAGES BIN_DIR readings CASES.json
 //     this file's table of how each client reads an account's values gives the readings of
@@ -293,6 +294,39 @@ function forkTimes(timeOf) {
     `${fork}@${timeOf(fork, besuKey, chainspecKey) ?? '-'}`).join(' ');
 }
 
+// The fork times and blob parameters that EthereumJS schedules, in vardel-hash's words: each
+// fork from Shanghai with its time, and the blob parameters (target/max/fraction) in force
+// from each time, a later fork of the same time winning and a fork that changes nothing left
+// out.
+const BLOB_GAS_PER_BLOB = 131072n;
+function scheduleOf(common) {
+  const forks = ['shanghai', 'cancun', 'prague', 'osaka']
+    .filter((fork) => common.hardforkTimestamp(fork) !== null)
+    .map((fork) => `${fork} ${common.hardforkTimestamp(fork)}`);
+  const steps = [];
+  for (const fork of ['cancun', 'prague', 'osaka', 'bpo1', 'bpo2', 'bpo3', 'bpo4', 'bpo5']) {
+    const time = common.hardforkTimestamp(fork);
+    if (time === null) continue;
+    const at = common.copy();
+    at.setHardfork(fork);
+    const blobs = at.getBlobGasSchedule();
+    const parameters = `${blobs.targetBlobGasPerBlock / BLOB_GAS_PER_BLOB}/` +
+      `${blobs.maxBlobGasPerBlock / BLOB_GAS_PER_BLOB}/${blobs.blobGasPriceUpdateFraction}`;
+    if (steps.length && steps.at(-1)[0] === time) steps.pop();
+    steps.push([time, parameters]);
+  }
+  const blobs = steps.filter((step, i) => i === 0 || step[1] !== steps[i - 1][1])
+    .map(([time, parameters]) => `${parameters} from ${time}`);
+  return `${forks.join(', ')}; ${blobs.join(', ')}`;
+}
+
+// The same part of vardel-hash's schedule line.
+function printedSchedule(line) {
+  const [forks, blobs] = line.split('; ');
+  return forks.split(', ').filter((fork) => /^(shanghai|cancun|prague|osaka) /.test(fork))
+    .join(', ') + '; ' + blobs.replace(/^blobs /, '').replace(/^no blobs$/, '');
+}
+
 // The block-style el_premine entries of a configuration that uses the development phrase.
 function premineOf(text) {
   const block = /^el_premine:[ \t]*\n((?:[ \t]+\S.*\n?)*)/m.exec(text);
@@ -335,6 +369,11 @@ async function custom(configs) {
     check(`${name}: vardel-hash gives EthereumJS's block hash and state root, same chain`,
       hashed.agree && hashed.block === bytesToHex(block.hash()) &&
         hashed.state === bytesToHex(root), hashed.error ?? JSON.stringify(hashed));
+    if (hashed.schedule !== undefined) {
+      const printed = printedSchedule(hashed.schedule);
+      check(`${name}: vardel-hash's schedule is EthereumJS's: ${printed}`,
+        printed === scheduleOf(common), scheduleOf(common));
+    }
     for (const [address, balance] of premineOf(readFileSync(config, 'utf8'))) {
       const raw = await trie.get(hexToBytes(address.toLowerCase()));
       const held = raw === null ? 'no account' : createAccountFromRLP(raw).balance;

@@ -7,6 +7,7 @@ run that fails prints nothing on standard output and exactly one line on standar
   run_hash.py BIN_DIR published DIR   the nine published files of DIR (exit 77 when absent)
   run_hash.py BIN_DIR generated       windrel, quarnel and ovalith output of one configuration
   run_hash.py BIN_DIR compare         files that agree in spelling only, and files that differ
+  run_hash.py BIN_DIR fusaka          a Fusaka-era chain in three formats, and changes of its schedule
   run_hash.py BIN_DIR failures        the table of bad inputs
   run_hash.py BIN_DIR streams         a closed pipe and a full disk on standard output
 """
@@ -259,6 +260,140 @@ SPELLINGS = [
 ]
 
 
+# One Fusaka-era chain in the three formats: Prague at genesis, Osaka, BPO1 and BPO2 later.
+OSAKA, BPO1, BPO2 = 1700003900, 1700004000, 1700005000
+BLOBS = {"cancun": (3, 6, 3338477), "prague": (6, 9, 5007716), "osaka": (6, 9, 5007716),
+         "bpo1": (10, 15, 8346193), "bpo2": (14, 21, 11684671)}
+CHAINSPEC_FORKS = {
+    0: [4895, 3651, 3855, 3860, 4844, 4788, 1153, 5656, 6780, 2537, 2935, 6110, 7002, 7251, 7702,
+        7623],
+    OSAKA: [7594, 7823, 7825, 7883, 7918, 7934, 7939, 7951],
+}
+FUSAKA_ACCOUNT = {"0x00000000000000000000000000000000000000aa": {"balance": "0x64"}}
+FUSAKA_HEADER = {"difficulty": "0x0", "gasLimit": "0x1c9c380", "timestamp": "0x6553f100",
+                 "extraData": "0x"}
+
+
+def fusaka_documents():
+    config = {"chainId": 9, "londonBlock": 0, "terminalTotalDifficulty": 0, "shanghaiTime": 0,
+              "cancunTime": 0, "pragueTime": 0, "osakaTime": OSAKA, "bpo1Time": BPO1,
+              "bpo2Time": BPO2,
+              "blobSchedule": {fork: {"target": t, "max": m, "baseFeeUpdateFraction": f}
+                               for fork, (t, m, f) in BLOBS.items()}}
+    geth = dict(FUSAKA_HEADER, config=config, alloc=FUSAKA_ACCOUNT, nonce="0x0")
+    params = {"eip1559Transition": "0x0", "terminalTotalDifficulty": "0x0",
+              "blobSchedule": [{"timestamp": hex(time), "target": hex(t), "max": hex(m),
+                                "baseFeeUpdateFraction": hex(f)}
+                               for time, (t, m, f) in ((0, BLOBS["prague"]),
+                                                       (BPO1, BLOBS["bpo1"]),
+                                                       (BPO2, BLOBS["bpo2"]))]}
+    for time, eips in CHAINSPEC_FORKS.items():
+        params.update({"eip%dTransitionTimestamp" % eip: hex(time) for eip in eips})
+    chainspec = {"name": "fusaka", "engine": {"Ethash": {}}, "params": params,
+                 "genesis": dict(FUSAKA_HEADER, author="0x" + "00" * 20,
+                                 seal={"ethereum": {"nonce": "0x0000000000000000",
+                                                    "mixHash": "0x" + "00" * 32}}),
+                 "accounts": FUSAKA_ACCOUNT}
+    return {"genesis.json": geth, "besu_genesis.json": json.loads(json.dumps(geth)),
+            "chainspec.json": chainspec}
+
+
+FUSAKA_SCHEDULE = ("london block 0, ttd 0, shanghai 0, cancun 0, prague 0, osaka 1700003900; "
+                   "blobs 6/9/5007716 from 0, 10/15/8346193 from 1700004000, "
+                   "14/21/11684671 from 1700005000")
+
+
+def move_osaka_keys(doc):
+    for eip in CHAINSPEC_FORKS[OSAKA]:
+        doc["params"]["eip%dTransitionTimestamp" % eip] = hex(OSAKA + 1)
+
+
+def drop_bpo1_entry(doc):
+    del doc["params"]["blobSchedule"][1]
+
+
+def add_eof(doc):
+    doc["params"]["eip7692TransitionTimestamp"] = hex(OSAKA)
+
+
+def change_bpo2_max(doc):
+    doc["config"]["blobSchedule"]["bpo2"]["max"] = 20
+
+
+# Each a change of one file of the Fusaka chain, and the first difference it makes.
+FUSAKA_CHANGES = [
+    ("osaka keys a second later", "chainspec.json", move_osaka_keys,
+     "osaka at 1700003900 in genesis.json, at 1700003901 in chainspec.json"),
+    ("a BPO entry removed", "chainspec.json", drop_bpo1_entry,
+     "blob parameters from 1700004000 (target/max/fraction) 10/15/8346193 in genesis.json, "
+     "6/9/5007716 in chainspec.json"),
+    ("EIP-7692 added", "chainspec.json", add_eof,
+     "eof not active in genesis.json, at 1700003900 in chainspec.json"),
+    ("a blob max changed", "besu_genesis.json", change_bpo2_max,
+     "blob parameters from 1700005000 (target/max/fraction) 14/21/11684671 in genesis.json, "
+     "14/20/11684671 in besu_genesis.json"),
+]
+
+
+AMSTERDAM_EIPS = [2780, 7708, 7778, 7843, 7928, 7954, 7976, 7981, 8024, 8037, 8038, 8246, 8282]
+
+
+def amsterdam_at_genesis(documents, slot_number=7):
+    """Amsterdam at genesis in every file, with the slot number `slot_number`."""
+    for name, doc in documents.items():
+        if name == "chainspec.json":
+            doc["params"].update({"eip%dTransitionTimestamp" % eip: "0x0" for eip in AMSTERDAM_EIPS})
+            doc["genesis"]["slotNumber"] = slot_number
+        else:
+            doc["config"]["amsterdamTime"] = 0
+            doc["slotNumber"] = hex(slot_number)
+    return documents
+
+
+def amsterdam_in_besu_only(doc):
+    doc["config"]["amsterdamTime"] = 0
+
+
+def fusaka(bin_dir):
+    with tempfile.TemporaryDirectory() as work:
+        paths = [write(work, n, d) for n, d in fusaka_documents().items()]
+        result = hash_files(bin_dir, paths, cwd=work)
+        lines = result.stdout.decode().splitlines()
+        check("fusaka/same chain", result.returncode == 0 and len(lines) == 7
+              and lines[1::2][:3] == ["  " + FUSAKA_SCHEDULE] * 3 and lines[6] == "same chain",
+              "exit %d, stdout %r, stderr %r" % (result.returncode, result.stdout, result.stderr))
+        # Amsterdam at genesis (EIP-7928, EIP-7843): the block access list hash and the slot
+        # number join the header.
+        documents = amsterdam_at_genesis(fusaka_documents())
+        paths = [write(work, n, d) for n, d in documents.items()]
+        result = hash_files(bin_dir, paths, cwd=work)
+        lines = result.stdout.decode().splitlines()
+        check("fusaka/amsterdam at genesis", result.returncode == 0 and lines[-1:] == ["same chain"]
+              and ", amsterdam 0;" in lines[1], "stdout %r" % result.stdout)
+        changes = FUSAKA_CHANGES + [
+            ("Amsterdam at genesis in one file", "besu_genesis.json", amsterdam_in_besu_only,
+             "header field blockAccessListHash is 0x1dcc4de8dec75d7aab85b567b6ccd41ad312451b948a741"
+             "3f0a142fd40d49347, not absent (Amsterdam is not active at the genesis timestamp)"),
+        ]
+        for name, changed, change, difference in changes:
+            documents = fusaka_documents()
+            change(documents[changed])
+            paths = [write(work, n, d) for n, d in documents.items()]
+            result = hash_files(bin_dir, paths, cwd=work)
+            expect_failure("fusaka/" + name, result,
+                           "%s differs from genesis.json: %s" % (changed, difference),
+                           stdout=result.stdout)
+            check("fusaka/" + name + ": every file printed",
+                  len(result.stdout.decode().splitlines()) == 6, repr(result.stdout))
+        documents = amsterdam_at_genesis(fusaka_documents())
+        documents["besu_genesis.json"]["slotNumber"] = "0x8"
+        paths = [write(work, n, d) for n, d in documents.items()]
+        expect_failure("fusaka/slot number", hash_files(bin_dir, paths, cwd=work),
+                       "besu_genesis.json differs from genesis.json: header field slotNumber is "
+                       "0x8, not 0x7", stdout=hash_files(bin_dir, paths, cwd=work).stdout)
+    return 0
+
+
 def compare(bin_dir):
     with tempfile.TemporaryDirectory() as work:
         names = [write(work, n, d) for n, d in zip(("a.json", "b.json", "c.json"), SPELLINGS)]
@@ -468,7 +603,7 @@ def main():
     if group == "published":
         status = published(bin_dir, Path(sys.argv[3]))
     else:
-        status = {"generated": generated, "compare": compare, "failures": failing,
+        status = {"generated": generated, "compare": compare, "fusaka": fusaka, "failures": failing,
                   "streams": streams}[group](bin_dir)
     if failures:
         print("%d failed" % len(failures))
