@@ -136,7 +136,7 @@ const BlobParameters* in_force(const std::vector<BlobStep>& steps, const mpz_cla
 }
 
 void check_osaka_entry(const Schedule& schedule, JsonNode blob_schedule, const Place& where) {
-    const auto osaka_time = schedule.of(Fork::osaka);
+    const auto& osaka_time = schedule.of(Fork::osaka);
     const auto entry = find_field(blob_schedule, "osaka", where);
     if (!osaka_time || !entry) return;
     const Place at(where, "osaka");
@@ -146,7 +146,7 @@ void check_osaka_entry(const Schedule& schedule, JsonNode blob_schedule, const P
     std::optional<BlobParameters> kept;
     for (const auto& [name, fork] :
          {std::pair{std::string_view("cancun"), Fork::cancun}, {"prague", Fork::prague}}) {
-        const auto time = schedule.of(fork);
+        const auto& time = schedule.of(fork);
         if (!time || *time > *osaka_time) continue;
         const auto fork_entry = find_field(blob_schedule, name, where);
         kept = fork_entry ? read_parameters(*fork_entry, Place(where, name), any_integer)
@@ -219,7 +219,7 @@ Schedule read_chainspec_schedule(JsonNode params, const Place& where) {
         schedule.at[static_cast<std::size_t>(fork.fork)] = first;
     }
 
-    const auto cancun = schedule.of(Fork::cancun);
+    const auto& cancun = schedule.of(Fork::cancun);
     const auto blobs_node = find_field(params, "blobSchedule", where);
     if (!cancun) return schedule;
     const Place blobs_place(where, "blobSchedule");
@@ -254,7 +254,7 @@ Schedule read_chainspec_schedule(JsonNode params, const Place& where) {
         for (const auto& [name, fork] : {std::pair{std::string_view("cancun"), Fork::cancun},
                                          {"prague", Fork::prague},
                                          {"osaka", Fork::osaka}}) {
-            const auto time = schedule.of(fork);
+            const auto& time = schedule.of(fork);
             if (!time) continue;
             const auto entry =
                 blob_schedule ? find_field(*blob_schedule, name, blobs_place) : std::nullopt;
