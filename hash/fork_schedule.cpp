@@ -1,8 +1,6 @@
 #include "hash/fork_schedule.hpp"
 
 #include <algorithm>
-#include <array>
-#include <iterator>
 
 #include "hash/client_readings.hpp"
 
