@@ -51,6 +51,18 @@ std::string_view need_text(JsonNode node, const Place& where, std::string_view w
     return node.text();
 }
 
+/// Hex text (with or without 0x) of at most `size` bytes, left-padded with zeros.
+Bytes read_fixed_hex_text(std::string_view text, const Place& where, std::size_t size) {
+    const std::string_view digits = without_hex_prefix(text);
+    Bytes bytes;
+    if (!decode_hex(digits, bytes)) where.fail("must be hex text, not " + quoted(text));
+    if (bytes.size() > size)
+        where.fail("must be at most " + std::to_string(size) + " bytes, not " +
+                   std::to_string(digits.size()) + " hex digits");
+    bytes.insert(0, size - bytes.size(), '\0');
+    return bytes;
+}
+
 }  // namespace
 
 std::string Place::text() const {
@@ -108,39 +120,11 @@ mpz_class read_integer(JsonNode node, const Place& where) {
     return n;
 }
 
-Bytes read_quantity(JsonNode node, const Place& where, std::size_t max_bytes) {
-    Bytes bytes;
-    const std::string_view text =
-        node.kind() == JsonKind::string ? node.text() : std::string_view();
-    const std::string_view digits = without_hex_prefix(text);
-    // Hex text, the common case, goes straight to bytes.
-    if (digits.size() < text.size() && !digits.empty() && decode_hex(digits, bytes)) {
-        bytes = without_leading_zeros(std::move(bytes));
-    } else {
-        bytes = bytes_of(read_integer(node, where));
-    }
-    if (bytes.size() > max_bytes)
-        where.fail("must fit in " + std::to_string(8 * max_bytes) + " bits, not " +
-                   quantity_text(bytes));
-    return bytes;
-}
-
 Bytes checked_quantity(const mpz_class& n, const Place& where, std::size_t max_bytes) {
     Bytes bytes = bytes_of(n);
     if (bytes.size() > max_bytes)
         where.fail("must fit in " + std::to_string(8 * max_bytes) + " bits, not " +
                    quantity_text(bytes));
-    return bytes;
-}
-
-Bytes read_fixed_hex_text(std::string_view text, const Place& where, std::size_t size) {
-    const std::string_view digits = without_hex_prefix(text);
-    Bytes bytes;
-    if (!decode_hex(digits, bytes)) where.fail("must be hex text, not " + quoted(text));
-    if (bytes.size() > size)
-        where.fail("must be at most " + std::to_string(size) + " bytes, not " +
-                   std::to_string(digits.size()) + " hex digits");
-    bytes.insert(0, size - bytes.size(), '\0');
     return bytes;
 }
 
