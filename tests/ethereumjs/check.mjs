@@ -2,7 +2,7 @@
 // checks what the client makes of it.
 //
 //   node check.mjs PACKAGES BIN_DIR named FOLDER [CONFIG.yaml...]
-//     windrel's output for chain ids 1, 11155111 and 17000, with FOLDER bound over the install
+//     windrel's output for chain ids 1, 11155111, 17000 and 560048, with FOLDER bound over the install
 //     folder, gives each network's published genesis block hash; so does each CONFIG, a
 //     configuration of a named network that moves its later forks.
 //   node check.mjs PACKAGES BIN_DIR custom CONFIG.yaml...
@@ -44,6 +44,7 @@ const PUBLISHED_GENESIS = {
   1: ['mainnet', '0xd4e56740f876aef8c010b86a40d5f56745a118d0906a34e69aec8c0db1cb8fa3'],
   11155111: ['sepolia', '0x25a5cc106eea7138acab33231d7160d69cb777ee0c2c553fcddf5138993e6dd9'],
   17000: ['holesky', '0xb5f7f912443c940f21fd611f12828d75b534364ed9e95ca4e307729a4661bde4'],
+  560048: ['hoodi', '0xbbe312868b376a3001692a646dd2d7d1e4406380dfd86b98aa8a34d1557c971b'],
 };
 
 // The published accounts of the public development phrase, by derivation path.
