@@ -268,9 +268,9 @@ void apply_fork_block(const Target& target, const ForkForms& forms, const config
         forks.set("blobSchedule",
                   forms.blob_schedule_array ? json::Value(json::Array()) : json::Object());
     }
-    const std::string where = target.origin.member_name(target.container) + ".blobSchedule";
-    json::Value& schedule =
-        blob_schedule(forks, target.origin.member_name(target.container), block.epoch_key);
+    const std::string container = target.origin.member_name(target.container);
+    const std::string where = container + ".blobSchedule";
+    json::Value& schedule = blob_schedule(forks, container, block.epoch_key);
     if (&block == &FULU) {
         const std::optional<BlobValues> before =
             target.origin.is_named_network() ? scheduled_before_fulu(schedule, where, time_number)
