@@ -2,17 +2,19 @@
 // checks what the client makes of it.
 //
 //   node check.mjs PACKAGES BIN_DIR named FOLDER [CONFIG.yaml...]
-//     windrel's output for chain ids 1, 11155111 and 17000, with FOLDER bound over the install
-//     folder, gives each network's published genesis block hash; so does each CONFIG, a
+//     windrel's output for chain ids 1, 11155111, 17000 and 560048, with FOLDER bound over the
+//     install folder, gives each network's published genesis block hash; so does each CONFIG, a
 //     configuration of a named network that moves its later forks.
 //   node check.mjs PACKAGES BIN_DIR custom CONFIG.yaml...
 //     EthereumJS builds the genesis block from windrel's output; the state root computed from
 //     quarnel's and from ovalith's accounts, each read the way Besu and Nethermind read them,
 //     equals that block's; the fork times that EthereumJS schedules are those that Besu and
-//     Nethermind read; each premine account derived from the public development phrase holds
-//     its balance; vardel-hash on the three outputs prints the genesis block hash and state root
-//     that EthereumJS computed, and "same chain", and its schedule line holds the fork times and
-//     blob parameters that EthereumJS schedules.
+//     Nethermind read; at each blob-carrying fork's time EthereumJS runs the configured fork
+//     with its configured blob values, and ovalith's blob schedule holds the values EthereumJS
+//     uses from each entry's time on; each premine account derived from the public development
+//     phrase holds its balance; vardel-hash on the three outputs prints the genesis block hash
+//     and state root that EthereumJS computed, and "same chain", and its schedule line holds the
+//     fork times and blob parameters that EthereumJS schedules.
 //
 //   node check.mjs PACKAGES BIN_DIR readings CASES.json
 //     this file's table of how each client reads an account's values gives the readings of
@@ -173,6 +175,7 @@ const PUBLISHED_GENESIS = {
   1: ['mainnet', '0xd4e56740f876aef8c010b86a40d5f56745a118d0906a34e69aec8c0db1cb8fa3'],
   11155111: ['sepolia', '0x25a5cc106eea7138acab33231d7160d69cb777ee0c2c553fcddf5138993e6dd9'],
   17000: ['holesky', '0xb5f7f912443c940f21fd611f12828d75b534364ed9e95ca4e307729a4661bde4'],
+  560048: ['hoodi', '0xbbe312868b376a3001692a646dd2d7d1e4406380dfd86b98aa8a34d1557c971b'],
 };
 
 // The published accounts of the public development phrase, by derivation path.
@@ -287,8 +290,49 @@ const FORKS = [
   ['shanghai', 'shanghaiTime', 'eip4895TransitionTimestamp'],
   ['cancun', 'cancunTime', 'eip4844TransitionTimestamp'],
   ['prague', 'pragueTime', 'eip2537TransitionTimestamp'],
-  ['osaka', 'osakaTime', 'eip7692TransitionTimestamp'],
+  ['osaka', 'osakaTime', 'eip7594TransitionTimestamp'],
 ];
+// The forks that carry a blob schedule entry, in order; Nethermind reads a BPO fork's time from
+// its entry alone.
+const BLOB_FORKS = ['cancun', 'prague', 'osaka', 'bpo1', 'bpo2', 'bpo3', 'bpo4', 'bpo5'];
+const BLOB_GAS_PER_BLOB = 131072n;
+
+// At each fork time in windrel's output, EthereumJS runs the last fork scheduled by then with
+// that fork's configured target and max; and each entry of ovalith's blob schedule holds the
+// values that EthereumJS uses from its time on.
+function blobScheduleChecks(name, geth, chainspec, common) {
+  const schedule = geth.config.blobSchedule;
+  if (schedule === undefined) return;
+  const timed = BLOB_FORKS.map((fork) => [fork, common.hardforkTimestamp(fork)])
+    .filter(([, time]) => time !== null);
+  const inForce = (time) => {
+    common.setHardforkBy({ blockNumber: 1n, timestamp: time });
+    return [common.hardfork(), common.param('targetBlobGasPerBlock') / BLOB_GAS_PER_BLOB,
+      common.param('maxBlobGasPerBlock') / BLOB_GAS_PER_BLOB,
+      common.param('blobGasPriceUpdateFraction')];
+  };
+  for (const [fork, time] of timed) {
+    const last = timed.filter(([, t]) => t <= time).at(-1)[0];
+    const entry = schedule[last];
+    const want = [last, BigInt(entry.target), BigInt(entry.max),
+      BigInt(entry.baseFeeUpdateFraction)].join(' ');
+    const got = inForce(time).join(' ');
+    check(`${name}: EthereumJS at ${fork}'s time ${time}: ${got}`, got === want, `want ${want}`);
+  }
+  const entries = chainspec.params.blobSchedule;
+  const times = entries.map((e) => nethermindNumber(e.timestamp));
+  const blobTimes = [...new Set(timed.filter(([fork]) => fork !== 'osaka').map(([, t]) => t))];
+  check(`${name}: ovalith's blob schedule has one entry per fork time, in order`,
+    times.join(' ') === blobTimes.sort((a, b) => (a < b ? -1 : a > b)).join(' '),
+    `entries at ${times.join(' ')}, forks at ${blobTimes.join(' ')}`);
+  for (const entry of entries) {
+    const time = nethermindNumber(entry.timestamp);
+    const want = inForce(time).slice(1).join(' ');
+    const got = [entry.target, entry.max, entry.baseFeeUpdateFraction].map(nethermindNumber)
+      .join(' ');
+    check(`${name}: ovalith's blob schedule at ${time}: ${got}`, got === want, `EthereumJS ${want}`);
+  }
+}
 function forkTimes(timeOf) {
   return FORKS.map(([fork, besuKey, chainspecKey]) =>
     `${fork}@${timeOf(fork, besuKey, chainspecKey) ?? '-'}`).join(' ');
@@ -354,6 +398,12 @@ async function custom(configs) {
       chainspec.params[key] === undefined ? null : nethermindNumber(chainspec.params[key]));
     check(`${name}: fork times ${scheduled}`, inBesu === scheduled && inChainspec === scheduled,
       `quarnel ${inBesu}, ovalith ${inChainspec}`);
+    const bpo = BLOB_FORKS.filter((fork) => fork.startsWith('bpo'));
+    const scheduledBpo = bpo.map((fork) => `${fork}@${common.hardforkTimestamp(fork) ?? '-'}`)
+      .join(' ');
+    const besuBpo = bpo.map((fork) => `${fork}@${besu.config[`${fork}Time`] ?? '-'}`).join(' ');
+    check(`${name}: BPO fork times ${scheduledBpo}`, besuBpo === scheduledBpo, `quarnel ${besuBpo}`);
+    blobScheduleChecks(name, geth, chainspec, common);
     const formats = [
       ['windrel/Geth', geth.alloc, READERS.Geth],
       ['quarnel/Besu', besu.alloc, READERS.Besu],
