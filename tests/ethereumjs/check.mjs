@@ -342,20 +342,19 @@ function forkTimes(timeOf) {
 // fork from Shanghai with its time, and the blob parameters (target/max/fraction) in force
 // from each time, a later fork of the same time winning and a fork that changes nothing left
 // out.
-const BLOB_GAS_PER_BLOB = 131072n;
 function scheduleOf(common) {
   const forks = ['shanghai', 'cancun', 'prague', 'osaka']
     .filter((fork) => common.hardforkTimestamp(fork) !== null)
     .map((fork) => `${fork} ${common.hardforkTimestamp(fork)}`);
   const steps = [];
-  for (const fork of ['cancun', 'prague', 'osaka', 'bpo1', 'bpo2', 'bpo3', 'bpo4', 'bpo5']) {
+  for (const fork of BLOB_FORKS) {
     const time = common.hardforkTimestamp(fork);
     if (time === null) continue;
     const at = common.copy();
     at.setHardfork(fork);
-    const blobs = at.getBlobGasSchedule();
-    const parameters = `${blobs.targetBlobGasPerBlock / BLOB_GAS_PER_BLOB}/` +
-      `${blobs.maxBlobGasPerBlock / BLOB_GAS_PER_BLOB}/${blobs.blobGasPriceUpdateFraction}`;
+    const parameters = `${at.param('targetBlobGasPerBlock') / BLOB_GAS_PER_BLOB}/` +
+      `${at.param('maxBlobGasPerBlock') / BLOB_GAS_PER_BLOB}/` +
+      `${at.param('blobGasPriceUpdateFraction')}`;
     if (steps.length && steps.at(-1)[0] === time) steps.pop();
     steps.push([time, parameters]);
   }

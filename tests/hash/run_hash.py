@@ -171,15 +171,19 @@ GENERATED = [
       'Geth, 16 for Besu' % CONTRACT)),
     ("listed nonce \"0xa\"", None, FORKS_AT_GENESIS.replace('nonce: "5"', 'nonce: "0xa"'),
      (SAME, None)),
-    # The fulu block's osaka blob values differ from prague's: Geth up to v1.17.4 would use them.
+    # A Fusaka-era network with BPO1 and BPO2: the same chain, Osaka keeping Prague's blob
+    # parameters and each BPO fork changing them.
+    ("Fusaka with BPO forks", ROOT / "examples" / "bpo.yaml", None,
+     (SAME, None, "london block 0, ttd 0, shanghai 0, cancun 0, prague 0, osaka 1750000828; "
+      "blobs 6/9/5007716 from 0, 10/15/8346193 from 1750001212, 14/21/11684671 from 1750001596")),
+    # Its pragueTime lies beyond osakaTime, so Cancun's parameters are in force at Osaka, and
+    # the osaka entry (Prague's values) is what Geth up to v1.17.4 alone would use.
     ("full_schedule", GOLDEN / "full_schedule" / "config.yaml", None,
-     (FAILS, "genesis.json: config.blobSchedule.osaka: is 10/15/8346193, not the 3/6/3338477 in "
+     (FAILS, "genesis.json: config.blobSchedule.osaka: is 6/9/5007716, not the 3/6/3338477 in "
       "force before Osaka (target/max/fraction): today's clients keep those, and Geth up to "
       "v1.17.4 would use this entry")),
-    # The chainspec's fulu block turns on EIP-7692 (EOF) where Geth and Besu run Osaka.
-    ("bundled example", ROOT / "config" / "el" / "genesis-config.yaml", None,
-     ("differs", "chainspec.json differs from genesis.json: osaka at 1738400060 in genesis.json, "
-      "not active in chainspec.json")),
+    # The bundled example changes with the project's defaults: only agreement is checked.
+    ("bundled example", ROOT / "config" / "el" / "genesis-config.yaml", None, (SAME, None)),
 ]
 
 
@@ -210,11 +214,10 @@ def generated(bin_dir):
             lines = result.stdout.decode().splitlines()
             if expected[0] == FAILS:
                 expect_failure(name, result, expected[1])
-            elif expected[0] == "differs":
-                expect_failure(name, result, expected[1], stdout=result.stdout)
-                check(name + " prints every file", len(lines) == 6, repr(lines))
             elif expected[1] is None:
-                check(name, result.returncode == 0 and lines[-1:] == ["same chain"],
+                schedules = set(lines[1:6:2]) if len(expected) < 3 else {"  " + expected[2]}
+                check(name, result.returncode == 0 and lines[-1:] == ["same chain"]
+                      and set(lines[1:6:2]) == schedules,
                       "exit %d, stdout %r" % (result.returncode, result.stdout))
             else:
                 _, block, state, count, schedule = expected
