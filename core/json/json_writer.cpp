@@ -11,11 +11,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <string>
 
 #include "core/failure.hpp"
 #include "core/json/json.hpp"
+#include "core/json/text_memory.hpp"
 #include "core/text/hex.hpp"
 #include "core/text/utf8.hpp"
 
@@ -31,15 +31,18 @@ public:
     static constexpr std::size_t CAPACITY = std::size_t{1} << 20;
 
     /// Text written to standard output when `into` is null, else appended to `*into`.
-    explicit TextBuffer(std::string* into) : into_(into), memory_(new char[CAPACITY]) {}
+    explicit TextBuffer(std::string* into) : into_(into) {}
 
     /// Room for `n` more bytes at the end, `n` at most CAPACITY; `commit` then counts those
-    /// written.
+    /// written. The buffer grows to CAPACITY as needed, so a short text touches little memory.
     char* reserve(std::size_t n) {
-        if (n > CAPACITY - size_) flush({});
-        return memory_.get() + size_;
+        if (n > memory_.limit() - size_) {
+            if (n > CAPACITY - size_) flush({});
+            if (n > memory_.limit() - size_) memory_.make_ready(size_ + n);
+        }
+        return memory_.data() + size_;
     }
-    void commit(const char* end) { size_ = static_cast<std::size_t>(end - memory_.get()); }
+    void commit(const char* end) { size_ = static_cast<std::size_t>(end - memory_.data()); }
 
     void append(std::string_view text) {
         if (text.size() > CAPACITY / 4) return flush(text);
@@ -68,10 +71,10 @@ private:
     /// Writes out the buffer's text followed by `then`; the buffer is empty afterwards.
     void flush(std::string_view then) {
         if (into_ != nullptr) {
-            into_->append(memory_.get(), size_);
+            into_->append(memory_.data(), size_);
             into_->append(then);
         } else {
-            write_all({iovec{memory_.get(), size_},
+            write_all({iovec{memory_.data(), size_},
                        iovec{const_cast<char*>(then.data()), then.size()}});
         }
         size_ = 0;
@@ -102,7 +105,7 @@ private:
     }
 
     std::string* into_;
-    std::unique_ptr<char[]> memory_;
+    detail::TextMemory memory_;
     std::size_t size_ = 0;
 };
 
