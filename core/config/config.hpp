@@ -71,9 +71,9 @@ struct Node {
     bool anchored = false;
     mpz_class integer;
     double floating = 0.0;
-    std::string_view text;         ///< string value; source text of scalars (the Document's)
-    Entries<const Node*> items;    ///< sequence
-    Entries<Member> members;       ///< mapping, in document order
+    std::string_view text;       ///< string value; source text of scalars (the Document's)
+    Entries<const Node*> items;  ///< sequence
+    Entries<Member> members;     ///< mapping, in document order
     Mark mark;
 };
 

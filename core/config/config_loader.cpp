@@ -367,7 +367,8 @@ void TreeBuilder::open_collection(Kind kind, const yaml_char_t* anchor, const ya
 void TreeBuilder::close_collection() {
     Open& open = open_.back();
     if (open.node->kind == Kind::mapping) {
-        open.node->members = store_.keep(members_.data() + open.start, members_.size() - open.start);
+        open.node->members =
+            store_.keep(members_.data() + open.start, members_.size() - open.start);
         members_.resize(open.start);
     } else {
         open.node->items = store_.keep(items_.data() + open.start, items_.size() - open.start);

@@ -74,8 +74,8 @@ private:
             into_->append(memory_.data(), size_);
             into_->append(then);
         } else {
-            write_all({iovec{memory_.data(), size_},
-                       iovec{const_cast<char*>(then.data()), then.size()}});
+            write_all(
+                {iovec{memory_.data(), size_}, iovec{const_cast<char*>(then.data()), then.size()}});
         }
         size_ = 0;
     }
@@ -91,8 +91,7 @@ private:
                                        static_cast<int>(pieces.size() - first));
             if (n < 0) {
                 if (errno == EINTR) continue;
-                throw Failure(std::string("cannot write standard output: ") +
-                              std::strerror(errno));
+                throw Failure(std::string("cannot write standard output: ") + std::strerror(errno));
             }
             auto written = static_cast<std::size_t>(n);
             for (; first < pieces.size() && written >= pieces[first].iov_len; ++first)

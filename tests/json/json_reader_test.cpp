@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -264,6 +265,24 @@ TEST(JsonReader, ReadsLargeFilesAndPipesWhole) {
     writer.join();
     ASSERT_EQ(document.as_array().size(), 5000u);
     EXPECT_EQ(document, parse_document(piped, "t"));
+}
+
+TEST(JsonReader, MappedFilesEndingOnAPageBoundaryReadWhole) {
+    // A mapped file is followed by zero bytes even when it fills its last page: the reader looks
+    // one byte past a number or a word at the very end.
+    const vardel::test::TempFolder folder;
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::string string_at_end = "[\"" + std::string(page - 4, 'a') + "\"]";
+    const std::string escape_at_end = "[\"" + std::string(page - 6, 'a') + "\\n\"]";
+    const std::string number_at_end = std::string(2 * page - 2, ' ') + "12";
+    const std::string word_at_end = std::string(page - 4, ' ') + "true";
+    for (const std::string& text : {string_at_end, escape_at_end, number_at_end, word_at_end}) {
+        ASSERT_EQ(text.size() % page, 0u);
+        EXPECT_EQ(read_document(folder.write("page.json", text)), parse_document(text, "t"));
+    }
+    EXPECT_EQ(
+        read_document(folder.write("page.json", escape_at_end)).root().as_array()[0].as_string(),
+        std::string(page - 6, 'a') + "\n");
 }
 
 TEST(JsonReader, ReadsWholeFilesAndNamesThePathOnFailure) {
