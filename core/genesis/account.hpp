@@ -10,7 +10,8 @@ namespace vardel {
 /// An account that holds a balance (decimal wei as text) and nothing else.
 inline json::Object balance_only_account(std::string_view balance) {
     json::Object account;
-    account.set("balance", balance);
+    // The key views the literal: a long allocation holds it in every account.
+    account.set(json::Key::borrowed("balance"), balance);
     return account;
 }
 

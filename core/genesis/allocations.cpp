@@ -60,7 +60,7 @@ void add_alloc_entry(json::Object& accounts, const config::Node& addr, const con
         entry = balance_only_account(balance_text(*balance, where, budget));
         for (const std::string_view name : COPIED_MEMBERS) {
             if (const config::Node* value = member(account, name))
-                entry.set(std::string(name),
+                entry.set(json::Key::borrowed(name),
                           config::verbatim_copy(
                               *value, std::string(where) + "." + std::string(name), budget));
         }
