@@ -241,7 +241,7 @@ void append_object(TextBuffer& out, const Object& object, std::size_t level) {
         if (!first) out.append(',');
         first = false;
         out.indent(level + 1);
-        append_string(out, member.key.text);
+        append_string(out, member.key.text());
         out.append(": ");
         append_value(out, member.value, level + 1);
     }

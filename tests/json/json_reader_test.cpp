@@ -346,7 +346,7 @@ TEST(JsonReader, ValuesCopiedOutOfADocumentOutliveIt) {
                   format_document(parse_document(format_document(moved), "t")));
     }
     const Object& alloc = copy.as_object().find("alloc")->as_object();
-    EXPECT_EQ(alloc.begin()->key.text, "0xAbC");
+    EXPECT_EQ(alloc.begin()->key.text(), "0xAbC");
     EXPECT_EQ(alloc.begin()->value.as_object().find("balance")->as_string(), "0x10");
     EXPECT_EQ(copy.as_object().find("n")->as_integer(), 0);
     EXPECT_EQ(copy.as_object().find("big")->integer_text(), std::string(300, '7'));
