@@ -19,16 +19,29 @@
 #include "core/config/yaml_scalars.hpp"
 #include "core/failure.hpp"
 #include "core/file_text.hpp"
+#include "core/json/node_arena.hpp"
 
 namespace vardel::config {
 
-// Owns every node of a document and the text of its scalars, in chunks, so that nodes and texts
-// keep their addresses and a scalar costs no allocation of its own.
+// Owns every node of a document, the entries of its collections and the text of its scalars,
+// in one arena whose pages are faulted in ahead of use, so that nodes and texts keep their
+// addresses and a scalar costs no allocation of its own.
 class NodeStore {
 public:
+    /// `text_size`: the size of the configuration text, which sizes the first block.
+    explicit NodeStore(std::size_t text_size) : memory_(2 * text_size) {}
+    ~NodeStore() {
+        for (Node* chunk : chunks_)
+            std::destroy_n(chunk, CHUNK);
+    }
+    NodeStore(const NodeStore&) = delete;
+    NodeStore& operator=(const NodeStore&) = delete;
+
     Node& add() {
         if (used_ == CHUNK) {
-            chunks_.push_back(std::make_unique<Node[]>(CHUNK));
+            auto* chunk = static_cast<Node*>(memory_.allocate(CHUNK * sizeof(Node), alignof(Node)));
+            std::uninitialized_value_construct_n(chunk, CHUNK);
+            chunks_.push_back(chunk);
             used_ = 0;
         }
         return chunks_.back()[used_++];
@@ -38,38 +51,22 @@ public:
     template <typename T>
     Entries<T> keep(const T* first, std::size_t count) {
         if (count == 0) return {};
-        void* at = entries_.allocate(count * sizeof(T), alignof(T));
+        void* at = memory_.allocate(count * sizeof(T), alignof(T));
         return {static_cast<const T*>(std::memcpy(at, first, count * sizeof(T))), count};
     }
 
     /// A copy of `text` that lives as long as the store.
     std::string_view keep(std::string_view text) {
         if (text.empty()) return {};
-        if (text.size() > TEXT_CHUNK / 4) {  // a long text gets a block of its own
-            texts_.push_back(std::make_unique_for_overwrite<char[]>(text.size()));
-            return {static_cast<const char*>(
-                        std::memcpy(texts_.back().get(), text.data(), text.size())),
-                    text.size()};
-        }
-        if (TEXT_CHUNK - text_used_ < text.size()) {
-            text_chunks_.push_back(std::make_unique_for_overwrite<char[]>(TEXT_CHUNK));
-            text_used_ = 0;
-        }
-        char* at = text_chunks_.back().get() + text_used_;
-        std::memcpy(at, text.data(), text.size());
-        text_used_ += text.size();
-        return {at, text.size()};
+        void* at = memory_.allocate(text.size(), 1);
+        return {static_cast<const char*>(std::memcpy(at, text.data(), text.size())), text.size()};
     }
 
 private:
     static constexpr std::size_t CHUNK = 256;
-    static constexpr std::size_t TEXT_CHUNK = std::size_t{64} << 10;
-    std::vector<std::unique_ptr<Node[]>> chunks_;
+    json::detail::NodeArena memory_;
+    std::vector<Node*> chunks_;
     std::size_t used_ = CHUNK;
-    std::vector<std::unique_ptr<char[]>> text_chunks_;
-    std::vector<std::unique_ptr<char[]>> texts_;
-    std::size_t text_used_ = TEXT_CHUNK;
-    std::pmr::monotonic_buffer_resource entries_;
 };
 
 namespace {
@@ -536,7 +533,7 @@ Document Document::load_file(const std::string& path) {
 
 Document Document::parse(std::string_view text, std::string origin) {
     check_characters(text, origin);
-    auto store = std::make_unique<NodeStore>();
+    auto store = std::make_unique<NodeStore>(text.size());
     const Node* root = nullptr;
     {
         EventParser parser(text, origin);
