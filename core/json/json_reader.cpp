@@ -56,11 +56,11 @@ constexpr std::size_t PADDING = 16;
 #endif
 
 /// Builds the document from the reader's events. The reader hands over each string and number
-/// as a copy; the builder finds it in the text instead. The reader parses a value on a local copy
-/// of the stream and moves the stream on after the handler returns, so during the call the
-/// stream stands at the value's start. The values of the containers under construction wait on one
-/// stack, so the depth of the input never becomes depth of the C++ stack; each container is made
-/// once, at its exact size, in the document's arena when it is complete.
+/// as a copy; the builder finds it in the text instead. The reader parses a value on a local
+/// copy of the stream and moves the stream on after the handler returns, so during the call the
+/// stream stands at the value's start. The values of the containers under construction wait on
+/// one stack, so the depth of the input never becomes depth of the C++ stack; each container is
+/// made once, at its exact size, in the document's arena when it is complete.
 class DocumentBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, DocumentBuilder> {
 public:
     /// `stream` reads `text`; `stand_ins` maps the offset of a stand-in number in it to the
@@ -315,8 +315,8 @@ Value parse_text(const char* text, std::size_t size, std::string_view origin,
 
 struct Document::Storage {
     FileMapping file;         ///< A regular file's text.
-    detail::TextMemory text;  ///< Text read from a pipe or given, or a copy with stand-ins.
-    detail::TextMemory copy;
+    detail::TextMemory text;  ///< Text read from a pipe, or given to parse_document.
+    detail::TextMemory copy;  ///< The text with stand-ins for numbers beyond the reader's range.
     detail::NodeArena arena;
 
     /// The nodes of a document take about as many bytes as its text, often fewer.
