@@ -82,10 +82,7 @@ public:
 
     /// A string key that views `text`, which must outlive the key and its moves.
     static Key borrowed(std::string_view text) noexcept {
-        Key key;
-        key.data_ = text.data();
-        key.bits_ = packed(Kind::string, text.size(), false);
-        return key;
+        return Key(text.data(), packed(Kind::string, text.size(), false));
     }
 
     Kind kind() const noexcept { return static_cast<Kind>((bits_ >> KIND_SHIFT) & KIND_MASK); }
@@ -103,6 +100,8 @@ private:
     static constexpr std::size_t KIND_MASK = 0x7;
     static constexpr std::size_t SIZE_MASK = (std::size_t{1} << KIND_SHIFT) - 1;
     static constexpr std::size_t OWNED = std::size_t{1} << 63;
+
+    Key(const char* data, std::size_t bits) noexcept : data_(data), bits_(bits) {}
 
     static std::size_t packed(Kind kind, std::size_t size, bool owned) noexcept {
         return (size & SIZE_MASK) | (static_cast<std::size_t>(kind) << KIND_SHIFT) |
