@@ -36,10 +36,10 @@ public:
     /// Room for `n` more bytes at the end, `n` at most CAPACITY; `commit` then counts those
     /// written. The buffer grows to CAPACITY as needed, so a short text touches little memory.
     char* reserve(std::size_t n) {
-        if (n > memory_.limit() - size_) {
-            if (n > CAPACITY - size_) flush({});
-            if (n > memory_.limit() - size_) memory_.make_ready(size_ + n);
-        }
+        // The memory may grow past CAPACITY (it grows twofold from its first size); the text in
+        // it never does.
+        if (size_ + n > CAPACITY) flush({});
+        if (size_ + n > memory_.limit()) memory_.make_ready(size_ + n);
         return memory_.data() + size_;
     }
     void commit(const char* end) { size_ = static_cast<std::size_t>(end - memory_.data()); }
