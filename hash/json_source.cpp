@@ -58,7 +58,7 @@ std::size_t JsonNode::member_count() const {
 
 JsonMember JsonNode::member(std::size_t index) const {
     const json::Member& member = value_->as_object().begin()[index];
-    return {member.key.text, JsonNode(member.value)};
+    return {member.key.text(), JsonNode(member.value)};
 }
 
 std::size_t JsonNode::element_count() const {
