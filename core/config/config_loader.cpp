@@ -39,7 +39,7 @@ public:
 
     Node& add() {
         if (used_ == CHUNK) {
-            auto* chunk = static_cast<Node*>(memory_.allocate(CHUNK * sizeof(Node), alignof(Node)));
+            Node* chunk = std::pmr::polymorphic_allocator<Node>(&memory_).allocate(CHUNK);
             std::uninitialized_value_construct_n(chunk, CHUNK);
             chunks_.push_back(chunk);
             used_ = 0;
@@ -51,8 +51,9 @@ public:
     template <typename T>
     Entries<T> keep(const T* first, std::size_t count) {
         if (count == 0) return {};
-        void* at = memory_.allocate(count * sizeof(T), alignof(T));
-        return {static_cast<const T*>(std::memcpy(at, first, count * sizeof(T))), count};
+        T* at = std::pmr::polymorphic_allocator<T>(&memory_).allocate(count);
+        std::uninitialized_copy_n(first, count, at);
+        return {at, count};
     }
 
     /// A copy of `text` that lives as long as the store.
