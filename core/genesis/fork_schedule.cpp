@@ -22,7 +22,7 @@ constexpr ForkBlock FULU{"fulu_fork_epoch", &ForkForms::fulu_keys, "osaka", fals
 json::Value setting(const config::Document& config, const ForkForms& forms, std::string_view key,
                     const config::Node& value) {
     const std::string where = config.locate(key, value);
-    return forms.configured(config::verbatim_copy(value, where), where);
+    return forms.configured(config::verbatim_copy(value, where, config.alias_budget()), where);
 }
 
 /// The document being changed, named as diagnostics name it.
