@@ -169,6 +169,7 @@ private:
     void place(Node& node, Mark mark);
     void check_repeated_key(Open& open, const Node& key, Mark mark);
     bool is_open(const Node& node) const noexcept;
+    std::size_t offset_of(std::size_t index) noexcept;
     [[noreturn]] void fail(Mark mark, const std::string& message) const {
         report_repeated_key(false);
         throw Failure(mark_prefix(origin_, mark) + message);
@@ -183,6 +184,9 @@ private:
     std::optional<RepeatedKey> repeated_;
     const Node* root_ = nullptr;
     int documents_ = 0;
+    /// A character index of libyaml's and its byte offset, where offset_of goes on from.
+    std::size_t cursor_index_ = 0;
+    std::size_t cursor_offset_ = 0;
 };
 
 // The characters that end an anchor or alias name in YAML 1.2: blanks, line breaks and the flow
@@ -232,7 +236,7 @@ Node& TreeBuilder::new_node(Kind kind, Mark mark, const yaml_char_t* anchor,
                             const yaml_mark_t& start) {
     if (anchor != nullptr) {
         // The node's properties begin at its start: a tag, then the anchor, or the anchor.
-        std::size_t i = byte_offset(text_, start.index);
+        std::size_t i = offset_of(start.index);
         if (i < text_.size() && text_[i] == '!') {
             while (i < text_.size() && !ends_name(text_[i]))
                 ++i;
@@ -374,7 +378,7 @@ void TreeBuilder::close_collection() {
 void TreeBuilder::add_alias(const yaml_event_t& event) {
     const Mark mark = mark_of(event.start_mark);
     const std::string name(text_of(event.data.alias.anchor));
-    check_name_end(byte_offset(text_, event.start_mark.index), name, "alias");
+    check_name_end(offset_of(event.start_mark.index), name, "alias");
     const auto found = anchors_.find(name);
     if (found == anchors_.end()) fail(mark, "unknown alias *" + name);
     place(*found->second, mark);
@@ -415,24 +419,46 @@ void TreeBuilder::place(Node& node, Mark mark) {
 
 void TreeBuilder::check_repeated_key(Open& open, const Node& key, Mark mark) {
     constexpr std::size_t SEARCHED_KEYS = 16;
+    // Only the first repeat is reported; the rest of the file is read for its secrets alone.
+    if (repeated_) return;
     const std::uint64_t hash = keys_.hash(
         key, [this](const Node& node) { return is_open(node); }, mark_prefix(origin_, mark));
     const std::size_t position = open.keys.size();
     open.keys.push_back(&key);
     open.key_hashes.push_back(hash);
+    open.key_marks.push_back(mark);
+    if (position == SEARCHED_KEYS) {
+        open.index = std::make_unique<KeyIndex>();
+        for (std::size_t i = 0; i < position; ++i)
+            open.index->find_or_add(open.keys, open.key_hashes, *open.keys[i], open.key_hashes[i],
+                                    i, keys_);
+    }
     std::optional<std::size_t> first;
     if (open.index != nullptr) {
         first = open.index->find_or_add(open.keys, open.key_hashes, key, hash, position, keys_);
     } else {
         for (std::size_t i = 0; i < position && !first; ++i)
             if (open.key_hashes[i] == hash && keys_.same(*open.keys[i], key)) first = i;
-        if (position >= SEARCHED_KEYS && !first) {
-            open.index = std::make_unique<KeyIndex>();
-            open.index->find_or_add(open.keys, open.key_hashes, key, hash, position, keys_);
-        }
     }
-    open.key_marks.push_back(mark);
-    if (first && !repeated_) repeated_ = RepeatedKey{&key, mark, open.key_marks[*first]};
+    if (first) repeated_ = RepeatedKey{&key, mark, open.key_marks[*first]};
+}
+
+// byte_offset() for the events' marks, which come in order: each walk goes on from the last,
+// so that the marks of a whole file cost one pass over it.
+std::size_t TreeBuilder::offset_of(std::size_t index) noexcept {
+    if (index < cursor_index_ || cursor_index_ == 0) {
+        cursor_index_ = 0;
+        cursor_offset_ = byte_offset(text_, 0);
+    }
+    std::size_t i = cursor_offset_;
+    for (std::size_t n = index - cursor_index_; i < text_.size(); ++i) {
+        if ((static_cast<unsigned char>(text_[i]) & 0xc0) == 0x80) continue;
+        if (n == 0) break;
+        --n;
+    }
+    cursor_index_ = index;
+    cursor_offset_ = i;
+    return i;
 }
 
 bool TreeBuilder::is_open(const Node& node) const noexcept {

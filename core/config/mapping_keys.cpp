@@ -3,6 +3,7 @@
 #include <cryptopp/siphash.h>
 #include <sys/random.h>
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -50,15 +51,22 @@ bool same_scalar(const Node& a, const Node& b) noexcept {
 
 }  // namespace
 
-KeyIdentity::KeyIdentity() : seed_(random_seed()) {}
+// One MAC object for every hash: Final() leaves it ready for the next under the same key.
+class KeyIdentity::Mac : public CryptoPP::SipHash<2, 4, false> {
+public:
+    explicit Mac(const std::array<unsigned char, 16>& seed)
+        : SipHash(seed.data(), static_cast<unsigned>(seed.size())) {}
+};
 
-std::uint64_t KeyIdentity::bytes_hash(Kind kind, const void* bytes, std::size_t size) const {
-    CryptoPP::SipHash<2, 4, false> mac(seed_.data(), static_cast<unsigned>(seed_.size()));
+KeyIdentity::KeyIdentity() : mac_(std::make_unique<Mac>(random_seed())) {}
+KeyIdentity::~KeyIdentity() = default;
+
+std::uint64_t KeyIdentity::bytes_hash(Kind kind, const void* bytes, std::size_t size) {
     const auto tag = static_cast<CryptoPP::byte>(kind);
-    mac.Update(&tag, 1);
-    if (size > 0) mac.Update(static_cast<const CryptoPP::byte*>(bytes), size);
+    mac_->Update(&tag, 1);
+    if (size > 0) mac_->Update(static_cast<const CryptoPP::byte*>(bytes), size);
     std::uint64_t hash = 0;
-    mac.Final(reinterpret_cast<CryptoPP::byte*>(&hash));
+    mac_->Final(reinterpret_cast<CryptoPP::byte*>(&hash));
     return hash;
 }
 

@@ -2,9 +2,9 @@
 // value and structure, hashed with a secret key, so that no file can make its keys collide.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -28,6 +28,9 @@ namespace vardel::config {
 class KeyIdentity {
 public:
     KeyIdentity();
+    ~KeyIdentity();
+    KeyIdentity(const KeyIdentity&) = delete;
+    KeyIdentity& operator=(const KeyIdentity&) = delete;
 
     /// The hash of `key`. `is_open` tells whether a collection is still being read: its hash is
     /// then not kept. Throws Failure, after `where` ("file:line:column: "), for a key nested deeper
@@ -40,10 +43,11 @@ public:
 
 private:
     std::uint64_t hash_node(const Node& key, std::size_t depth);
-    std::uint64_t bytes_hash(Kind kind, const void* bytes, std::size_t size) const;
+    std::uint64_t bytes_hash(Kind kind, const void* bytes, std::size_t size);
     bool same_node(const Node& a, const Node& b, std::size_t depth);
 
-    std::array<unsigned char, 16> seed_{};
+    class Mac;
+    std::unique_ptr<Mac> mac_;  ///< SipHash-2-4 under a key drawn at start
     /// Hashes of the collections met so far, which are complete, and of those being hashed.
     std::unordered_map<const Node*, std::uint64_t> collection_hashes_;
     std::unordered_set<const Node*> hashing_;
