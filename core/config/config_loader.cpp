@@ -575,7 +575,7 @@ void EventParser::fail_syntax() const {
 }  // namespace
 
 Document Document::load_file(const std::string& path) {
-    return parse(read_whole_file(path), path);
+    return parse(read_whole_file(path, MAX_CONFIG_FILE_SIZE), path);
 }
 
 Document Document::parse(std::string_view text, std::string origin) {

@@ -242,6 +242,9 @@ def cli(bin_dir):
             expect_failure("cli/directory/" + program, run([exe, "sub"], cwd=tmp), "sub")
             expect_failure("cli/invalid UTF-8/" + program, run([exe, "bad.yaml"], cwd=tmp),
                            "bad.yaml")
+            # A device is counted while it is read, and refused past the limit.
+            expect_failure("cli/endless device/" + program, run([exe, "/dev/zero"], cwd=tmp),
+                           "/dev/zero: cannot read: larger than 256 MiB")
             with open("/dev/full", "wb") as full:
                 result = run([exe], cwd=tmp, stdout=full)
             check("cli/stdout on /dev/full/" + program,
@@ -278,6 +281,17 @@ def streams(bin_dir):
             check("streams/closed pipe/" + program,
                   result.returncode == 1 and err.count("\n") == 1 and "Broken pipe" in err,
                   "exit %d, stderr %r" % (result.returncode, err))
+
+        # The env files have a limit of their own: a device is counted while it is read, a
+        # regular file (sparse here) is refused by its size.
+        with open(Path(tmp) / "huge.env", "wb") as huge:
+            huge.truncate((256 << 20) + 1)
+        for name, env in (("endless defaults", {"DEFAULT_ENV_FILE": "/dev/zero"}),
+                          ("large full env file", {"DEFAULT_ENV_FILE": "defaults.env",
+                                                   "FULL_ENV_FILE": "huge.env"})):
+            result = subprocess.run([str(bin_dir / "fillwick")], cwd=tmp, input=b"$V\n", env=env,
+                                    capture_output=True)
+            expect_failure("streams/%s/fillwick" % name, result, "larger than 256 MiB")
 
         broken = "two\nlines\r.yaml"
         for program in PROGRAMS:
