@@ -18,9 +18,12 @@ namespace {
 }
 
 /// Appends `text`, substituted, to the pending output, which writes what passes the held size
-/// as it is made. On failure the output is as before.
+/// as it is made. On failure the output is as before. The held size grows with the text by
+/// twice its length: memory stays bounded by the input, and a long line whose values are
+/// short, the usual, is substituted once.
 void substitute_into(std::string_view text, OutputBuffer& output, Substitution& substitution) {
-    substitution.substitute_bounded(text, output.pending(), output, output.held_size());
+    substitution.substitute_bounded(text, output.pending(), output,
+                                    output.held_size() + 2 * text.size());
 }
 
 /// Appends the complete lines of `lines` to `output`, one line at a time, up to the first line

@@ -12,7 +12,8 @@ namespace vardel::fillwick {
 /// Default size of the input and output buffers.
 inline constexpr std::size_t STREAM_BUFFER_SIZE = std::size_t{1} << 17;
 
-/// Default size up to which the output of a line is held before any of it is written.
+/// Default size up to which the output of a line is held before any of it is written, beyond
+/// twice the line's length.
 inline constexpr std::size_t HELD_OUTPUT_SIZE = std::size_t{4} << 20;
 
 /// A buffered writer on a file descriptor that reports write errors as Failure.
@@ -58,8 +59,9 @@ private:
 /// Reads `input_fd` to its end and appends every line, substituted, to `output`. A line ends
 /// after a line feed or at the end of the input; only lines without a failure reach `output`.
 /// Holds one buffer of input, grown for a line longer than `buffer_size`, and of a line's output
-/// at most the output's held size: a line whose output is longer is substituted twice, first
-/// to look up every name it needs, then to write its output as it goes. Throws Failure on a
+/// at most the output's held size plus twice the line's length: a line whose output is longer
+/// is substituted twice, first to look up every name it needs, then to write its output as it
+/// goes. Throws Failure on a
 /// missing variable or a read error; `output` then holds exactly the lines before.
 void filter_stream(int input_fd, OutputBuffer& output, Substitution& substitution,
                    std::size_t buffer_size = STREAM_BUFFER_SIZE);
