@@ -480,8 +480,8 @@ void TreeBuilder::report_repeated_key(bool complete) const {
 const Node* TreeBuilder::finish() {
     report_repeated_key(true);
     if (root_ == nullptr) {
-        static const yaml_mark_t START{};
-        root_ = &new_node(Kind::null, Mark{1, 1}, nullptr, START);
+        const yaml_mark_t start{};
+        root_ = &new_node(Kind::null, Mark{1, 1}, nullptr, start);
     }
     return root_;
 }
