@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <string>
 #include <system_error>
 
 #include "core/failure.hpp"
@@ -16,9 +18,21 @@ std::string errno_text(int error) {
     return std::generic_category().message(error);
 }
 
+std::string size_text(std::size_t bytes) {
+    if (bytes >= (std::size_t{1} << 30) && bytes % (std::size_t{1} << 30) == 0)
+        return std::to_string(bytes >> 30) + " GiB";
+    if (bytes >= (std::size_t{1} << 20) && bytes % (std::size_t{1} << 20) == 0)
+        return std::to_string(bytes >> 20) + " MiB";
+    return std::to_string(bytes) + " bytes";
+}
+
 }  // namespace
 
-std::string read_whole_file(const std::string& path) {
+void fail_too_large(const std::string& shown, std::size_t limit) {
+    throw Failure(shown + ": cannot read: larger than " + size_text(limit));
+}
+
+std::string read_whole_file(const std::string& path, std::size_t max_size) {
     // An empty argument is still named, so the message does not start with a bare colon.
     const std::string shown = path.empty() ? "\"\"" : path;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -28,12 +42,18 @@ std::string read_whole_file(const std::string& path) {
     if (::fstat(fd, &status) != 0) throw Failure(shown + ": cannot read: " + errno_text(errno));
     if (S_ISDIR(status.st_mode)) throw Failure(shown + ": cannot read: is a directory");
 
+    const bool regular = S_ISREG(status.st_mode);
+    if (regular && static_cast<std::size_t>(status.st_size) > max_size)
+        fail_too_large(shown, max_size);
+
     // A regular file is read in one go; the spare byte shows the end without a second buffer.
-    std::string text(S_ISREG(status.st_mode) ? static_cast<std::size_t>(status.st_size) + 1 : 4096,
-                     '\0');
+    std::string text(regular ? static_cast<std::size_t>(status.st_size) + 1 : 4096, '\0');
     std::size_t size = 0;
     for (;;) {
-        if (size == text.size()) text.resize(2 * size);
+        // What is not a regular file (or one that grows) is counted while it is read: the spare
+        // byte past the limit shows that there is more.
+        if (size > max_size) fail_too_large(shown, max_size);
+        if (size == text.size()) text.resize(std::min(2 * size, max_size + 1));
         const ssize_t got = ::read(file.get(), text.data() + size, text.size() - size);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) throw Failure(shown + ": cannot read: " + errno_text(errno));

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <cstddef>
 #include <string>
 
 namespace vardel {
@@ -22,8 +23,23 @@ private:
     int fd_;
 };
 
+/// The most a configuration file may hold: thousands of times a real one, and a bound on what a
+/// wrong path (a device, an endless pipe) makes a generator read.
+inline constexpr std::size_t MAX_CONFIG_FILE_SIZE = std::size_t{256} << 20;
+
+/// The most a JSON genesis file may hold (named-network files, vardel-hash's inputs). A published
+/// genesis is a few megabytes; a generated one may be much larger than its configuration (every
+/// "ETH" of a balance becomes eighteen digits, aliases repeat up to 64 MiB), and this leaves room
+/// for what the largest configuration can give.
+inline constexpr std::size_t MAX_GENESIS_FILE_SIZE = std::size_t{4} << 30;
+
+/// "<shown>: cannot read: larger than <limit>", for a file found larger than `limit` bytes.
+[[noreturn]] void fail_too_large(const std::string& shown, std::size_t limit);
+
 /// The whole content of the file at `path`. Throws Failure naming the path when the file cannot
-/// be opened or read, or is a directory.
-std::string read_whole_file(const std::string& path);
+/// be opened or read, is a directory, or holds more than `max_size` bytes: a regular file is
+/// refused by its size before it is read, anything else (a pipe, a device) once it has given
+/// more.
+std::string read_whole_file(const std::string& path, std::size_t max_size);
 
 }  // namespace vardel

@@ -1,6 +1,7 @@
 #include "fillwick/env_file.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -216,14 +217,28 @@ EnvMap read_env_file(const std::string& path) {
     const auto cannot_read = [&path] {
         return Failure("cannot read env file '" + path + "': " + std::strerror(errno));
     };
+    const auto too_large = [&path] {
+        return Failure("cannot read env file '" + path + "': larger than " +
+                       std::to_string(MAX_ENV_FILE_SIZE >> 20) + " MiB");
+    };
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw cannot_read();
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+        static_cast<std::size_t>(status.st_size) > MAX_ENV_FILE_SIZE) {
+        ::close(fd);
+        throw too_large();
+    }
     std::string text;
     char chunk[65536];
     for (;;) {
         const ssize_t n = ::read(fd, chunk, sizeof chunk);
         if (n > 0) {
             text.append(chunk, static_cast<std::size_t>(n));
+            if (text.size() > MAX_ENV_FILE_SIZE) {
+                ::close(fd);
+                throw too_large();
+            }
         } else if (n == 0) {
             break;
         } else if (errno != EINTR) {

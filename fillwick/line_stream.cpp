@@ -17,16 +17,13 @@ namespace {
     throw Failure(std::string(what) + ": " + std::strerror(errno));
 }
 
-/// Appends `text`, substituted, to the pending output. On failure the output is as before.
+/// Appends `text`, substituted, to the pending output, which writes what passes the held size
+/// as it is made. On failure the output is as before. The held size grows with the text by
+/// twice its length: memory stays bounded by the input, and a long line whose values are
+/// short, the usual, is substituted once.
 void substitute_into(std::string_view text, OutputBuffer& output, Substitution& substitution) {
-    SubstitutedText& out = output.pending();
-    const std::size_t before = out.size();
-    try {
-        substitution.substitute(text, out);
-    } catch (const Failure&) {
-        out.truncate(before);
-        throw;
-    }
+    substitution.substitute_bounded(text, output.pending(), output,
+                                    output.held_size() + 2 * text.size());
 }
 
 /// Appends the complete lines of `lines` to `output`, one line at a time, up to the first line
@@ -60,15 +57,13 @@ void filter_lines(std::string_view lines, OutputBuffer& output, Substitution& su
 }
 
 /// One run over the input. The buffer holds the line not yet complete and grows for a long
-/// line up to the long-line size; from there the line goes to the substitution in pieces.
+/// line, which is held whole: nothing of a line is written before all its names have values.
 class LineReader {
 public:
-    LineReader(OutputBuffer& output, Substitution& substitution, std::size_t buffer_size,
-               std::size_t long_line_size)
+    LineReader(OutputBuffer& output, Substitution& substitution, std::size_t buffer_size)
         : output_(output),
           substitution_(substitution),
           limit_(std::max<std::size_t>(buffer_size, 1)),
-          long_line_size_(long_line_size),
           buffer_(limit_) {}
 
     void run(int input_fd) {
@@ -84,33 +79,22 @@ public:
             end_ += static_cast<std::size_t>(n);
             const void* last_lf = memrchr(buffer_.data() + fresh, '\n', end_ - fresh);
             if (last_lf == nullptr) continue;
-            if (in_long_line_) end_long_line(line_end_after(fresh));
             const auto stop =
                 static_cast<std::size_t>(static_cast<const char*>(last_lf) + 1 - buffer_.data());
             filter_lines({buffer_.data() + begin_, stop - begin_}, output_, substitution_);
             begin_ = stop;
         }
-        if (in_long_line_)
-            end_long_line(end_);
-        else if (begin_ < end_)
+        if (begin_ < end_)
             filter_lines({buffer_.data() + begin_, end_ - begin_}, output_, substitution_);
     }
 
 private:
-    /// Frees room in the full buffer: drops the lines already done, hands a long line's
-    /// settled part to the substitution, or else grows the buffer.
+    /// Frees room in the full buffer: drops the lines already done, or else grows the buffer.
     void make_room() {
         if (begin_ > 0) {
             std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
             end_ -= begin_;
             begin_ = 0;
-        } else if (limit_ >= long_line_size_) {
-            if (!in_long_line_) substitution_.begin_long_line();
-            in_long_line_ = true;
-            const std::size_t taken =
-                substitution_.add_long_line_piece({buffer_.data(), end_}, false);
-            std::memmove(buffer_.data(), buffer_.data() + taken, end_ - taken);
-            end_ -= taken;
         }
         if (end_ == limit_) {
             limit_ *= 2;
@@ -118,28 +102,12 @@ private:
         }
     }
 
-    /// Where the line that goes on at `from` ends, after its line feed.
-    std::size_t line_end_after(std::size_t from) const {
-        const void* lf = std::memchr(buffer_.data() + from, '\n', end_ - from);
-        return static_cast<std::size_t>(static_cast<const char*>(lf) + 1 - buffer_.data());
-    }
-
-    /// The long line that the buffer begins in ends at `line_end`.
-    void end_long_line(std::size_t line_end) {
-        substitution_.add_long_line_piece({buffer_.data(), line_end}, true);
-        substitution_.finish_long_line([this](std::string_view part) { output_.append(part); });
-        in_long_line_ = false;
-        begin_ = line_end;
-    }
-
     OutputBuffer& output_;
     Substitution& substitution_;
     std::size_t limit_;  // bounds the input held; the buffer's capacity is whole pages
-    std::size_t long_line_size_;
     ByteBuffer buffer_;
     std::size_t begin_ = 0;  // start of the line not yet complete
     std::size_t end_ = 0;
-    bool in_long_line_ = false;  // the buffer begins in the middle of a long line
 };
 
 }  // namespace
@@ -172,8 +140,8 @@ void OutputBuffer::write_all(std::string_view text) const {
 }
 
 void filter_stream(int input_fd, OutputBuffer& output, Substitution& substitution,
-                   std::size_t buffer_size, std::size_t long_line_size) {
-    LineReader(output, substitution, buffer_size, long_line_size).run(input_fd);
+                   std::size_t buffer_size) {
+    LineReader(output, substitution, buffer_size).run(input_fd);
 }
 
 }  // namespace vardel::fillwick

@@ -153,7 +153,19 @@ std::string substitute_by_patterns(std::string_view line, const VariableSources&
 }
 
 void SubstitutedText::grow(std::size_t n) {
-    pages_.reserve(std::max(size_ + n + SLACK, 2 * pages_.capacity()));
+    if (mode_ != Mode::hold && size_ + n + SLACK > bound_) {
+        if (mode_ == Mode::discard) {
+            overflowed_ = true;
+            size_ = discard_from_;
+        } else {
+            sink_->write(view());
+            size_ = 0;
+        }
+        if (n + SLACK <= pages_.capacity() - size_) return;
+    }
+    const std::size_t doubled = 2 * pages_.capacity();
+    pages_.reserve(
+        std::max(size_ + n + SLACK, mode_ == Mode::hold ? doubled : std::min(doubled, bound_)));
 }
 
 void Substitution::substitute(std::string_view text, SubstitutedText& out) {
@@ -168,28 +180,24 @@ void Substitution::substitute(std::string_view text, ByteBuffer& out) {
     out.append(scratch_.view());
 }
 
-void Substitution::begin_long_line() {
-    long_line_.emplace();
-    begin(*long_line_);
-}
-
-std::size_t Substitution::add_long_line_piece(std::string_view piece, bool last) {
-    // A reference holds no dollar sign but its first character: one that begins before the
-    // last dollar sign of the piece ends before it, or is no reference.
-    std::size_t taken = piece.size();
-    if (!last) {
-        const void* dollar = memrchr(piece.data(), '$', piece.size());
-        if (dollar != nullptr)
-            taken = static_cast<std::size_t>(static_cast<const char*>(dollar) - piece.data());
+void Substitution::substitute_bounded(std::string_view text, SubstitutedText& out, TextSink& sink,
+                                      std::size_t held) {
+    const std::size_t before = out.size();
+    out.discard_beyond(before, held);
+    try {
+        substitute(text, out);
+    } catch (const Failure&) {
+        out.truncate(before);
+        out.hold();
+        throw;
     }
-    scan(piece.substr(0, taken));
-    return taken;
-}
-
-void Substitution::finish_long_line(const std::function<void(std::string_view)>& write) {
-    end_line();
-    write(long_line_->view());
-    long_line_.reset();
+    // Every name of the text has a value now: the second pass cannot fail.
+    if (out.overflowed()) {
+        out.truncate(before);
+        out.spill_to(sink, held);
+        substitute(text, out);
+    }
+    out.hold();
 }
 
 void Substitution::begin(SubstitutedText& out) {

@@ -2,8 +2,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,10 +27,27 @@ std::string_view trim_value(std::string_view raw) noexcept;
 /// tested against. Throws Failure for the first name without a value that the passes meet.
 std::string substitute_by_patterns(std::string_view line, const VariableSources& sources);
 
+/// Where substituted text goes once it passes the size it may be held at (see SubstitutedText).
+class TextSink {
+public:
+    virtual void write(std::string_view text) = 0;
+
+protected:
+    TextSink() = default;
+    TextSink(const TextSink&) = default;
+    TextSink& operator=(const TextSink&) = default;
+    ~TextSink() = default;
+};
+
 /// Substituted text: bytes with a size, in pages of their own (see PageBuffer), with always at
 /// least SLACK bytes of room past the end. A short part then goes in with one copy of fixed
 /// size, whose cost does not depend on the part's length, rather than with a memcpy that
 /// branches on it.
+///
+/// It grows as text comes, unless bounded: discard_beyond() drops the text from a given size on
+/// once the whole would pass the bound, and remembers that it did; spill_to() writes the text
+/// held to a sink instead. Either way, the memory held stays near the bound, whatever the
+/// length of the text that goes through (a single part longer than the bound excepted).
 class SubstitutedText {
 public:
     static constexpr std::size_t SLACK = 64;
@@ -43,6 +60,26 @@ public:
     void clear() noexcept { size_ = 0; }
     /// Drops the bytes from `size` on; `size` must not exceed size().
     void truncate(std::size_t size) noexcept { size_ = size; }
+
+    /// Grows without bound: the default.
+    void hold() noexcept {
+        mode_ = Mode::hold;
+        sink_ = nullptr;
+    }
+    /// Past `bound` bytes, drops the text from `from` on; overflowed() then tells.
+    void discard_beyond(std::size_t from, std::size_t bound) noexcept {
+        mode_ = Mode::discard;
+        discard_from_ = from;
+        bound_ = bound;
+        overflowed_ = false;
+    }
+    /// Past `bound` bytes, writes the text held to `sink` and goes on empty.
+    void spill_to(TextSink& sink, std::size_t bound) noexcept {
+        mode_ = Mode::spill;
+        sink_ = &sink;
+        bound_ = bound;
+    }
+    bool overflowed() const noexcept { return overflowed_; }
 
     void append(std::string_view text) {
         char* const at = room(text.size());
@@ -61,10 +98,13 @@ public:
     }
 
 private:
+    enum class Mode : std::uint8_t { hold, discard, spill };
+
     /// From this size on the text asks for transparent huge pages.
     static constexpr std::size_t HUGE_PAGES_FROM = std::size_t{8} << 20;
 
-    /// Where `n` bytes go, with SLACK bytes of room after them. Throws std::bad_alloc.
+    /// Where `n` bytes go, with SLACK bytes of room after them. Throws std::bad_alloc, or what
+    /// the sink throws.
     char* room(std::size_t n) {
         if (n + SLACK > pages_.capacity() - size_) grow(n);
         return pages_.data() + size_;
@@ -73,6 +113,11 @@ private:
 
     PageBuffer pages_{HUGE_PAGES_FROM};
     std::size_t size_ = 0;
+    Mode mode_ = Mode::hold;
+    std::size_t bound_ = 0;
+    std::size_t discard_from_ = 0;
+    bool overflowed_ = false;
+    TextSink* sink_ = nullptr;
 };
 
 /// Replaces the variable references of a line: ${NAME} in the bracket pass, then $NAME in the
@@ -94,20 +139,12 @@ public:
     /// The same, for a result in a ByteBuffer; `out` is left as it was on failure.
     void substitute(std::string_view text, ByteBuffer& out);
 
-    /// A line too long to hold twice goes in pieces instead: begin_long_line(), then
-    /// add_long_line_piece() until the end of the line, then finish_long_line(). Together they
-    /// give what substitute() gives for the whole line, but hold only its result.
-    void begin_long_line();
-
-    /// Substitutes `piece`, the next part of the long line, up to where a reference might go on
-    /// in the next piece: up to its last dollar sign, or to its end when `last`. Returns how
-    /// many bytes it took; the rest must come again at the start of the next piece. Throws
-    /// Failure for a bracket reference without a value.
-    std::size_t add_long_line_piece(std::string_view piece, bool last);
-
-    /// Hands the long line's result to `write`. Throws Failure, before any call to `write`, when
-    /// a name of the line has no value.
-    void finish_long_line(const std::function<void(std::string_view)>& write);
+    /// substitute(), holding no more of the result in `out` than about `held` bytes: a longer
+    /// result is made twice, first only to look up every name (a failure then leaves `out` as
+    /// it was, and nothing written), then written to `sink` as it is made, after what `out`
+    /// held before. `out` holds the rest of the result at the end.
+    void substitute_bounded(std::string_view text, SubstitutedText& out, TextSink& sink,
+                            std::size_t held);
 
 private:
     void begin(SubstitutedText& out);
@@ -151,10 +188,8 @@ private:
     const VariableSources& sources_;
     /// The sources never change, so each name needs asking only once.
     ValueCache values_;
-    /// Where the result goes: the caller's text, long_line_ or scratch_.
+    /// Where the result goes: the caller's text or scratch_.
     SubstitutedText* out_ = nullptr;
-    /// A long line's result, mapped only while there is one.
-    std::optional<SubstitutedText> long_line_;
     /// The result for a caller that wants it in a ByteBuffer.
     SubstitutedText scratch_;
     /// A dollar sign of the bracket pass's result, and the name characters after it so far, that

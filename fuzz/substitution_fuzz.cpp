@@ -1,7 +1,8 @@
 // fillwick's substitution against a slow reference that follows the rules as they are written:
-// each line of the input, whole and in pieces (the path of very long lines), must give the
-// reference's text, or fail on the name the reference finds missing; the input as one block, as
-// the filter hands it over, must give the lines' texts joined, or fail when one of them does.
+// each line of the input, whole and through the path of long results (held up to a few bytes,
+// then looked up first and written as it goes), must give the reference's text, or fail on the
+// name the reference finds missing; the input as one block, as the filter hands it over, must
+// give the lines' texts joined, or fail when one of them does.
 //
 // Input: the text, then optionally a NUL byte and entries of the full env file separated by NUL
 // bytes, "NAME=value" (or "NAME" alone: declared without a value). They come on top of fixed
@@ -190,27 +191,28 @@ Outcome substituted(Substitution& substitution, std::string_view text) {
     return {false, std::string(out.view())};
 }
 
-/// The line fed to the long-line path in pieces of `piece_size` bytes.
-Outcome substituted_in_pieces(Substitution& substitution, std::string_view line,
-                              std::size_t piece_size) {
-    std::string result;
+/// A sink that keeps what it is given.
+class Collected final : public TextSink {
+public:
+    void write(std::string_view text) override { text_.append(text); }
+    std::string& text() { return text_; }
+
+private:
+    std::string text_;
+};
+
+/// The line substituted with at most about `held` bytes of its result held.
+Outcome substituted_bounded(Substitution& substitution, std::string_view line, std::size_t held) {
+    Collected sink;
+    SubstitutedText out;
     try {
-        substitution.begin_long_line();
-        std::string piece;
-        while (!line.empty()) {
-            const std::size_t n = std::min(piece_size, line.size());
-            piece.append(line.substr(0, n));
-            line.remove_prefix(n);
-            piece.erase(0, substitution.add_long_line_piece(piece, line.empty()));
-        }
-        if (!piece.empty()) std::abort();
-        substitution.finish_long_line([&result](std::string_view part) { result += part; });
+        substitution.substitute_bounded(line, out, sink, held);
     } catch (const Failure& failure) {
         // Every name is looked up before anything is written.
-        if (!result.empty()) std::abort();
+        if (!sink.text().empty()) std::abort();
         return {true, failure.what()};
     }
-    return {false, result};
+    return {false, sink.text().append(out.view())};
 }
 
 /// The NUL-separated entries of `text`; later entries win.
@@ -240,7 +242,7 @@ VariableSources sources_with(const Entries& entries) {
 
 /// Checks the text line by line against the reference, and as one block.
 void check(std::string_view text, const ReferenceSources& reference, Substitution& substitution,
-           std::size_t piece_size) {
+           std::size_t held) {
     std::string joined;
     bool some_line_failed = false;
     for (std::string_view rest = text; !rest.empty();) {
@@ -251,7 +253,7 @@ void check(std::string_view text, const ReferenceSources& reference, Substitutio
 
         const Outcome wanted = expected(line, reference);
         if (substituted(substitution, line) != wanted) std::abort();
-        if (substituted_in_pieces(substitution, line, piece_size) != wanted) std::abort();
+        if (substituted_bounded(substitution, line, held) != wanted) std::abort();
         some_line_failed = some_line_failed || wanted.failed;
         joined += wanted.text;
     }
@@ -265,7 +267,7 @@ void check(std::string_view text, const ReferenceSources& reference, Substitutio
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
-    const std::size_t piece_size = size == 0 ? 1 : 1 + data[0] % 16;
+    const std::size_t held = size == 0 ? 1 : 1 + data[0] % 16;
     const std::size_t nul = text.find('\0');
     if (nul == std::string_view::npos) {
         // The fixed sources never change, so their substitution (and its cache of values)
@@ -273,12 +275,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         static const Entries none;
         static const VariableSources fixed = sources_with(none);
         static Substitution substitution(fixed);
-        check(text, ReferenceSources{none}, substitution, piece_size);
+        check(text, ReferenceSources{none}, substitution, held);
         return 0;
     }
     const Entries entries = input_entries(text.substr(nul + 1));
     const VariableSources sources = sources_with(entries);
     Substitution substitution(sources);
-    check(text.substr(0, nul), ReferenceSources{entries}, substitution, piece_size);
+    check(text.substr(0, nul), ReferenceSources{entries}, substitution, held);
     return 0;
 }

@@ -69,6 +69,9 @@ struct Node {
     /// Anchored, or inside an anchored value: the only nodes that aliases can reach, and so the
     /// only ones that a step can copy more than once.
     bool anchored = false;
+    /// Reached under `mnemonic` or `secretKey`, directly or through an alias: wherever else the
+    /// node appears (a value, a key, a path), diagnostics describe it by its kind alone.
+    bool secret = false;
     mpz_class integer;
     double floating = 0.0;
     std::string_view text;       ///< string value; source text of scalars (the Document's)
@@ -78,6 +81,7 @@ struct Node {
 };
 
 class NodeStore;
+class AliasBudget;
 
 /// The parsed configuration file. Read-only after loading. It owns all its nodes: the nodes
 /// and pointers that it hands out are valid while the Document lives, and moving it keeps them
@@ -106,6 +110,10 @@ public:
     /// is not a mapping.
     const Node* find(std::string_view key) const;
 
+    /// What the copies of this run have repeated through aliases so far. Every value that a run
+    /// copies comes from its one configuration, so the budget lives here, shared by every step.
+    AliasBudget& alias_budget() const noexcept { return *budget_; }
+
     /// The value of a top-level key that a step needs. Throws Failure naming the key when absent.
     const Node& need(std::string_view key) const;
 
@@ -123,6 +131,7 @@ private:
     Document(std::unique_ptr<NodeStore> store, const Node* root, std::string origin);
 
     std::unique_ptr<NodeStore> store_;
+    std::unique_ptr<AliasBudget> budget_;
     const Node* root_;
     std::string origin_;
 };
@@ -143,8 +152,9 @@ std::string text_form(const Node& value, std::string_view where);
 
 /// What the copies of configuration values into one document may repeat through aliases. An
 /// alias costs a few bytes of the file but repeats its whole value wherever it is copied, so an
-/// alias bomb costs nothing to load but could fill the memory when copied. A step shares one
-/// budget among all its copies, so that repeats add up across its entries.
+/// alias bomb costs nothing to load but could fill the memory when copied. A run shares one
+/// budget (Document::alias_budget) among all its copies, so that repeats add up across its
+/// entries and its steps.
 class AliasBudget {
 public:
     /// Records that `node` (a value or a key, not its content) is copied into the document.
@@ -173,8 +183,6 @@ inline constexpr std::size_t MAX_ALIAS_COPY_BYTES = std::size_t{64} << 20;
 /// MAX_COPY_DEPTH, and repeats through aliases beyond `budget`. Its diagnostics give positions
 /// and kinds, never content, so it copies secrets too.
 json::Value verbatim_copy(const Node& value, std::string_view where, AliasBudget& budget);
-/// Verbatim copy with a budget of its own.
-json::Value verbatim_copy(const Node& value, std::string_view where);
 inline constexpr std::size_t MAX_COPY_DEPTH = 1000;
 
 /// The JSON object key for a configuration value (string, integer, float, boolean or null).
@@ -182,7 +190,7 @@ inline constexpr std::size_t MAX_COPY_DEPTH = 1000;
 json::Key json_key(const Node& value, std::string_view where);
 
 /// A short one-line form of a value for diagnostics: text quoted and cut short, numbers as
-/// written, "null", "a sequence", "a mapping". Never for a value inside a secret: see is_secret.
+/// written, "null", "a sequence", "a mapping". A secret node is described by kind_form alone.
 std::string diagnostic_form(const Node& value);
 
 /// True for the keys whose values are secrets: `mnemonic` and an account's `secretKey`. No

@@ -16,6 +16,7 @@
 
 #include "core/config/config.hpp"
 #include "core/config/config_text.hpp"
+#include "core/config/mapping_keys.hpp"
 #include "core/config/yaml_scalars.hpp"
 #include "core/failure.hpp"
 #include "core/file_text.hpp"
@@ -124,85 +125,6 @@ Mark tag_mark(std::string_view text, const yaml_mark_t& start) {
     return i < text.size() ? mark_at(text, i) : mark_of(start);
 }
 
-// Keys are the same when they would make the same JSON key: same kind, same value (16 and 0x10
-// are one integer, .nan and .NaN one float, 0.0 and -0.0 two). Sequences and mappings are never
-// the same key: they cannot be JSON keys.
-bool same_key(const Node& a, const Node& b) noexcept {
-    if (a.kind != b.kind) return false;
-    switch (a.kind) {
-        case Kind::null:
-            return true;
-        case Kind::boolean:
-            return a.boolean == b.boolean;
-        case Kind::integer:
-            return a.integer == b.integer;
-        case Kind::floating:
-            if (std::isnan(a.floating)) return std::isnan(b.floating);
-            return a.floating == b.floating && std::signbit(a.floating) == std::signbit(b.floating);
-        case Kind::string:
-            return a.text == b.text;
-        case Kind::sequence:
-        case Kind::mapping:
-            return false;
-    }
-    return false;
-}
-
-std::size_t key_hash(const Node& key) noexcept {
-    switch (key.kind) {
-        case Kind::boolean:
-            return key.boolean;
-        case Kind::integer:
-            return static_cast<std::size_t>(mpz_getlimbn(key.integer.get_mpz_t(), 0)) ^
-                   static_cast<std::size_t>(mpz_sgn(key.integer.get_mpz_t()) + 1);
-        case Kind::floating:
-            return std::isnan(key.floating) ? 0 : std::hash<double>()(key.floating);
-        case Kind::string:
-            return std::hash<std::string_view>()(key.text);
-        default:
-            return 0;
-    }
-}
-
-// The keys of one long mapping by value: open addressing over the members' positions, so a key
-// costs one hash and no memory of its own (a listed-accounts mapping may hold many thousands).
-class KeyIndex {
-public:
-    /// The position among `members` of a key that is the same as `key`; when there is none,
-    /// records `key` as the key at `position` (the count of `members`: its value is still to
-    /// come).
-    std::optional<std::size_t> find_or_add(const Member* members, const Node& key,
-                                           std::size_t position) {
-        if (2 * (position + 1) > slots_.size()) grow(members, position);
-        const std::size_t mask = slots_.size() - 1;
-        for (std::size_t slot = key_hash(key) & mask;; slot = (slot + 1) & mask) {
-            if (slots_[slot] == 0) {
-                slots_[slot] = position + 1;
-                return std::nullopt;
-            }
-            if (same_key(*members[slots_[slot] - 1].key, key)) return slots_[slot] - 1;
-        }
-    }
-
-private:
-    // At most half the slots are taken, so every search ends soon at a free one.
-    void grow(const Member* members, std::size_t recorded) {
-        std::size_t size = 64;
-        while (size < 4 * (recorded + 1))
-            size *= 2;
-        slots_.assign(size, 0);
-        const std::size_t mask = size - 1;
-        for (std::size_t position = 0; position < recorded; ++position) {
-            std::size_t slot = key_hash(*members[position].key) & mask;
-            while (slots_[slot] != 0)
-                slot = (slot + 1) & mask;
-            slots_[slot] = position + 1;
-        }
-    }
-
-    std::vector<std::size_t> slots_;  ///< a member's position + 1; 0 for a free slot
-};
-
 // Turns the events of one YAML document into Nodes. Every node lives in one store owned by the
 // Document; the pointers between nodes do not own, so an alias to an enclosing node (a value
 // that contains itself) makes no ownership cycle. Nesting is bounded while reading, so no later
@@ -214,33 +136,52 @@ public:
 
     void add(const yaml_event_t& event);
 
-    /// The root node; a null node when the stream held no document.
+    /// The root node; a null node when the stream held no document. Throws the repeated key
+    /// found while reading, if any.
     const Node* finish();
+
+    /// Throws the repeated key found so far, if any: it stands before any later failure in the
+    /// file. `complete` tells whether the whole file has been read, and so every secret is known.
+    void report_repeated_key(bool complete) const;
 
 private:
     struct Open {
         Node* node = nullptr;
-        std::size_t start = 0;           ///< where its items or members begin on their stack
-        const Node* key = nullptr;       ///< a mapping's key that awaits its value
-        const Node* last_key = nullptr;  ///< the key of the mapping's latest member
+        std::size_t start = 0;  ///< where its items or members begin on their stack
+        Node* key = nullptr;    ///< a mapping's key that awaits its value
+        Mark key_mark;
+        /// The mapping's keys so far, with their hashes and places.
+        std::vector<const Node*> keys;
+        std::vector<std::uint64_t> key_hashes;
         std::vector<Mark> key_marks;
-        /// Index of the keys by value, made once a mapping is too long to search key by key.
+        /// Index of the keys by hash, made once a mapping is too long to search key by key.
         std::unique_ptr<KeyIndex> index;
     };
 
+    /// The first key that a mapping repeats. The failure waits for the end of the file, so that
+    /// a value later found under a secret key is still not shown.
+    struct RepeatedKey {
+        const Node* key = nullptr;
+        Mark mark;
+        Mark earlier;
+    };
+
     Tag tag_of(const yaml_char_t* tag, const yaml_mark_t& start);
-    Node& new_node(Kind kind, Mark mark, const yaml_char_t* anchor);
+    Node& new_node(Kind kind, Mark mark, const yaml_char_t* anchor, const yaml_mark_t& start);
     void add_scalar(const yaml_event_t& event);
     void type_scalar(Node& node, Tag tag, std::string_view tag_text, bool plain);
     void open_collection(Kind kind, const yaml_char_t* anchor, const yaml_char_t* tag,
                          const yaml_mark_t& start);
     void close_collection();
     void add_alias(const yaml_event_t& event);
-    void remember_anchor(const yaml_char_t* anchor, const Node& node);
-    void place(const Node& node, Mark mark);
+    void check_name_end(std::size_t sigil_at, std::string_view name, std::string_view what) const;
+    void remember_anchor(const yaml_char_t* anchor, Node& node);
+    void place(Node& node, Mark mark);
     void check_repeated_key(Open& open, const Node& key, Mark mark);
-    bool inside_secret() const noexcept;
+    bool is_open(const Node& node) const noexcept;
+    std::size_t offset_of(std::size_t index) noexcept;
     [[noreturn]] void fail(Mark mark, const std::string& message) const {
+        report_repeated_key(false);
         throw Failure(mark_prefix(origin_, mark) + message);
     }
 
@@ -252,10 +193,41 @@ private:
     // it: a node gets its entries in one piece when it is complete.
     std::vector<const Node*> items_;
     std::vector<Member> members_;
-    std::unordered_map<std::string, const Node*> anchors_;
+    std::unordered_map<std::string, Node*> anchors_;
+    KeyIdentity keys_;
+    std::optional<RepeatedKey> repeated_;
     const Node* root_ = nullptr;
     int documents_ = 0;
+    /// A character index of libyaml's and its byte offset, where offset_of goes on from.
+    std::size_t cursor_index_ = 0;
+    std::size_t cursor_offset_ = 0;
 };
+
+// The characters that end an anchor or alias name in YAML 1.2: blanks, line breaks and the flow
+// indicators. libyaml ends a name at any character but letters, digits, '_' and '-', so where
+// another follows directly, the two read different names (and "&b:1000ETH" a different value).
+bool ends_name(char c) noexcept {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ',' || c == '[' || c == ']' ||
+           c == '{' || c == '}';
+}
+
+// Marks `node` and everything inside it as secret. Every node belongs to the store that the
+// builder fills, which holds them mutable; the tree links them as const.
+void mark_secret(Node& node) {
+    std::vector<Node*> todo{&node};
+    while (!todo.empty()) {
+        Node* next = todo.back();
+        todo.pop_back();
+        if (next->secret) continue;
+        next->secret = true;
+        for (const Node* item : next->items)
+            todo.push_back(const_cast<Node*>(item));
+        for (const Member& member : next->members) {
+            todo.push_back(const_cast<Node*>(member.key));
+            todo.push_back(const_cast<Node*>(member.value));
+        }
+    }
+}
 
 Tag TreeBuilder::tag_of(const yaml_char_t* tag, const yaml_mark_t& start) {
     if (tag == nullptr) return Tag::none;
@@ -274,18 +246,64 @@ Tag TreeBuilder::tag_of(const yaml_char_t* tag, const yaml_mark_t& start) {
     fail(tag_mark(text_, start), "unsupported tag " + written_tag(name));
 }
 
-Node& TreeBuilder::new_node(Kind kind, Mark mark, const yaml_char_t* anchor) {
+Node& TreeBuilder::new_node(Kind kind, Mark mark, const yaml_char_t* anchor,
+                            const yaml_mark_t& start) {
+    if (anchor != nullptr) {
+        // The node's properties begin at its start: a tag, then the anchor, or the anchor.
+        std::size_t i = offset_of(start.index);
+        if (i < text_.size() && text_[i] == '!') {
+            while (i < text_.size() && !ends_name(text_[i]))
+                ++i;
+            bool comment = false;
+            for (; i < text_.size() && (comment || text_[i] != '&'); ++i) {
+                if (text_[i] == '\n' || text_[i] == '\r')
+                    comment = false;
+                else if (text_[i] == '#')
+                    comment = true;
+            }
+        }
+        check_name_end(i, text_of(anchor), "anchor");
+    }
     Node& node = store_.add();
     node.kind = kind;
     node.mark = mark;
-    node.anchored = anchor != nullptr || (!open_.empty() && open_.back().node->anchored);
+    const Node* parent = open_.empty() ? nullptr : open_.back().node;
+    node.anchored = anchor != nullptr || (parent != nullptr && parent->anchored);
+    node.secret = parent != nullptr && parent->secret;
     return node;
+}
+
+void TreeBuilder::check_name_end(std::size_t sigil_at, std::string_view name,
+                                 std::string_view what) const {
+    if (sigil_at >= text_.size()) return;
+    const std::size_t after = sigil_at + 1 + name.size();
+    if (after >= text_.size() || ends_name(text_[after])) return;
+    const char c = text_[after];
+    std::string message = "the ";
+    message.append(what).append(" name ").append(1, text_[sigil_at]).append(name);
+    message.append(" is followed directly by ");
+    if (c > ' ' && c < 0x7F)
+        message.append(1, '\'').append(1, c).append(1, '\'');
+    else
+        message.append("a character");
+    message.append(
+        ", which YAML 1.2 reads as part of the name; names here hold letters, digits, '_' and "
+        "'-' and end before a space");
+    fail(mark_at(text_, after), message);
 }
 
 void TreeBuilder::add(const yaml_event_t& event) {
     switch (event.type) {
         case YAML_DOCUMENT_START_EVENT:
             if (++documents_ > 1) fail(mark_of(event.start_mark), "more than one document");
+            if (const auto* version = event.data.document_start.version_directive;
+                version != nullptr && (version->major != 1 || version->minor != 2)) {
+                fail(mark_of(event.start_mark),
+                     "%YAML " + std::to_string(version->major) + "." +
+                         std::to_string(version->minor) +
+                         " is not read: this reader types scalars by YAML 1.2 (where 010 is ten "
+                         "and yes is text); write %YAML 1.2 or no directive");
+            }
             return;
         case YAML_SCALAR_EVENT:
             return add_scalar(event);
@@ -311,7 +329,7 @@ void TreeBuilder::add_scalar(const yaml_event_t& event) {
     const Tag tag = tag_of(scalar.tag, event.start_mark);
     if (tag == Tag::map || tag == Tag::seq)
         fail(mark, "tag " + written_tag(text_of(scalar.tag)) + " does not fit a scalar");
-    Node& node = new_node(Kind::string, mark, scalar.anchor);
+    Node& node = new_node(Kind::string, mark, scalar.anchor, event.start_mark);
     node.text =
         store_.keep(std::string_view(reinterpret_cast<const char*>(scalar.value), scalar.length));
     type_scalar(node, tag, text_of(scalar.tag), scalar.style == YAML_PLAIN_SCALAR_STYLE);
@@ -353,7 +371,7 @@ void TreeBuilder::open_collection(Kind kind, const yaml_char_t* anchor, const ya
         fail(mark, "tag " + written_tag(text_of(tag_text)) + " does not fit a " +
                        (kind == Kind::mapping ? "mapping" : "sequence"));
     }
-    Node& node = new_node(kind, mark, anchor);
+    Node& node = new_node(kind, mark, anchor, start);
     // Registered before its content, so an alias inside may refer to the node itself.
     remember_anchor(anchor, node);
     place(node, mark);
@@ -362,84 +380,143 @@ void TreeBuilder::open_collection(Kind kind, const yaml_char_t* anchor, const ya
     open.start = kind == Kind::mapping ? members_.size() : items_.size();
 }
 
+// A collection that is a mapping's key is compared with the mapping's other keys once it is
+// complete.
 void TreeBuilder::close_collection() {
     Open& open = open_.back();
-    if (open.node->kind == Kind::mapping) {
-        open.node->members =
-            store_.keep(members_.data() + open.start, members_.size() - open.start);
+    Node& closed = *open.node;
+    if (closed.kind == Kind::mapping) {
+        closed.members = store_.keep(members_.data() + open.start, members_.size() - open.start);
         members_.resize(open.start);
     } else {
-        open.node->items = store_.keep(items_.data() + open.start, items_.size() - open.start);
+        closed.items = store_.keep(items_.data() + open.start, items_.size() - open.start);
         items_.resize(open.start);
     }
+    // A collection made secret while open (an alias to it placed under a secret key) passes its
+    // secrecy on to what it held by then, now that its entries are in place.
+    if (closed.secret) {
+        for (const Node* item : closed.items)
+            mark_secret(const_cast<Node&>(*item));
+        for (const Member& member : closed.members) {
+            mark_secret(const_cast<Node&>(*member.key));
+            mark_secret(const_cast<Node&>(*member.value));
+        }
+    }
     open_.pop_back();
+    if (open_.empty()) return;
+    Open& parent = open_.back();
+    if (parent.node->kind == Kind::mapping && parent.key == &closed)
+        check_repeated_key(parent, closed, parent.key_mark);
 }
 
 void TreeBuilder::add_alias(const yaml_event_t& event) {
     const Mark mark = mark_of(event.start_mark);
     const std::string name(text_of(event.data.alias.anchor));
+    check_name_end(offset_of(event.start_mark.index), name, "alias");
     const auto found = anchors_.find(name);
     if (found == anchors_.end()) fail(mark, "unknown alias *" + name);
     place(*found->second, mark);
+    // An alias is complete: as a key, it is compared at once.
+    const Node& node = *found->second;
+    if (!open_.empty() && open_.back().key == &node && open_.back().node->kind == Kind::mapping &&
+        (node.kind == Kind::sequence || node.kind == Kind::mapping))
+        check_repeated_key(open_.back(), *found->second, mark);
 }
 
-void TreeBuilder::remember_anchor(const yaml_char_t* anchor, const Node& node) {
+void TreeBuilder::remember_anchor(const yaml_char_t* anchor, Node& node) {
     if (anchor != nullptr) anchors_[std::string(text_of(anchor))] = &node;
 }
 
-void TreeBuilder::place(const Node& node, Mark mark) {
+// A node placed under a secret key, or inside a secret, is secret, and so is all it holds,
+// wherever else an alias places it.
+void TreeBuilder::place(Node& node, Mark mark) {
     if (open_.empty()) {
         root_ = &node;
         return;
     }
     Open& open = open_.back();
+    const bool under_secret_key =
+        open.key != nullptr && open.key->kind == Kind::string && is_secret(open.key->text);
+    if (open.node->secret || under_secret_key) mark_secret(node);
     if (open.node->kind == Kind::sequence) {
         items_.push_back(&node);
     } else if (open.key == nullptr) {
-        check_repeated_key(open, node, mark);
         open.key = &node;
+        open.key_mark = mark;
+        if (node.kind != Kind::sequence && node.kind != Kind::mapping)
+            check_repeated_key(open, node, mark);
     } else {
         members_.push_back(Member{open.key, &node});
-        open.last_key = std::exchange(open.key, nullptr);
+        open.key = nullptr;
     }
 }
 
 void TreeBuilder::check_repeated_key(Open& open, const Node& key, Mark mark) {
     constexpr std::size_t SEARCHED_KEYS = 16;
-    const Member* const members = members_.data() + open.start;
-    const std::size_t count = members_.size() - open.start;
+    // Only the first repeat is reported; the rest of the file is read for its secrets alone.
+    if (repeated_) return;
+    const std::uint64_t hash = keys_.hash(
+        key, [this](const Node& node) { return is_open(node); }, mark_prefix(origin_, mark));
+    const std::size_t position = open.keys.size();
+    open.keys.push_back(&key);
+    open.key_hashes.push_back(hash);
+    open.key_marks.push_back(mark);
+    if (position == SEARCHED_KEYS) {
+        open.index = std::make_unique<KeyIndex>();
+        for (std::size_t i = 0; i < position; ++i)
+            open.index->find_or_add(open.keys, open.key_hashes, *open.keys[i], open.key_hashes[i],
+                                    i, keys_);
+    }
     std::optional<std::size_t> first;
     if (open.index != nullptr) {
-        first = open.index->find_or_add(members, key, count);
+        first = open.index->find_or_add(open.keys, open.key_hashes, key, hash, position, keys_);
     } else {
-        for (std::size_t i = 0; i < count && !first; ++i)
-            if (same_key(*members[i].key, key)) first = i;
-        if (count >= SEARCHED_KEYS && !first) {
-            open.index = std::make_unique<KeyIndex>();
-            open.index->find_or_add(members, key, count);
-        }
+        for (std::size_t i = 0; i < position && !first; ++i)
+            if (open.key_hashes[i] == hash && keys_.same(*open.keys[i], key)) first = i;
     }
-    if (first) {
-        const Mark earlier = open.key_marks[*first];
-        const std::string shown = inside_secret() ? kind_form(key) : diagnostic_form(key);
-        fail(mark, "repeated key " + shown + " (first at line " + std::to_string(earlier.line) +
-                       ", column " + std::to_string(earlier.column) + ")");
-    }
-    open.key_marks.push_back(mark);
+    if (first) repeated_ = RepeatedKey{&key, mark, open.key_marks[*first]};
 }
 
-// True while the value of a secret key is being read: its keys are parts of the secret too.
-// An enclosing mapping's last member is the one whose value is open.
-bool TreeBuilder::inside_secret() const noexcept {
-    for (std::size_t i = 0; i + 1 < open_.size(); ++i) {
-        const Node* key = open_[i].last_key;
-        if (key != nullptr && key->kind == Kind::string && is_secret(key->text)) return true;
+// byte_offset() for the events' marks, which come in order: each walk goes on from the last,
+// so that the marks of a whole file cost one pass over it.
+std::size_t TreeBuilder::offset_of(std::size_t index) noexcept {
+    if (index < cursor_index_ || cursor_index_ == 0) {
+        cursor_index_ = 0;
+        cursor_offset_ = byte_offset(text_, 0);
     }
+    std::size_t i = cursor_offset_;
+    for (std::size_t n = index - cursor_index_; i < text_.size(); ++i) {
+        if ((static_cast<unsigned char>(text_[i]) & 0xc0) == 0x80) continue;
+        if (n == 0) break;
+        --n;
+    }
+    cursor_index_ = index;
+    cursor_offset_ = i;
+    return i;
+}
+
+bool TreeBuilder::is_open(const Node& node) const noexcept {
+    for (const Open& open : open_)
+        if (open.node == &node) return true;
     return false;
 }
 
+void TreeBuilder::report_repeated_key(bool complete) const {
+    if (!repeated_) return;
+    const Node& key = *repeated_->key;
+    // Before the end of the file, an anchored key may yet turn out to be a secret.
+    const std::string shown = !complete && key.anchored ? kind_form(key) : diagnostic_form(key);
+    throw Failure(mark_prefix(origin_, repeated_->mark) + "repeated key " + shown +
+                  " (first at line " + std::to_string(repeated_->earlier.line) + ", column " +
+                  std::to_string(repeated_->earlier.column) + ")");
+}
+
 const Node* TreeBuilder::finish() {
-    if (root_ == nullptr) root_ = &new_node(Kind::null, Mark{1, 1}, nullptr);
+    report_repeated_key(true);
+    if (root_ == nullptr) {
+        const yaml_mark_t start{};
+        root_ = &new_node(Kind::null, Mark{1, 1}, nullptr, start);
+    }
     return root_;
 }
 
@@ -512,7 +589,10 @@ void EventParser::fail_syntax() const {
         throw Failure(mark_prefix(origin_, mark) + "more than one document");
     const std::size_t at = byte_offset(text_, parser_.problem_mark.index);
     if (parser_.error == YAML_SCANNER_ERROR && at < text_.size() && text_[at] == '\t')
-        throw Failure(mark_prefix(origin_, mark) + "a tab cannot start a token here; use spaces");
+        throw Failure(mark_prefix(origin_, mark) +
+                      "a tab cannot stand here: the parser wants spaces after "
+                      "an indicator and to indent a block scalar; "
+                      "replace the tab by spaces");
     std::string message = mark_prefix(origin_, mark) + problem;
     if (parser_.context != nullptr) {
         const Mark context = mark_of(parser_.context_mark);
@@ -529,7 +609,7 @@ void EventParser::fail_syntax() const {
 }  // namespace
 
 Document Document::load_file(const std::string& path) {
-    return parse(read_whole_file(path), path);
+    return parse(read_whole_file(path, MAX_CONFIG_FILE_SIZE), path);
 }
 
 Document Document::parse(std::string_view text, std::string origin) {
@@ -541,7 +621,12 @@ Document Document::parse(std::string_view text, std::string origin) {
         TreeBuilder builder(*store, text, origin);
         for (;;) {
             Event event;
-            parser.next(event);
+            try {
+                parser.next(event);
+            } catch (const Failure&) {
+                builder.report_repeated_key(false);
+                throw;
+            }
             if (event->type == YAML_STREAM_END_EVENT) break;
             builder.add(*event);
         }
@@ -551,7 +636,10 @@ Document Document::parse(std::string_view text, std::string origin) {
 }
 
 Document::Document(std::unique_ptr<NodeStore> store, const Node* root, std::string origin)
-    : store_(std::move(store)), root_(root), origin_(std::move(origin)) {}
+    : store_(std::move(store)),
+      budget_(std::make_unique<AliasBudget>()),
+      root_(root),
+      origin_(std::move(origin)) {}
 Document::Document(Document&&) noexcept = default;
 Document& Document::operator=(Document&&) noexcept = default;
 Document::~Document() = default;

@@ -203,11 +203,6 @@ json::Value verbatim_copy(const Node& value, std::string_view where, AliasBudget
     return VerbatimCopier(where, budget).copy(value);
 }
 
-json::Value verbatim_copy(const Node& value, std::string_view where) {
-    AliasBudget budget;
-    return verbatim_copy(value, where, budget);
-}
-
 json::Key json_key(const Node& value, std::string_view where) {
     using KeyKind = json::Key::Kind;
     switch (value.kind) {
@@ -229,6 +224,7 @@ json::Key json_key(const Node& value, std::string_view where) {
 }
 
 std::string diagnostic_form(const Node& value) {
+    if (value.secret) return kind_form(value);
     switch (value.kind) {
         case Kind::null:
             return "null";

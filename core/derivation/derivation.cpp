@@ -88,12 +88,12 @@ KeyTree::KeyTree(std::string_view mnemonic, std::string_view passphrase, std::st
 
 KeyTree::~KeyTree() = default;
 
-std::string KeyTree::address(std::string_view path, std::string_view where) {
+std::string KeyTree::address(std::string_view path, std::string_view where, bool secret_path) {
     const std::string prefix = where.empty() ? std::string() : std::string(where) + ": ";
+    const std::string shown = secret_path ? "(a secret)" : quoted(path);
     std::string problem;
     const auto indexes = parse_path(path, problem);
-    if (!indexes)
-        throw Failure(prefix + "derivation path " + quoted(path) + " is malformed: " + problem);
+    if (!indexes) throw Failure(prefix + "derivation path " + shown + " is malformed: " + problem);
 
     // Keep the cached parents this path shares with the last one; derive the rest.
     auto& chain = impl_->chain;
@@ -104,7 +104,7 @@ std::string KeyTree::address(std::string_view path, std::string_view where) {
     chain.erase(chain.begin() + static_cast<std::ptrdiff_t>(depth), chain.end());
 
     const auto unusable = [&] {
-        return Failure(prefix + "derivation path " + quoted(path) + " gives no valid key");
+        return Failure(prefix + "derivation path " + shown + " gives no valid key");
     };
     for (; depth <= parents; ++depth) {
         const std::uint32_t index = (*indexes)[depth - 1];

@@ -28,8 +28,9 @@ public:
     /// The address at `path` (for example m/44'/60'/0'/0/0) as "0x" and 40 hex digits in
     /// EIP-55 mixed case. Paths are "m" and "/"-separated decimal indexes below 2^31, each
     /// hardened by a following ' (or h). Throws vardel::Failure naming the path when it is
-    /// malformed; a non-empty `where` begins the message.
-    std::string address(std::string_view path, std::string_view where = {});
+    /// malformed (by "(a secret)" when `secret_path`); a non-empty `where` begins the message.
+    std::string address(std::string_view path, std::string_view where = {},
+                        bool secret_path = false);
 
 private:
     struct Impl;

@@ -55,11 +55,11 @@ json::Value balance_value(const config::Node& balance, std::string_view where,
 }
 
 /// Writes over `out` "key.name" for a member of the mapping `key`, or just "key" when the name
-/// is not a scalar.
+/// is not a scalar or is a secret.
 void member_label(std::string& out, std::string_view key, const config::Node& name) {
     const bool scalar = name.kind != config::Kind::sequence && name.kind != config::Kind::mapping;
     out.assign(key);
-    if (scalar) out.append(".").append(name.text);
+    if (scalar && !name.secret) out.append(".").append(name.text);
 }
 
 /// Sets `accounts[addr]` to the account built from `account`: a balance text, or a mapping
@@ -117,7 +117,7 @@ void add_premine_accounts(json::Object& accounts, const config::Document& config
                       config::kind_form(mnemonic));
     derivation::KeyTree tree(mnemonic.text, "", mnemonic_where);
 
-    config::AliasBudget budget;
+    config::AliasBudget& budget = config.alias_budget();
     std::string label;
     for (const auto& [path, balance] : premine.members) {
         const std::string path_where = config.locate("el_premine", *path);
@@ -125,7 +125,7 @@ void add_premine_accounts(json::Object& accounts, const config::Document& config
             throw Failure(path_where +
                           ": a derivation path must be text such as m/44'/60'/0'/0/0, not " +
                           config::diagnostic_form(*path));
-        const std::string address = tree.address(path->text, path_where);
+        const std::string address = tree.address(path->text, path_where, path->secret);
         member_label(label, "el_premine", *path);
         std::string expanded = balance_text(*balance, config.locate(label, *balance), budget);
         accounts.set(json::Key(address), balance_only_account(expanded));
@@ -133,7 +133,7 @@ void add_premine_accounts(json::Object& accounts, const config::Document& config
 }
 
 void add_listed_accounts(json::Object& accounts, const config::Document& config) {
-    config::AliasBudget budget;
+    config::AliasBudget& budget = config.alias_budget();
     // One label and one place written over for every entry: a list may hold many thousands.
     std::string label;
     std::string where;

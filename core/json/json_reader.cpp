@@ -355,6 +355,7 @@ Document read_document(const std::string& path) {
     const bool known = ::fstat(file.get(), &info) == 0;
     if (known && S_ISDIR(info.st_mode)) throw Failure(path + ": cannot read: is a directory");
     const std::size_t expected = static_cast<std::size_t>(std::max<off_t>(info.st_size, 0));
+    if (expected > MAX_GENESIS_FILE_SIZE) fail_too_large(path, MAX_GENESIS_FILE_SIZE);
     auto storage = std::make_unique<Document::Storage>(expected);
     // A regular file is mapped rather than copied: the document views the file (see
     // FileMapping for a file that changes during the run). Pipes, and any file the system
@@ -370,7 +371,10 @@ Document read_document(const std::string& path) {
     text.make_ready(expected + 1 + PADDING);
     std::size_t size = 0;
     for (;;) {
-        if (size + PADDING == text.limit()) text.make_ready(2 * text.limit());
+        // A pipe or a device is counted while it is read; one byte past the limit shows more.
+        if (size > MAX_GENESIS_FILE_SIZE) fail_too_large(path, MAX_GENESIS_FILE_SIZE);
+        if (size + PADDING == text.limit())
+            text.make_ready(std::min(2 * text.limit(), MAX_GENESIS_FILE_SIZE + 1 + PADDING));
         const ssize_t n = ::read(file.get(), text.data() + size, text.limit() - PADDING - size);
         if (n == 0) break;
         if (n < 0) {

@@ -61,7 +61,7 @@ json::Object params(const mpz_class& chain_id, const config::Document& config) {
 std::string genesis_timestamp(const config::Document& config) {
     const config::Node& value = config.need("genesis_timestamp");
     const std::string where = config.locate("genesis_timestamp", value);
-    return json::hex_quantity(config::verbatim_copy(value, where), where);
+    return json::hex_quantity(config::verbatim_copy(value, where, config.alias_budget()), where);
 }
 
 json::Object genesis_header(const config::Document& config) {

@@ -37,7 +37,8 @@ json::Value configured_verbatim(json::Value copy, std::string_view /*where*/) {
 
 json::Value deposit_contract_address(const config::Document& config) {
     const config::Node& deposit = config.need("deposit_contract_address");
-    return config::verbatim_copy(deposit, config.locate("deposit_contract_address", deposit));
+    return config::verbatim_copy(deposit, config.locate("deposit_contract_address", deposit),
+                                 config.alias_budget());
 }
 
 json::Object account_table(const config::Document& config) {

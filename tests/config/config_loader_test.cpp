@@ -217,8 +217,48 @@ TEST(ConfigDocuments, RepeatedKeysFailAtTheSecondOccurrence) {
         {"{a: 1, a: 2}\n", "test.yaml:1:8: repeated key \"a\" (first at line 1, column 2)"},
         {"k: &k a\nm: {*k : 1, a: 2}\n",
          "test.yaml:2:13: repeated key \"a\" (first at line 2, column 5)"},
+        // Collections are the same key when their structure is, through aliases too.
+        {"? [1]\n: a\n? [1]\n: b\n",
+         "test.yaml:3:3: repeated key a sequence (first at line 1, column 3)"},
+        {"s: &s []\nm: {*s : 1, *s : 2}\n",
+         "test.yaml:2:13: repeated key a sequence (first at line 2, column 5)"},
+        {"? {a: [1, {b: 2}]}\n: x\n? {a: [1, {b: 2}]}\n: y\n",
+         "test.yaml:3:3: repeated key a mapping (first at line 1, column 3)"},
+        {"s: &s [&t [*t]]\nm: {? [[*s]] : 1, ? [[*s]] : 2}\n",
+         "test.yaml:2:21: repeated key a sequence (first at line 2, column 7)"},
     };
     expect_failures(CASES, std::size(CASES));
+}
+
+// Keys that hashed alike by their first word or by their kind alone: many thousands of them
+// are still told apart, and a repeat among them found.
+TEST(ConfigDocuments, KeysAlikeInShapeAreToldApart) {
+    std::string integers;
+    std::string sequences = "a: &a []\n";
+    for (int i = 1; i <= 3000; ++i) {
+        integers.append(std::to_string(i)).append("0000000000000000000000: x\n");
+        sequences.append("? [").append(std::to_string(i)).append(", *a]\n: x\n");
+    }
+    EXPECT_EQ(failure_of([&] { parse_yaml(integers); }), "no failure");
+    EXPECT_EQ(failure_of([&] { parse_yaml(sequences); }), "no failure");
+    EXPECT_EQ(failure_of([&] { parse_yaml(integers + "70000000000000000000000: y\n"); }),
+              "test.yaml:3001:1: repeated key 70000000000000000000000 (first at line 7, column "
+              "1)");
+    EXPECT_EQ(failure_of([&] { parse_yaml(sequences + "? [7, *a]\n: y\n"); }),
+              "test.yaml:6002:3: repeated key a sequence (first at line 14, column 3)");
+}
+
+// A key nested deeper than a copy may go, through aliases, is refused when its hash is needed.
+TEST(ConfigDocuments, KeysNestedDeepThroughAliasesAreRefused) {
+    // Each anchor holds a sequence of the one before.
+    std::string chain = "l0: &l0 []\n";
+    for (int i = 1; i <= 1100; ++i) {
+        chain.append("l").append(std::to_string(i)).append(": &l").append(std::to_string(i));
+        chain.append(" [*l").append(std::to_string(i - 1)).append("]\n");
+    }
+    EXPECT_EQ(failure_of([&] { parse_yaml(chain); }), "no failure");
+    EXPECT_EQ(failure_of([&] { parse_yaml(chain + "m: {*l1100 : 1}\n"); }),
+              "test.yaml:1102:5: the key nests deeper than 1000 levels through aliases");
 }
 
 // Past a few keys a mapping finds repeats through an index of its keys by value; a repeat of
@@ -255,7 +295,8 @@ TEST(ConfigDocuments, RepeatedKeysOfLongMappingsAreFound) {
 
 TEST(ConfigDocuments, KeysOfOtherKindOrMappingAreNotRepeats) {
     for (const char* yaml : {"16: a\n'16': b\n", "a: {x: 1}\nb: {x: 1}\n", "1: a\n1.0: b\n",
-                             "? [1]\n: a\n? [1]\n: b\n", "0.0: a\n-0.0: b\n"}) {
+                             "? [1]\n: a\n? [1, 1]\n: b\n", "? [1]\n: a\n? ['1']\n: b\n",
+                             "? {a: 1, b: 2}\n: x\n? {a: 1, b: 3}\n: y\n", "0.0: a\n-0.0: b\n"}) {
         EXPECT_EQ(failure_of([&] { parse_yaml(yaml); }), "no failure") << yaml;
     }
 }
@@ -288,25 +329,45 @@ TEST(ConfigDocuments, MalformedYamlFailsWithOneLinePosition) {
     }
 }
 
-// libyaml reads the 1.1 and 1.2 directives alike and never writes to stderr; the typing of
-// scalars and the absence of merge keys stay YAML 1.2's whichever version a file names.
-TEST(ConfigDocuments, VersionDirectiveChangesNoTypingAndStaysSilent) {
-    static const TypingCase CASES[] = {
-        {"%YAML 1.2\n---\nv: 0o17\n", "int 15"},
-        {"%YAML 1.1\n---\nv: 017\n", "int 17"},  // typing stays YAML 1.2's
-        {"%YAML 1.1\n---\nv: yes\n", "str yes"},
-        {"%YAML 1.1\n---\nv: 1_000\n", "str 1_000"},
-        {"%YAML 1.1\n---\nv: \"\\/\"\n", "str /"},
-        {"%YAML 1.1\n---\nv: 1:20\n", "str 1:20"},
-        {"%YAML 1.1\n---\nv: 2001-12-14\n", "str 2001-12-14"},
-        {"%YAML 1.1\n---\nb: &b {x: 1, z: 2}\nv: {<<: *b, y: 3}\n", "map 2"},
-    };
-    for (const auto& c : CASES) {
-        testing::internal::CaptureStderr();
-        const Document document = parse_yaml(c.yaml);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.yaml;
-        EXPECT_EQ(typed(value_of(document)), c.typed) << c.yaml;
+// libyaml reads the 1.1 and 1.2 directives alike and never writes to stderr. A 1.1 file means
+// other types (010 is eight, yes is true), which this reader does not give: it is refused.
+TEST(ConfigDocuments, VersionDirectiveIsYaml12Only) {
+    testing::internal::CaptureStderr();
+    const Document document = parse_yaml("%YAML 1.2\n---\nv: 0o17\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(typed(value_of(document)), "int 15");
+    for (const char* yaml : {"%YAML 1.1\n---\nv: 010\n", "%YAML 1.1\n---\nv: yes\n"}) {
+        EXPECT_EQ(failure_of([&] { parse_yaml(yaml); }),
+                  "test.yaml:1:1: %YAML 1.1 is not read: this reader types scalars by YAML 1.2 "
+                  "(where 010 is ten and yes is text); write %YAML 1.2 or no directive")
+            << yaml;
     }
+}
+
+// libyaml ends an anchor or alias name at the first character that is not a letter, a digit,
+// '_' or '-'; YAML 1.2 only at a blank, a line break or a flow indicator. Where they differ,
+// the file is refused at that character.
+TEST(ConfigDocuments, NamesGluedToOtherCharactersAreRefused) {
+    const std::string rest =
+        " is followed directly by ':', which YAML 1.2 reads as part of the name; names here "
+        "hold letters, digits, '_' and '-' and end before a space";
+    static const FailureCase CASES[] = {
+        {"a:\n  \"0x01\": &b:1000ETH\n", "test.yaml:2:13: the anchor name &b"},
+        {"&k: 6\n", "test.yaml:1:3: the anchor name &k"},
+        {"a: [&x:1]\n", "test.yaml:1:7: the anchor name &x"},
+        {"a: &x 1\nb: {*x: 1}\n", "test.yaml:2:7: the alias name *x"},
+        {"a: &x 1\nb:\n  *x: 1\n", "test.yaml:3:5: the alias name *x"},
+        {"a: !!str &x:1\n", "test.yaml:1:12: the anchor name &x"},
+    };
+    for (const auto& c : CASES)
+        EXPECT_EQ(failure_of([&] { parse_yaml(c.yaml); }), c.message + rest) << c.yaml;
+    EXPECT_EQ(failure_of([] { parse_yaml("a: &x?b\n"); }),
+              "test.yaml:1:6: the anchor name &x is followed directly by '?', which YAML 1.2 "
+              "reads as part of the name; names here hold letters, digits, '_' and '-' and end "
+              "before a space");
+    for (const char* yaml : {"a: &x 1\nb: [*x, *x]\nc: {*x : 1}\n", "a: &x\n  b: 1\n",
+                             "a: &x [1]\nb: {c: *x}\n", "a: &x\tb\n"})
+        EXPECT_EQ(failure_of([&] { parse_yaml(yaml); }), "no failure") << yaml;
 }
 
 TEST(ConfigDocuments, InvalidUtf8FailsAtItsPosition) {
@@ -388,6 +449,10 @@ std::string outline(const Node& node) {
 
 // Fuzzing found these shapes (tabs beside the indicators of explicit keys) crashing a YAML
 // parser when it freed its state; each must load or fail with one positioned line.
+#define TAB_MESSAGE                                                                              \
+    "a tab cannot stand here: the parser wants spaces after an indicator and to indent a block " \
+    "scalar; replace the tab by spaces"
+
 TEST(ConfigDocuments, TabsBesideKeyIndicatorsLoadOrFailAtAPosition) {
     static const FailureCase CASES[] = {
         {"? a\t:\t> ", "{{'a': ''}: ~}"},
@@ -401,9 +466,11 @@ TEST(ConfigDocuments, TabsBesideKeyIndicatorsLoadOrFailAtAPosition) {
          "test.yaml:2:9: block sequence entries are not allowed in this context"},
         {"? a\t:\t:\n", "test.yaml:1:7: mapping values are not allowed in this context"},
         {"?\n ?:\t?\n", "test.yaml:2:5: mapping keys are not allowed in this context"},
-        // YAML 1.2 allows these tabs; the parser wants spaces after '-', '?' and a '?' key's ':'.
-        {"? v\n:\t-5\n", "test.yaml:2:2: a tab cannot start a token here; use spaces"},
-        {"\xc3\xa9: 1\n?\tx\n", "test.yaml:2:2: a tab cannot start a token here; use spaces"},
+        // YAML 1.2 allows these tabs; the parser wants spaces after '-', '?' and a '?' key's ':',
+        // and to indent a block scalar.
+        {"? v\n:\t-5\n", "test.yaml:2:2: " TAB_MESSAGE},
+        {"\xc3\xa9: 1\n?\tx\n", "test.yaml:2:2: " TAB_MESSAGE},
+        {"a: |\n\tx\n", "test.yaml:2:1: " TAB_MESSAGE},
     };
     for (const auto& c : CASES) {
         std::string got;

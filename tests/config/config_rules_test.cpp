@@ -134,7 +134,7 @@ TEST(ConfigRules, JsonKey) {
 
 json::Value copy_of(const Document& document, const char* key = "v") {
     const Node& value = document.need(key);
-    return verbatim_copy(value, document.locate(key, value));
+    return verbatim_copy(value, document.locate(key, value), document.alias_budget());
 }
 
 TEST(ConfigVerbatimCopy, ScalarsKeepKindAndValue) {
@@ -186,7 +186,8 @@ TEST(ConfigVerbatimCopy, ValueThatContainsItselfFails) {
          "test.yaml:1:4: v: the value contains itself (the sequence at line 1, column 8)"},
     };
     expect_rule(CASES, std::size(CASES), [](const Node& value, const std::string& where) {
-        verbatim_copy(value, where);
+        AliasBudget budget;
+        verbatim_copy(value, where, budget);
         return std::string("no failure");
     });
 }
@@ -240,7 +241,8 @@ TEST(ConfigVerbatimCopy, CopiesSharingABudgetAddUpTheirRepeats) {
     const Node& value = value_of(document);
     AliasBudget budget;
     EXPECT_NO_THROW(verbatim_copy(value, "first", budget));  // 512 repeats
-    EXPECT_NO_THROW(verbatim_copy(value, "alone"));          // a budget of its own
+    AliasBudget own;
+    EXPECT_NO_THROW(verbatim_copy(value, "alone", own));  // a budget of its own
     EXPECT_EQ(failure_of([&] { verbatim_copy(value, "second", budget); }),
               "second: its aliases repeat more than 64 MiB of text");
 }

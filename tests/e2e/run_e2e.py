@@ -103,6 +103,21 @@ def config_text(changes):
     return "".join("%s: %s\n" % (k, v) for k, v in keys.items() if v is not None)
 
 
+def alias_tree():
+    """A few hundred bytes whose aliases reach 597,870 values: under the limit of one run once,
+    beyond it when the fork schedule copies it again."""
+    lines = ["t0: &t0 x"]
+    for level in range(1, 7):
+        lines.append("t%d: &t%d [%s]" % (level, level, ", ".join(["*t%d" % (level - 1)] * 9)))
+    return "\n".join(lines) + "\n"
+
+
+FORK_STEP_TREE = alias_tree() + config_text({
+    "terminal_total_difficulty": "*t6", "deneb_fork_epoch": "0",
+    "target_blobs_per_block_cancun": "*t6", "max_blobs_per_block_cancun": "*t6",
+    "basefee_update_fraction_cancun": "*t6"})
+
+
 # (name, programs that fail, configuration text, text the diagnostic must hold)
 FAILURES = [
     ("empty file", PROGRAMS, "", "not a mapping"),
@@ -187,6 +202,23 @@ FAILURES = [
     ("tabs in sequence key, literal scalar", PROGRAMS, "? - a\t:\t|", "missing key chain_id"),
     ("nesting deeper than 1000 levels", PROGRAMS, "chain_id: " + "[" * 1000000 + "\n",
      "config.yaml:1:1010: nesting deeper than 1000 levels\n"),
+    ("alias tree copied by the fork steps", ("quarnel", "windrel"), FORK_STEP_TREE,
+     "config.yaml:7:5: target_blobs_per_block_cancun: its aliases repeat more than 1000000 "
+     "values\n"),
+    ("alias tree as a hex TTD", ("ovalith",), FORK_STEP_TREE,
+     "terminal_total_difficulty: must be an integer, not a sequence\n"),
+    ("anchor glued to a colon", PROGRAMS,
+     config_text({"el_premine_addrs": '{"0x01": &b:1000ETH}'}),
+     "config.yaml:5:30: the anchor name &b is followed directly by ':'"),
+    ("alias glued to a colon", PROGRAMS,
+     config_text({"genesis_gaslimit": "&g 30000000", "x": "{*g: 1}"}),
+     "config.yaml:8:7: the alias name *g is followed directly by ':'"),
+    ("empty key", PROGRAMS, ": a\n" + config_text({}), "config.yaml:1:1: "),
+    ("empty key in a flow mapping", PROGRAMS, "{: a}\n", "config.yaml:1:2: "),
+    ("tab indenting a block scalar", PROGRAMS, config_text({"x": "|\n\tb"}),
+     "config.yaml:8:1: a tab cannot stand here"),
+    ("YAML 1.1 directive", PROGRAMS, "%YAML 1.1\n---\n" + config_text({}),
+     "config.yaml:1:1: %YAML 1.1 is not read: this reader types scalars by YAML 1.2"),
     ("value unfit for its tag not echoed", PROGRAMS,
      "mnemonic: !!int legal winner thank year wave sausage worth useful legal winner thank "
      "yellow\n", "config.yaml:1:11: the value does not fit its tag !!int\n"),
@@ -226,6 +258,9 @@ def cli(bin_dir):
             expect_failure("cli/directory/" + program, run([exe, "sub"], cwd=tmp), "sub")
             expect_failure("cli/invalid UTF-8/" + program, run([exe, "bad.yaml"], cwd=tmp),
                            "bad.yaml")
+            # A device is counted while it is read, and refused past the limit.
+            expect_failure("cli/endless device/" + program, run([exe, "/dev/zero"], cwd=tmp),
+                           "/dev/zero: cannot read: larger than 256 MiB")
             with open("/dev/full", "wb") as full:
                 result = run([exe], cwd=tmp, stdout=full)
             check("cli/stdout on /dev/full/" + program,
@@ -262,6 +297,17 @@ def streams(bin_dir):
             check("streams/closed pipe/" + program,
                   result.returncode == 1 and err.count("\n") == 1 and "Broken pipe" in err,
                   "exit %d, stderr %r" % (result.returncode, err))
+
+        # The env files have a limit of their own: a device is counted while it is read, a
+        # regular file (sparse here) is refused by its size.
+        with open(Path(tmp) / "huge.env", "wb") as huge:
+            huge.truncate((256 << 20) + 1)
+        for name, env in (("endless defaults", {"DEFAULT_ENV_FILE": "/dev/zero"}),
+                          ("large full env file", {"DEFAULT_ENV_FILE": "defaults.env",
+                                                   "FULL_ENV_FILE": "huge.env"})):
+            result = subprocess.run([str(bin_dir / "fillwick")], cwd=tmp, input=b"$V\n", env=env,
+                                    capture_output=True)
+            expect_failure("streams/%s/fillwick" % name, result, "larger than 256 MiB")
 
         broken = "two\nlines\r.yaml"
         for program in PROGRAMS:

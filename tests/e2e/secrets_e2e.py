@@ -34,6 +34,18 @@ def with_entry(entry):
     return config_text({"el_premine_addrs": '{"0x01": %s}' % entry})
 
 
+def anchored_mnemonic(changes, premine="{}"):
+    """The phrase anchored as &m under mnemonic, then the base keys with `changes`."""
+    return 'mnemonic: &m "%s"\n' % PHRASE + config_text(dict({"el_premine": premine}, **changes))
+
+
+def anchored_key(changes):
+    """An account whose secretKey is anchored as &s, then the base keys with `changes`."""
+    entry = '{"0x01": {balance: "1", secretKey: &s "0x%s"}}' % KEY
+    return "additional_preloaded_contracts: %s\n" % entry + config_text(
+        dict({"additional_preloaded_contracts": None}, **changes))
+
+
 def phrase_with(position, word):
     words = list(WORDS)
     words[position] = word
@@ -92,6 +104,27 @@ CASES = [
      with_entry('{balance: "1", secretKey: &k ["0x%s", *k]}' % KEY), "contains itself"),
     ("secretKey with a sequence as key",
      with_entry('{balance: "1", secretKey: {? ["0x%s"] : 1}}' % KEY), "JSON object key"),
+    # A secret stays one through anchors and aliases: as a value, as a key and as a path.
+    ("mnemonic alias as chain_id", anchored_mnemonic({"chain_id": "*m"}),
+     "cannot convert a string to an integer"),
+    ("mnemonic alias as a repeated key",
+     anchored_mnemonic({"el_premine_addrs": '{*m : "1", *m : "2"}'}), "repeated key a string"),
+    ("mnemonic alias as a derivation path", anchored_mnemonic({}, '{*m : 1ETH}'),
+     "derivation path (a secret) is malformed"),
+    ("secretKey alias as an account key",
+     anchored_key({"el_premine_addrs": "{*s : 5}"}), "el_premine_addrs: must be a balance text"),
+    ("secretKey alias as genesis_gaslimit", anchored_key({"genesis_gaslimit": "*s"}),
+     "cannot convert a string to an integer"),
+    # Anchored elsewhere first, it becomes a secret once aliased under mnemonic, even when a
+    # failure comes earlier in the file.
+    ("phrase anchored before mnemonic",
+     'phrase: &m "%s"\n' % PHRASE + config_text({"chain_id": "*m", "mnemonic": "*m"}),
+     "cannot convert a string to an integer"),
+    ("repeated key before the mnemonic alias",
+     'phrase: &m "%s"\nkeys: {*m : 1, *m : 2}\n' % PHRASE + config_text({"mnemonic": "*m"}),
+     "repeated key a string"),
+    ("repeated key before a syntax error",
+     'phrase: &m "%s"\nkeys: {*m : 1, *m : 2}\nbad: [\n' % PHRASE, "repeated key a string"),
 ]
 
 

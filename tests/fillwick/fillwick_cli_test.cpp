@@ -109,6 +109,31 @@ TEST_F(FillwickCli, FlushesEverythingBeforeTheFailingLine) {
     EXPECT_EQ(result.status, 1);
 }
 
+// A short line whose output is many times the held 4 MiB: written whole when every name has a
+// value, and not a byte of it when one has none.
+TEST_F(FillwickCli, LineExpandingFarBeyondWhatIsHeld) {
+    std::string many = "MANY=\"";
+    std::string expected = "first\n<";
+    for (int i = 0; i < 200; ++i) {
+        many += "$BIG";
+        expected += std::string(64 << 10, 'b');
+    }
+    expected += ">\nlast\n";
+    const std::string env = dir_.write(
+        "big.env", "BIG=" + std::string(64 << 10, 'b') + "\n" + many + "\"\n" + many + "$NONE\"\n");
+    // The last entry of a name wins: MANY then refers to NONE as well.
+    const RunResult whole = run("first\n<${MANY}>\nlast\n", {"DEFAULT_ENV_FILE=" + env});
+    EXPECT_EQ(whole.status, 1);
+    EXPECT_EQ(whole.out, "first\n");
+    EXPECT_EQ(whole.err, "Missing environment variable: NONE\n");
+    const std::string good =
+        dir_.write("good.env", "BIG=" + std::string(64 << 10, 'b') + "\n" + many + "\"\n");
+    const RunResult written = run("first\n<${MANY}>\nlast\n", {"DEFAULT_ENV_FILE=" + good});
+    EXPECT_EQ(written.status, 0) << written.err;
+    EXPECT_EQ(written.out.size(), expected.size());
+    EXPECT_TRUE(written.out == expected);
+}
+
 TEST_F(FillwickCli, SourcesInOrder) {
     const std::string full = dir_.write("full.env", "V=full\nW=full\nU\n");
     const std::string defaults = dir_.write("all.env", "V=default\nW=default\nX=default\nU=u\n");

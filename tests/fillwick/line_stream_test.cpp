@@ -27,14 +27,14 @@ private:
     int fd_;
 };
 
-/// Buffer sizes, and the line length from which lines go in pieces.
+/// Buffer sizes, and the size up to which a line's output is held.
 struct StreamSizes {
     std::size_t buffer;
-    std::size_t long_line;
+    std::size_t held;
 };
 
 std::ostream& operator<<(std::ostream& out, const StreamSizes& sizes) {
-    return out << "buffer " << sizes.buffer << ", long line " << sizes.long_line;
+    return out << "buffer " << sizes.buffer << ", held output " << sizes.held;
 }
 
 constexpr StreamSizes STREAM_SIZES[] = {
@@ -48,7 +48,7 @@ constexpr StreamSizes STREAM_SIZES[] = {
     {3, 3},
     {7, 16},
     {64, 64},
-    {STREAM_BUFFER_SIZE, LONG_LINE_SIZE},
+    {STREAM_BUFFER_SIZE, HELD_OUTPUT_SIZE},
 };
 
 class LineStream : public ::testing::Test {
@@ -60,11 +60,11 @@ protected:
         const std::string out_path = (dir_.path() / "out").string();
         const Fd in(::open(in_path.c_str(), O_RDONLY));
         const Fd out(::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
-        OutputBuffer output(out.get(), sizes.buffer);
+        OutputBuffer output(out.get(), sizes.buffer, sizes.held);
         Substitution substitution(sources_);
         std::string failure;
         try {
-            filter_stream(in.get(), output, substitution, sizes.buffer, sizes.long_line);
+            filter_stream(in.get(), output, substitution, sizes.buffer);
         } catch (const Failure& error) {
             failure = std::string("|failure: ") + error.what();
         }
@@ -73,9 +73,40 @@ protected:
     }
 
     test::TempFolder dir_;
-    const VariableSources sources_{
-        Environment{{"V", "value"}, {"E", ""}, {"P", "PRE"}, {"PRE", "pre"}, {"D", "$V$"}}, {}, {}};
+    const VariableSources sources_{Environment{{"V", "value"},
+                                               {"E", ""},
+                                               {"P", "PRE"},
+                                               {"PRE", "pre"},
+                                               {"D", "$V$"},
+                                               {"BIG", std::string(10000, 'b')},
+                                               {"MANY", repeated("$BIG", 300)},
+                                               {"MANY_MISSING", repeated("$BIG", 300) + "$NONE"}},
+                                   {},
+                                   {}};
+
+    static std::string repeated(std::string_view text, int times) {
+        std::string result;
+        for (int i = 0; i < times; ++i)
+            result += text;
+        return result;
+    }
 };
+
+// A short line whose output passes the held size goes out as it is made, once every name of
+// the line is known to have a value; a missing one still keeps the whole line back.
+TEST_F(LineStream, OutputLongerThanHeldIsWrittenWholeOrNotAtAll) {
+    const std::string big = repeated(std::string(10000, 'b'), 300);
+    for (const StreamSizes& sizes : STREAM_SIZES) {
+        EXPECT_EQ(run("a\n<${MANY}>\nz\n", sizes), "a\n<" + big + ">\nz\n") << sizes;
+        EXPECT_EQ(run("a\n<${MANY}>$V\n", sizes), "a\n<" + big + ">value\n") << sizes;
+        EXPECT_EQ(run("a\n<${MANY_MISSING}>\nz\n", sizes),
+                  "a\n|failure: Missing environment variable: NONE")
+            << sizes;
+        EXPECT_EQ(run("a\n${MANY}${NONE}\nz\n", sizes),
+                  "a\n|failure: Missing environment variable: NONE")
+            << sizes;
+    }
+}
 
 TEST_F(LineStream, LinesAcrossBufferBoundaries) {
     const std::string long_plain(300, 'x');

@@ -24,23 +24,26 @@ std::string filtered(Substitution& substitution, std::string_view text) {
     }
 }
 
-/// The line through the long-line path, handed over in pieces of `piece_size` bytes as the
-/// stream does: each piece begins with what the previous one left.
-std::string in_pieces(Substitution& substitution, std::string_view line, std::size_t piece_size) {
-    std::string result;
+/// A sink that keeps what it is given.
+class Collected final : public TextSink {
+public:
+    void write(std::string_view text) override { text_.append(text); }
+    std::string& text() { return text_; }
+
+private:
+    std::string text_;
+};
+
+/// filtered() through the path of results longer than `held` bytes: a first pass to look up
+/// the names, then a second that writes as it goes. Nothing is written before a failure.
+std::string bounded(Substitution& substitution, std::string_view text, std::size_t held) {
+    Collected sink;
+    SubstitutedText out;
     try {
-        substitution.begin_long_line();
-        std::string piece;
-        while (!line.empty()) {
-            const std::size_t n = std::min(piece_size, line.size());
-            piece.append(line.substr(0, n));
-            line.remove_prefix(n);
-            piece.erase(0, substitution.add_long_line_piece(piece, line.empty()));
-        }
-        substitution.finish_long_line([&result](std::string_view part) { result += part; });
-        return result;
+        substitution.substitute_bounded(text, out, sink, held);
+        return sink.text().append(out.view());
     } catch (const Failure& failure) {
-        EXPECT_EQ(result, "") << "written before the failure";
+        EXPECT_EQ(sink.text(), "") << "written before the failure";
         return std::string("failure: ") + failure.what();
     }
 }
@@ -125,10 +128,7 @@ TEST(Substitution, References) {
     for (const auto& [line, expected] : cases) {
         EXPECT_EQ(filtered(substitution, line), expected) << line;
         EXPECT_EQ(by_patterns(sources, line), expected) << line;
-        for (const std::size_t piece_size : {1u, 2u, 3u, 5u, 64u}) {
-            EXPECT_EQ(in_pieces(substitution, line, piece_size), expected)
-                << line << " in pieces of " << piece_size;
-        }
+        EXPECT_EQ(bounded(substitution, line, 1), expected) << line;
     }
     // Neither pattern matches a line feed: all the lines at once give the lines' results.
     std::string lines;
@@ -169,8 +169,7 @@ TEST(Substitution, LongNamesAndLongText) {
 
 // The scanner finds references by hand; the patterns are what it must agree with. Every byte
 // next to names short and long (16 bytes and more go through the wide comparisons), then many
-// random lines of the characters that matter, over values that join across both passes. The
-// same lines in pieces take the path of long lines.
+// random lines of the characters that matter, over values that join across both passes.
 TEST(Substitution, FindsWhatThePatternsFind) {
     const std::string_view values[] = {"",    "$",     "$A",      "${B}",  "A",         "BC",
                                        "x$",  " 'y' ", "$$C",     "C$B",   "\xC2\xA0z", "a\nb",
@@ -190,21 +189,21 @@ TEST(Substitution, FindsWhatThePatternsFind) {
         env.emplace(name, values[next++ % std::size(values)]);
     const VariableSources sources(std::move(env), {}, {});
     Substitution substitution(sources);
-    const auto agree = [&](const std::string& line, std::size_t piece_size) {
+    const auto agree = [&](const std::string& line) {
         const std::string expected = by_patterns(sources, line);
         const std::string whole = filtered(substitution, line);
-        const std::string pieces = in_pieces(substitution, line, piece_size);
+        const std::string held = bounded(substitution, line, 1);
         EXPECT_EQ(whole, expected) << line;
-        EXPECT_EQ(pieces, expected) << line << " in pieces of " << piece_size;
-        return whole == expected && pieces == expected;
+        EXPECT_EQ(held, expected) << line << " held to 1 byte";
+        return whole == expected && held == expected;
     };
 
     for (int byte = 0; byte < 256; ++byte) {
         const char c = static_cast<char>(byte);
         for (const std::size_t length : {0u, 1u, 15u, 16u, 17u, 31u}) {
             const std::string name(length, 'Q');
-            ASSERT_TRUE(agree("$" + name + c + "B x", 3));
-            ASSERT_TRUE(agree("${" + name + c + "}", 3));
+            ASSERT_TRUE(agree("$" + name + c + "B x"));
+            ASSERT_TRUE(agree("${" + name + c + "}"));
         }
     }
 
@@ -214,7 +213,7 @@ TEST(Substitution, FindsWhatThePatternsFind) {
         std::string line(random() % 25, ' ');
         for (char& c : line)
             c = ALPHABET[random() % ALPHABET.size()];
-        ASSERT_TRUE(agree(line, 1 + static_cast<std::size_t>(i) % 7));
+        ASSERT_TRUE(agree(line));
     }
 }
 

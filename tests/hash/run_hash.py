@@ -569,6 +569,13 @@ def failing(bin_dir):
                                   "absent.json: cannot open: No such file or directory")
         expect_failure("failures/no file named", hash_files(bin_dir, [], cwd=work),
                        "no genesis file named (usage: vardel-hash FILE...)")
+        # Sparse, so refused by its size before a byte is read (a pipe or a device is counted
+        # while it is read, up to the same limit).
+        with open(os.path.join(work, "huge.json"), "wb") as huge:
+            huge.truncate((4 << 30) + 1)
+        expect_failure_containing("failures/larger than 4 GiB",
+                                  hash_files(bin_dir, ["good.json", "huge.json"], cwd=work),
+                                  "huge.json: cannot read: larger than 4 GiB")
     return 0
 
 

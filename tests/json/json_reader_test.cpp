@@ -308,8 +308,10 @@ TEST(JsonReader, FailuresAfterDecodedEscapesKeepTheirPosition) {
     const std::string text = "{\"a\": \"x\\ny\\u00e9\",\n \"b\": [1,, 2]}";
     const std::string big = "[\"p\\nq\", " + std::string(400, '9') + ",\n nul]";
     const vardel::test::TempFolder folder;
-    for (const auto& [input, position] :
-         {std::pair{text, ":2:10: "sv}, std::pair{big, ":2:5: "sv}}) {
+    for (const auto& bad : {std::pair{text, ":2:10: "sv}, std::pair{big, ":2:5: "sv}}) {
+        // Named, not bound: clang 14 cannot capture a structured binding in a lambda.
+        const std::string& input = bad.first;
+        const std::string_view position = bad.second;
         const std::string path = folder.write("bad.json", input);
         EXPECT_EQ(vardel::test::failure_of([&] {
                       read_document(path);
