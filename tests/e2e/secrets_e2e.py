@@ -123,6 +123,11 @@ CASES = [
     ("repeated key before the mnemonic alias",
      'phrase: &m "%s"\nkeys: {*m : 1, *m : 2}\n' % PHRASE + config_text({"mnemonic": "*m"}),
      "repeated key a string"),
+    # A sequence aliased under secretKey from inside itself: what it held before the alias is
+    # part of the secret too.
+    ("item of a sequence made secret from inside",
+     'held: &x [&w "0x%s", {secretKey: *x}]\n' % KEY + config_text({"genesis_gaslimit": "*w"}),
+     "cannot convert a string to an integer"),
     ("repeated key before a syntax error",
      'phrase: &m "%s"\nkeys: {*m : 1, *m : 2}\nbad: [\n' % PHRASE, "repeated key a string"),
 ]
