@@ -3,7 +3,7 @@
 add_subdirectory(${PROJECT_SOURCE_DIR}/man ${PROJECT_BINARY_DIR}/man)
 
 # The named-network folders exist even when the build had no published files to put there.
-foreach(network mainnet sepolia holesky)
+foreach(network mainnet sepolia holesky hoodi)
   install(DIRECTORY DESTINATION /usr/lib/tollmere/apps/vardel/${network})
 endforeach()
 

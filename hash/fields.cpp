@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "core/failure.hpp"
+#include "core/text/quoted.hpp"
 
 namespace vardel::hash {
 namespace {
 
-constexpr std::size_t SHOWN_TEXT = 24;
 constexpr std::size_t ADDRESS_SIZE = 20;
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) noexcept {
@@ -18,17 +18,8 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) noexcept {
            });
 }
 
-/// The text as a diagnostic quotes it: shortened, control characters masked.
-std::string shown(std::string_view text) {
-    std::string quoted = "\"";
-    for (const char c : text.substr(0, SHOWN_TEXT))
-        quoted += static_cast<unsigned char>(c) < 0x20 ? '?' : c;
-    if (text.size() > SHOWN_TEXT) quoted += "...";
-    return quoted + "\"";
-}
-
 std::string shown(JsonNode node) {
-    return node.kind() == JsonKind::string ? shown(node.text())
+    return node.kind() == JsonKind::string ? quoted(node.text())
                                            : std::string(kind_name(node.kind()));
 }
 
@@ -58,6 +49,18 @@ std::string_view need_text(JsonNode node, const Place& where, std::string_view w
     if (node.kind() != JsonKind::string)
         where.fail("must be " + std::string(what) + ", not " + shown(node));
     return node.text();
+}
+
+/// Hex text (with or without 0x) of at most `size` bytes, left-padded with zeros.
+Bytes read_fixed_hex_text(std::string_view text, const Place& where, std::size_t size) {
+    const std::string_view digits = without_hex_prefix(text);
+    Bytes bytes;
+    if (!decode_hex(digits, bytes)) where.fail("must be hex text, not " + quoted(text));
+    if (bytes.size() > size)
+        where.fail("must be at most " + std::to_string(size) + " bytes, not " +
+                   std::to_string(digits.size()) + " hex digits");
+    bytes.insert(0, size - bytes.size(), '\0');
+    return bytes;
 }
 
 }  // namespace
@@ -108,40 +111,20 @@ mpz_class read_integer(JsonNode node, const Place& where) {
     if (digits.size() < text.size()) {
         Bytes bytes;
         if (digits.empty() || !decode_hex(digits, bytes))
-            where.fail(std::string(NUMBER_FORMS) + ", not " + shown(text));
+            where.fail(std::string(NUMBER_FORMS) + ", not " + quoted(text));
         mpz_import(n.get_mpz_t(), bytes.size(), 1, 1, 1, 0, bytes.data());
     } else {
-        if (!all_decimal(text)) where.fail(std::string(NUMBER_FORMS) + ", not " + shown(text));
+        if (!all_decimal(text)) where.fail(std::string(NUMBER_FORMS) + ", not " + quoted(text));
         n.set_str(std::string(text), 10);
     }
     return n;
 }
 
-Bytes read_quantity(JsonNode node, const Place& where, std::size_t max_bytes) {
-    Bytes bytes;
-    const std::string_view text =
-        node.kind() == JsonKind::string ? node.text() : std::string_view();
-    const std::string_view digits = without_hex_prefix(text);
-    // Hex text, the common case, goes straight to bytes.
-    if (digits.size() < text.size() && !digits.empty() && decode_hex(digits, bytes)) {
-        bytes = without_leading_zeros(std::move(bytes));
-    } else {
-        bytes = bytes_of(read_integer(node, where));
-    }
+Bytes checked_quantity(const mpz_class& n, const Place& where, std::size_t max_bytes) {
+    Bytes bytes = bytes_of(n);
     if (bytes.size() > max_bytes)
         where.fail("must fit in " + std::to_string(8 * max_bytes) + " bits, not " +
                    quantity_text(bytes));
-    return bytes;
-}
-
-Bytes read_fixed_hex_text(std::string_view text, const Place& where, std::size_t size) {
-    const std::string_view digits = without_hex_prefix(text);
-    Bytes bytes;
-    if (!decode_hex(digits, bytes)) where.fail("must be hex text, not " + shown(text));
-    if (bytes.size() > size)
-        where.fail("must be at most " + std::to_string(size) + " bytes, not " +
-                   std::to_string(digits.size()) + " hex digits");
-    bytes.insert(0, size - bytes.size(), '\0');
     return bytes;
 }
 
@@ -152,7 +135,7 @@ Bytes read_fixed_hex(JsonNode node, const Place& where, std::size_t size) {
 Bytes read_hex_data(JsonNode node, const Place& where) {
     const std::string_view digits = without_hex_prefix(need_text(node, where, "hex text"));
     Bytes bytes;
-    if (!decode_hex(digits, bytes)) where.fail("must be hex text, not " + shown(node.text()));
+    if (!decode_hex(digits, bytes)) where.fail("must be hex text, not " + quoted(node.text()));
     if (digits.size() % 2 != 0) where.fail("has an odd number of hex digits");
     return bytes;
 }

@@ -1,5 +1,6 @@
-// Reading the values of a genesis file the way clients read them: keys matched ignoring case,
-// numbers as 0x hex text, decimal text or JSON integers, hashes and addresses as hex text.
+// Reading the values of a genesis file that every client reads alike: keys matched ignoring
+// case, hashes and addresses as hex text, the fork numbers of a config. The values that clients
+// read by rules of their own are in client_readings.hpp.
 // Every failure names the file and the path of keys to the value.
 #pragma once
 
@@ -43,8 +44,8 @@ JsonNode need_object(JsonNode node, const Place& where);
 /// A non-negative integer of any size: "0x" and hex digits, decimal digits, or a JSON integer.
 mpz_class read_integer(JsonNode node, const Place& where);
 
-/// read_integer as big-endian bytes without leading zeros, of at most `max_bytes` bytes.
-Bytes read_quantity(JsonNode node, const Place& where, std::size_t max_bytes);
+/// `n` (not negative) as big-endian bytes without leading zeros, of at most `max_bytes` bytes.
+Bytes checked_quantity(const mpz_class& n, const Place& where, std::size_t max_bytes);
 
 /// Hex text (with or without 0x) of at most `size` bytes, left-padded with zeros to `size`.
 Bytes read_fixed_hex(JsonNode node, const Place& where, std::size_t size);
@@ -54,9 +55,5 @@ Bytes read_hex_data(JsonNode node, const Place& where);
 
 /// An account key: 40 hex digits with or without 0x, in any case.
 Bytes read_address(std::string_view key, const Place& where);
-
-/// Hex text (with or without 0x) of at most `size` bytes, left-padded: an account key or a
-/// storage slot. The same rule as read_fixed_hex, for text that is a key rather than a value.
-Bytes read_fixed_hex_text(std::string_view text, const Place& where, std::size_t size);
 
 }  // namespace vardel::hash

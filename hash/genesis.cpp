@@ -8,12 +8,17 @@
 namespace vardel::hash {
 namespace {
 
+constexpr Client GETH_FORMAT_CLIENTS[] = {Client::geth, Client::besu};
+constexpr Client CHAINSPEC_CLIENTS[] = {Client::nethermind};
+
 Genesis read_geth(JsonNode root, const Place& file, JsonNode config, JsonNode alloc) {
     const Place alloc_place(file, "alloc");
     const Place config_place(file, "config");
-    Genesis genesis{"geth", read_state(alloc, alloc_place, Container::alloc), {}, {}};
-    genesis.header = read_genesis_header(root, file, need_object(config, config_place),
-                                         config_place, GETH_HEADER, genesis.state.root);
+    const Readers readers{GETH_FORMAT_CLIENTS, file};
+    Genesis genesis{"geth", read_state(alloc, alloc_place, Container::alloc, readers), {}, {}, {}};
+    genesis.schedule = read_config_schedule(need_object(config, config_place), config_place);
+    genesis.header =
+        read_genesis_header(root, file, genesis.schedule, GETH_HEADER, genesis.state.root, readers);
     return genesis;
 }
 
@@ -23,11 +28,16 @@ Genesis read_chainspec(JsonNode root, const Place& file, JsonNode params, JsonNo
     const Place genesis_place(file, "genesis");
     const auto values = find_field(root, "genesis", file);
     if (!values) file.fail("a chainspec needs a genesis object, the header's values");
-    Genesis genesis{
-        "chainspec", read_state(accounts, accounts_place, Container::chainspec_accounts), {}, {}};
-    genesis.header = read_genesis_header(need_object(*values, genesis_place), genesis_place,
-                                         need_object(params, params_place), params_place,
-                                         CHAINSPEC_HEADER, genesis.state.root);
+    const Readers readers{CHAINSPEC_CLIENTS, file};
+    Genesis genesis{"chainspec",
+                    read_state(accounts, accounts_place, Container::chainspec_accounts, readers),
+                    {},
+                    {},
+                    {}};
+    genesis.schedule = read_chainspec_schedule(need_object(params, params_place), params_place);
+    genesis.header =
+        read_genesis_header(need_object(*values, genesis_place), genesis_place, genesis.schedule,
+                            CHAINSPEC_HEADER, genesis.state.root, readers);
     return genesis;
 }
 

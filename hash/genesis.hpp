@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "hash/bytes.hpp"
+#include "hash/fork_schedule.hpp"
 #include "hash/genesis_header.hpp"
 #include "hash/state.hpp"
 
@@ -15,13 +16,15 @@ struct Genesis {
     /// hash alike, and no key reliably tells one from the other.
     std::string_view format;
     State state;
+    Schedule schedule;
     Header header;
     Bytes block_hash;
 };
 
 /// Reads the genesis file at `path`, in any of the three formats, told apart by their shape:
-/// `engine`, `params` and `accounts` make a chainspec, `config` and `alloc` a Geth or Besu
-/// genesis. Fails naming the file (and the key) for anything else.
+/// `engine`, `params` and `accounts` make a chainspec, read as Nethermind reads it; `config` and
+/// `alloc` a Geth or Besu genesis, read as both read it. Fails naming the file (and the key)
+/// for anything else, and for a value that Geth and Besu read differently.
 Genesis read_genesis(const std::string& path);
 
 }  // namespace vardel::hash

@@ -20,52 +20,49 @@ constexpr std::string_view LONDON_ABSENT = "London is not active at block 0";
 constexpr std::string_view SHANGHAI_ABSENT = "Shanghai is not active at the genesis timestamp";
 constexpr std::string_view CANCUN_ABSENT = "Cancun is not active at the genesis timestamp";
 constexpr std::string_view PRAGUE_ABSENT = "Prague is not active at the genesis timestamp";
+constexpr std::string_view AMSTERDAM_ABSENT = "Amsterdam is not active at the genesis timestamp";
 
 /// Reads the members of one object, each by the rule of its field.
 class HeaderSource {
 public:
-    HeaderSource(JsonNode object, const Place& place) : object_(object), place_(place) {}
+    HeaderSource(JsonNode object, const Place& place, const Readers& readers)
+        : object_(object), place_(place), readers_(readers) {}
 
     std::optional<JsonNode> find(std::string_view name) const {
         return find_field(object_, name, place_);
-    }
-    JsonNode need(std::string_view name) const {
-        const auto node = find(name);
-        if (!node)
-            place_.fail("has no " + std::string(name) +
-                        " (clients fill in a missing one differently)");
-        return *node;
     }
     Bytes fixed(std::string_view name, std::size_t size) const {
         const auto node = find(name);
         return node ? read_fixed_hex(*node, Place(place_, name), size) : Bytes(size, '\0');
     }
-    Bytes quantity(std::string_view name, std::size_t max_bytes) const {
-        const auto node = find(name);
-        return node ? read_quantity(*node, Place(place_, name), max_bytes) : Bytes();
-    }
-    Bytes needed_quantity(std::string_view name, std::size_t max_bytes) const {
-        return read_quantity(need(name), Place(place_, name), max_bytes);
-    }
-    std::optional<Bytes> given_quantity(std::string_view name, std::size_t max_bytes) const {
+    /// The number `name` as every client reads it; none when the file does not give it.
+    std::optional<Bytes> given(std::string_view name, ValueKind kind, std::size_t max_bytes) const {
         const auto node = find(name);
         if (!node) return std::nullopt;
-        return read_quantity(*node, Place(place_, name), max_bytes);
+        const Place at(place_, name);
+        const Reading reading = agreed_reading(WrittenValue::of(*node), kind, readers_.clients,
+                                               readers_.file, "the header", name, at);
+        return checked_quantity(reading.number, at, max_bytes);
+    }
+    Bytes quantity(std::string_view name, ValueKind kind, std::size_t max_bytes) const {
+        return given(name, kind, max_bytes).value_or(Bytes());
+    }
+    Bytes needed(std::string_view name, ValueKind kind, std::size_t max_bytes) const {
+        auto value = given(name, kind, max_bytes);
+        if (!value)
+            place_.fail("has no " + std::string(name) +
+                        " (clients fill in a missing one differently)");
+        return std::move(*value);
     }
     Bytes data(std::string_view name) const {
         const auto node = find(name);
         return node ? read_hex_data(*node, Place(place_, name)) : Bytes();
     }
-    /// Whether the fork whose key is `name` is active at `moment` (a block number or a time):
-    /// the key is given and at most `moment`.
-    bool active_by(std::string_view name, const mpz_class& moment) const {
-        const auto node = find(name);
-        return node && read_integer(*node, Place(place_, name)) <= moment;
-    }
 
 private:
     JsonNode object_;
     const Place& place_;
+    const Readers& readers_;
 };
 
 mpz_class integer_of(const Bytes& bytes) {
@@ -96,11 +93,10 @@ HeaderField fork_field(std::string_view name, bool quantity, bool active, Bytes 
 
 }  // namespace
 
-Header read_genesis_header(JsonNode values, const Place& values_place, JsonNode forks,
-                           const Place& forks_place, const HeaderLayout& layout,
-                           const Bytes& state_root) {
-    const HeaderSource header(values, values_place);
-    const HeaderSource fork_keys(forks, forks_place);
+Header read_genesis_header(JsonNode values, const Place& values_place, const Schedule& schedule,
+                           const HeaderLayout& layout, const Bytes& state_root,
+                           const Readers& readers) {
+    const HeaderSource header(values, values_place, readers);
 
     // Mix hash and nonce: beside the other values, or in a chainspec's seal.ethereum. A
     // chainspec without them has zero ones, as a Geth file without them has.
@@ -113,21 +109,22 @@ Header read_genesis_header(JsonNode values, const Place& values_place, JsonNode 
             seal_node ? find_field(need_object(*seal_node, seal_place), "ethereum", seal_place)
                       : std::nullopt;
         if (ethereum_node)
-            ethereum.emplace(need_object(*ethereum_node, ethereum_place), ethereum_place);
+            ethereum.emplace(need_object(*ethereum_node, ethereum_place), ethereum_place, readers);
     }
     const HeaderSource* seal = layout.seal ? (ethereum ? &*ethereum : nullptr) : &header;
 
-    Bytes difficulty = header.needed_quantity("difficulty", BIG_BYTES);
-    Bytes gas_limit = header.needed_quantity("gasLimit", WORD_BYTES);
-    Bytes timestamp = header.quantity("timestamp", WORD_BYTES);
+    Bytes difficulty = header.needed("difficulty", ValueKind::header_word, BIG_BYTES);
+    Bytes gas_limit = header.needed("gasLimit", ValueKind::header_number, WORD_BYTES);
+    Bytes timestamp = header.quantity("timestamp", ValueKind::header_number, WORD_BYTES);
     const mpz_class moment = integer_of(timestamp);
     Bytes mix_hash = seal ? seal->fixed("mixHash", HASH_SIZE) : Bytes(HASH_SIZE, '\0');
-    Bytes nonce = seal ? seal->quantity("nonce", WORD_BYTES) : Bytes();
+    Bytes nonce = seal ? seal->quantity("nonce", ValueKind::header_word, WORD_BYTES) : Bytes();
 
-    const bool london = fork_keys.active_by(layout.london_block, 0);
-    const bool shanghai = fork_keys.active_by(layout.shanghai_time, moment);
-    const bool cancun = fork_keys.active_by(layout.cancun_time, moment);
-    const bool prague = fork_keys.active_by(layout.prague_time, moment);
+    const bool london = schedule.active_at(Fork::london, 0);
+    const bool shanghai = schedule.active_at(Fork::shanghai, moment);
+    const bool cancun = schedule.active_at(Fork::cancun, moment);
+    const bool prague = schedule.active_at(Fork::prague, moment);
+    const bool amsterdam = schedule.active_at(Fork::amsterdam, moment);
 
     Header fields;
     fields.push_back(field("parentHash", header.fixed("parentHash", HASH_SIZE)));
@@ -146,18 +143,27 @@ Header read_genesis_header(JsonNode values, const Place& values_place, JsonNode 
     fields.push_back(field("mixHash", std::move(mix_hash)));
     fields.push_back(field("nonce", left_padded(std::move(nonce), WORD_BYTES)));
     fields.push_back(fork_field("baseFeePerGas", true, london,
-                                header.given_quantity("baseFeePerGas", BIG_BYTES)
+                                header.given("baseFeePerGas", ValueKind::header_number, BIG_BYTES)
                                     .value_or(rlp::integer_bytes(DEFAULT_BASE_FEE)),
                                 LONDON_ABSENT));
     fields.push_back(
         fork_field("withdrawalsRoot", false, shanghai, empty_trie_root(), SHANGHAI_ABSENT));
     fields.push_back(fork_field("blobGasUsed", true, cancun,
-                                header.quantity("blobGasUsed", WORD_BYTES), CANCUN_ABSENT));
-    fields.push_back(fork_field("excessBlobGas", true, cancun,
-                                header.quantity("excessBlobGas", WORD_BYTES), CANCUN_ABSENT));
+                                header.quantity("blobGasUsed", ValueKind::header_word, WORD_BYTES),
+                                CANCUN_ABSENT));
+    fields.push_back(fork_field(
+        "excessBlobGas", true, cancun,
+        header.quantity("excessBlobGas", ValueKind::header_word, WORD_BYTES), CANCUN_ABSENT));
     fields.push_back(
         fork_field("parentBeaconBlockRoot", false, cancun, Bytes(HASH_SIZE, '\0'), CANCUN_ABSENT));
     fields.push_back(fork_field("requestsHash", false, prague, sha_256({}), PRAGUE_ABSENT));
+    // EIP-7928 and EIP-7843 (in Review), as Geth v1.17.4 and later build the header: the hash of
+    // the empty block access list, and the slot number given in the file.
+    fields.push_back(fork_field("blockAccessListHash", false, amsterdam,
+                                keccak_256(rlp::encode_list({})), AMSTERDAM_ABSENT));
+    fields.push_back(fork_field("slotNumber", true, amsterdam,
+                                header.quantity("slotNumber", ValueKind::header_number, WORD_BYTES),
+                                AMSTERDAM_ABSENT));
     return fields;
 }
 

@@ -8,7 +8,9 @@
 
 #include "hash/bytes.hpp"
 #include "hash/fields.hpp"
+#include "hash/fork_schedule.hpp"
 #include "hash/json_source.hpp"
+#include "hash/state.hpp"
 
 namespace vardel::hash {
 
@@ -22,32 +24,23 @@ struct HeaderField {
 
 using Header = std::vector<HeaderField>;
 
-/// Where a format keeps the header: the object that holds the values, the names of its coinbase
-/// key and of the object holding mix hash and nonce, and the fork container with its keys.
+/// Where a format keeps the header: the names of its coinbase key and of the object holding
+/// mix hash and nonce.
 struct HeaderLayout {
     std::string_view coinbase;
     std::optional<std::string_view> seal;  ///< "seal.ethereum" in a chainspec; none: top level.
-    std::string_view london_block;
-    std::string_view shanghai_time;
-    std::string_view cancun_time;
-    std::string_view prague_time;
 };
 
-inline constexpr HeaderLayout GETH_HEADER{"coinbase",     std::nullopt, "londonBlock",
-                                          "shanghaiTime", "cancunTime", "pragueTime"};
-inline constexpr HeaderLayout CHAINSPEC_HEADER{"author",
-                                               "seal",
-                                               "eip1559Transition",
-                                               "eip4895TransitionTimestamp",
-                                               "eip4844TransitionTimestamp",
-                                               "eip7002TransitionTimestamp"};
+inline constexpr HeaderLayout GETH_HEADER{"coinbase", std::nullopt};
+inline constexpr HeaderLayout CHAINSPEC_HEADER{"author", "seal"};
 
-/// The header of a genesis block whose values are in `values` and whose forks are in `forks`,
-/// with the state root `state_root`. Fails naming the key for a value that cannot be read and
-/// for a missing difficulty or gas limit, which clients fill in differently.
-Header read_genesis_header(JsonNode values, const Place& values_place, JsonNode forks,
-                           const Place& forks_place, const HeaderLayout& layout,
-                           const Bytes& state_root);
+/// The header of a genesis block whose values are in `values`, read as each of `readers` reads
+/// them, with the forks of `schedule` and the state root `state_root`. Fails naming the key for
+/// a value that cannot be read or that two clients read differently, and for a missing
+/// difficulty or gas limit, which clients fill in differently.
+Header read_genesis_header(JsonNode values, const Place& values_place, const Schedule& schedule,
+                           const HeaderLayout& layout, const Bytes& state_root,
+                           const Readers& readers);
 
 /// Keccak-256 of the header's RLP.
 Bytes block_hash(const Header& header);

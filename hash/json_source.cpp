@@ -58,7 +58,15 @@ std::size_t JsonNode::member_count() const {
 
 JsonMember JsonNode::member(std::size_t index) const {
     const json::Member& member = value_->as_object().begin()[index];
-    return {member.key.text, JsonNode(member.value)};
+    return {member.key.text(), JsonNode(member.value)};
+}
+
+std::size_t JsonNode::element_count() const {
+    return value_->as_array().size();
+}
+
+JsonNode JsonNode::element(std::size_t index) const {
+    return JsonNode(value_->as_array()[index]);
 }
 
 JsonDocument JsonDocument::read(const std::string& path) {

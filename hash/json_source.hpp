@@ -43,6 +43,10 @@ public:
     class Members;
     Members members() const;
 
+    /// An array's elements, in order.
+    std::size_t element_count() const;
+    JsonNode element(std::size_t index) const;
+
 private:
     const json::Value* value_;
 };

@@ -45,7 +45,8 @@ std::string summary_line(const std::string& path, const vardel::hash::Genesis& g
     const std::size_t count = genesis.state.accounts.size();
     return path + ": " + std::string(genesis.format) + " block " + hex_text(genesis.block_hash) +
            " state " + hex_text(genesis.state.root) + " (" + std::to_string(count) +
-           (count == 1 ? " account)\n" : " accounts)\n");
+           (count == 1 ? " account)\n" : " accounts)\n") + "  " +
+           vardel::hash::schedule_text(genesis.schedule) + "\n";
 }
 
 }  // namespace
@@ -67,10 +68,13 @@ int main(int argc, char** argv) {
         for (std::size_t i = 0; i < files.size(); ++i)
             output += summary_line(paths[i], files[i]);
         std::optional<std::string> difference;
+        // One chain: the same genesis block, then the same forks and blob parameters.
         for (std::size_t i = 1; i < files.size() && !difference; ++i) {
-            if (files[i].block_hash == files[0].block_hash) continue;
-            difference = paths[i] + " differs from " + paths[0] + ": " +
-                         first_difference(files[0], files[i]).value_or("the block hashes differ");
+            std::optional<std::string> found =
+                files[i].block_hash != files[0].block_hash
+                    ? first_difference(files[0], files[i]).value_or("the block hashes differ")
+                    : schedule_difference(files[0].schedule, paths[0], files[i].schedule, paths[i]);
+            if (found) difference = paths[i] + " differs from " + paths[0] + ": " + *found;
         }
         if (files.size() > 1 && !difference) output += "same chain\n";
         write_standard_output(output);

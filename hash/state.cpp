@@ -30,7 +30,25 @@ bool only_builtin(JsonNode entry, const Place& where) {
                         [&](std::string_view name) { return find_field(entry, name, where); });
 }
 
-std::vector<StorageSlot> read_storage(JsonNode storage, const Place& where) {
+/// A value of an account as every client of `readers` reads it.
+Reading agreed(const WrittenValue& value, ValueKind kind, const Readers& readers,
+               const std::string& account, std::string_view field, const Place& where) {
+    return agreed_reading(value, kind, readers.clients, readers.file, account, field, where);
+}
+
+Bytes padded_word(const mpz_class& n) {
+    Bytes bytes(SLOT_SIZE, '\0');
+    std::size_t written = 0;
+    if (n != 0) {
+        Bytes digits((mpz_sizeinbase(n.get_mpz_t(), 2) + 7) / 8, '\0');
+        mpz_export(digits.data(), &written, 1, 1, 1, 0, n.get_mpz_t());
+        bytes.replace(SLOT_SIZE - written, written, digits.data(), written);
+    }
+    return bytes;
+}
+
+std::vector<StorageSlot> read_storage(JsonNode storage, const Place& where, const Readers& readers,
+                                      const std::string& account) {
     need_object(storage, where);
     struct Written {
         StorageSlot slot;
@@ -40,15 +58,21 @@ std::vector<StorageSlot> read_storage(JsonNode storage, const Place& where) {
     slots.reserve(storage.member_count());
     for (const JsonMember member : storage.members()) {
         const Place at(where, member.key);
-        Bytes slot = read_fixed_hex_text(member.key, at, SLOT_SIZE);
-        Bytes value = without_leading_zeros(read_fixed_hex(member.value, at, SLOT_SIZE));
-        slots.push_back({{std::move(slot), std::move(value)}, member.key});
+        const WrittenValue key = WrittenValue::key(member.key);
+        const Reading slot =
+            agreed(key, ValueKind::storage_key, readers, account, "storage slot", at);
+        const Reading value = agreed(WrittenValue::of(member.value), ValueKind::storage_value,
+                                     readers, account, "storage value of slot " + key.shown(), at);
+        slots.push_back(
+            {{padded_word(slot.number), without_leading_zeros(padded_word(value.number))},
+             member.key});
     }
     std::stable_sort(slots.begin(), slots.end(),
                      [](const Written& a, const Written& b) { return a.slot.slot < b.slot.slot; });
     const auto repeated = std::adjacent_find(
         slots.begin(), slots.end(),
         [](const Written& a, const Written& b) { return a.slot.slot == b.slot.slot; });
+    // Keys that read as slots are hex text, shown as they stand.
     if (repeated != slots.end())
         where.fail("slot " + hex_text(repeated->slot.slot) + " is written twice, as " +
                    std::string(repeated->key) + " and " + std::string((repeated + 1)->key));
@@ -67,19 +91,28 @@ Bytes storage_root(const std::vector<StorageSlot>& storage) {
     return trie_root(std::move(entries));
 }
 
-Account read_account(JsonNode entry, const Place& where) {
+Account read_account(JsonNode entry, const Place& where, const Readers& readers, Bytes address) {
     Account account;
-    if (const auto nonce = find_field(entry, "nonce", where))
-        account.nonce = read_quantity(*nonce, Place(where, "nonce"), NONCE_BYTES);
-    if (const auto balance = find_field(entry, "balance", where))
-        account.balance = read_quantity(*balance, Place(where, "balance"), BALANCE_BYTES);
+    const std::string name = "account " + hex_text(address);
+    const auto number = [&](std::string_view field, ValueKind kind, std::size_t max_bytes) {
+        const auto node = find_field(entry, field, where);
+        if (!node) return Bytes();
+        const Place at(where, field);
+        return checked_quantity(
+            agreed(WrittenValue::of(*node), kind, readers, name, field, at).number, at, max_bytes);
+    };
+    account.nonce = number("nonce", ValueKind::nonce, NONCE_BYTES);
+    account.balance = number("balance", ValueKind::balance, BALANCE_BYTES);
     static const Bytes no_code_hash = keccak_256({});
     const auto code = find_field(entry, "code", where);
-    account.code_hash =
-        code ? keccak_256(read_hex_data(*code, Place(where, "code"))) : no_code_hash;
+    account.code_hash = code ? keccak_256(agreed(WrittenValue::of(*code), ValueKind::code, readers,
+                                                 name, "code", Place(where, "code"))
+                                              .bytes)
+                             : no_code_hash;
     if (const auto storage = find_field(entry, "storage", where))
-        account.storage = read_storage(*storage, Place(where, "storage"));
+        account.storage = read_storage(*storage, Place(where, "storage"), readers, name);
     account.storage_root = storage_root(account.storage);
+    account.address = std::move(address);
     return account;
 }
 
@@ -94,7 +127,7 @@ Bytes account_rlp(const Account& account) {
     return rlp::encode_list(payload);
 }
 
-State read_state(JsonNode container, const Place& where, Container kind) {
+State read_state(JsonNode container, const Place& where, Container kind, const Readers& readers) {
     need_object(container, where);
     std::vector<ReadAccount> read;
     read.reserve(container.member_count());
@@ -103,8 +136,7 @@ State read_state(JsonNode container, const Place& where, Container kind) {
         Bytes address = read_address(member.key, at);
         const JsonNode entry = need_object(member.value, at);
         if (kind == Container::chainspec_accounts && only_builtin(entry, at)) continue;
-        ReadAccount account{read_account(entry, at), member.key};
-        account.account.address = std::move(address);
+        ReadAccount account{read_account(entry, at, readers, std::move(address)), member.key};
         read.push_back(std::move(account));
     }
     std::stable_sort(read.begin(), read.end(), [](const ReadAccount& a, const ReadAccount& b) {

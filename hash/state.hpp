@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <vector>
 
 #include "hash/bytes.hpp"
+#include "hash/client_readings.hpp"
 #include "hash/fields.hpp"
 #include "hash/json_source.hpp"
 
@@ -34,10 +36,17 @@ struct State {
 /// entry holding only their `builtin` description is not part of the state.
 enum class Container : unsigned char { alloc, chainspec_accounts };
 
-/// Reads every account of `container` (an object from address to account entry) and computes
-/// the state root. Fails naming the entry for a bad key or value, and for an address written
-/// twice in different case, since clients would silently keep one of the two.
-State read_state(JsonNode container, const Place& where, Container kind);
+/// The clients that read a file, and the file for diagnostics about their readings.
+struct Readers {
+    std::span<const Client> clients;
+    const Place& file;
+};
+
+/// Reads every account of `container` (an object from address to account entry) as each of
+/// `readers` reads it and computes the state root. Fails naming the entry for a bad key or
+/// value, naming both clients for a value that two of them read differently, and for an
+/// address written twice in different case, since clients would silently keep one of the two.
+State read_state(JsonNode container, const Place& where, Container kind, const Readers& readers);
 
 /// The RLP of an account as the state trie holds it.
 Bytes account_rlp(const Account& account);

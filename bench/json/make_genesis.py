@@ -6,7 +6,11 @@ terminal total difficulty beyond 64 bits), floating-point numbers and some non-A
 laid out as published genesis files are (two-space indentation). The same seed gives the same
 bytes.
 
-Usage: make_genesis.py OUTPUT [SIZE_MB]
+The "accounts" shape is a state-heavy devnet allocation instead: 100,000 accounts with a balance
+and a nonce, every tenth also with code and storage, four-space indentation; the code is as long
+as it takes to reach the size.
+
+Usage: make_genesis.py OUTPUT [SIZE_MB] [accounts]
 """
 import json
 import random
@@ -64,12 +68,38 @@ def genesis(rng, size):
     return document
 
 
+ACCOUNTS = 100_000
+STORAGE_SLOTS = 20
+
+
+def listed_accounts(rng, size):
+    # Each account without code takes about 156 bytes, each slot about as much: the code of every
+    # tenth account fills the rest.
+    with_code = ACCOUNTS // 10
+    rest = size - ACCOUNTS * 156 - with_code * STORAGE_SLOTS * 156
+    code_bytes = max(rest // with_code // 2, 1)
+    document = genesis(rng, 0)
+    alloc = document["alloc"]
+    for i in range(ACCOUNTS):
+        entry = {"balance": hex(rng.getrandbits(96)), "nonce": hex(rng.randrange(1, 1 << 16))}
+        if i % 10 == 0:
+            entry["code"] = "0x" + rng.randbytes(code_bytes).hex()
+            entry["storage"] = {
+                "0x" + rng.randbytes(32).hex(): "0x" + rng.randbytes(32).hex()
+                for _ in range(STORAGE_SLOTS)
+            }
+        alloc["0x" + rng.randbytes(20).hex()] = entry
+    return document
+
+
 def main():
     output = sys.argv[1]
     size = int(float(sys.argv[2]) * 1e6) if len(sys.argv) > 2 else 100_000_000
-    document = genesis(random.Random(20240601), size)
+    accounts = len(sys.argv) > 3 and sys.argv[3] == "accounts"
+    rng = random.Random(20240601)
+    document = listed_accounts(rng, size) if accounts else genesis(rng, size)
     with open(output, "w", encoding="utf-8") as out:
-        json.dump(document, out, indent=2, ensure_ascii=False)
+        json.dump(document, out, indent=4 if accounts else 2, ensure_ascii=False)
         out.write("\n")
 
 

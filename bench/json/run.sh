@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # windrel's named-network path (read the installed genesis, print it again) beside `jq .` and
-# Python's json module doing the same read and pretty-print, on two files: the published mainnet
-# genesis (0.86 MB, whole-process cost, with windrel on the tiny Sepolia file as the cost of
-# start-up alone) and a large genesis-like file. Each file is one hyperfine run of the three
-# tools; then the peak memory of each, as a multiple of the file size. Ratios are given in wall
-# time and in CPU time (user + system), which a shared, loaded machine distorts less.
+# Python's json module doing the same read and pretty-print, on three files: the published
+# mainnet genesis (0.86 MB, whole-process cost, with windrel on the tiny Sepolia file as the cost
+# of start-up alone), a large genesis-like file, and a state-heavy allocation of the same size
+# (100,000 accounts, every tenth with code and storage, four-space indentation). Each file is
+# one hyperfine run of the three tools; then the peak memory of each, as a multiple of the file
+# size. Ratios are given in wall time and in CPU time (user + system), which a shared, loaded
+# machine distorts less.
 # The files are bind-mounted over the install folder inside a private mount namespace, so
 # nothing installed is touched; run as root. Installs hyperfine, jq and GNU time through
 # scripts/setup.sh when they are missing.
@@ -28,6 +30,7 @@ python=$(python3 -c 'import sys; print(sys.executable)')
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 python3 "$here/make_genesis.py" "$work/big.json" "$size_mb"
+python3 "$here/make_genesis.py" "$work/accounts.json" "$size_mb" accounts
 printf 'chain_id: 1\n' > "$work/mainnet.yaml"
 printf 'chain_id: 11155111\n' > "$work/sepolia.yaml"
 mkdir -p "$install"
@@ -99,4 +102,5 @@ else
   echo "published named-network files absent ($published): mainnet comparison skipped"
 fi
 compare large "$work/big.json" "$runs" 1
+compare accounts "$work/accounts.json" "$runs" 1
 INNER

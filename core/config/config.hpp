@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <memory_resource>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -27,6 +28,31 @@ struct Mark {
 
 struct Node;
 
+/// The items of a sequence or the members of a mapping: a run of entries in the memory of the
+/// Document, made once the collection is complete.
+template <typename T>
+class Entries {
+public:
+    Entries() noexcept = default;
+    Entries(const T* data, std::size_t size) noexcept : data_(data), size_(size) {}
+
+    const T* begin() const noexcept { return data_; }
+    const T* end() const noexcept { return data_ + size_; }
+    std::size_t size() const noexcept { return size_; }
+    bool empty() const noexcept { return size_ == 0; }
+    const T& operator[](std::size_t i) const noexcept { return data_[i]; }
+    const T& back() const noexcept { return data_[size_ - 1]; }
+    /// The entry at `i`; throws std::out_of_range past the end.
+    const T& at(std::size_t i) const {
+        if (i >= size_) throw std::out_of_range("no such entry");
+        return data_[i];
+    }
+
+private:
+    const T* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
 /// A member of a mapping: its key and its value, nodes of the same Document.
 struct Member {
     const Node* key = nullptr;
@@ -45,9 +71,9 @@ struct Node {
     bool anchored = false;
     mpz_class integer;
     double floating = 0.0;
-    std::string_view text;           ///< string value; source text of scalars (the Document's)
-    std::vector<const Node*> items;  ///< sequence
-    std::vector<Member> members;     ///< mapping, in document order
+    std::string_view text;       ///< string value; source text of scalars (the Document's)
+    Entries<const Node*> items;  ///< sequence
+    Entries<Member> members;     ///< mapping, in document order
     Mark mark;
 };
 

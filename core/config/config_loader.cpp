@@ -6,10 +6,12 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/config/config.hpp"
@@ -17,48 +19,54 @@
 #include "core/config/yaml_scalars.hpp"
 #include "core/failure.hpp"
 #include "core/file_text.hpp"
+#include "core/json/node_arena.hpp"
 
 namespace vardel::config {
 
-// Owns every node of a document and the text of its scalars, in chunks, so that nodes and texts
-// keep their addresses and a scalar costs no allocation of its own.
+// Owns every node of a document, the entries of its collections and the text of its scalars,
+// in one arena whose pages are faulted in ahead of use, so that nodes and texts keep their
+// addresses and a scalar costs no allocation of its own.
 class NodeStore {
 public:
+    /// `text_size`: the size of the configuration text, which sizes the first block.
+    explicit NodeStore(std::size_t text_size) : memory_(2 * text_size) {}
+    ~NodeStore() {
+        for (Node* chunk : chunks_)
+            std::destroy_n(chunk, CHUNK);
+    }
+    NodeStore(const NodeStore&) = delete;
+    NodeStore& operator=(const NodeStore&) = delete;
+
     Node& add() {
         if (used_ == CHUNK) {
-            chunks_.push_back(std::make_unique<Node[]>(CHUNK));
+            auto* chunk = static_cast<Node*>(memory_.allocate(CHUNK * sizeof(Node), alignof(Node)));
+            std::uninitialized_value_construct_n(chunk, CHUNK);
+            chunks_.push_back(chunk);
             used_ = 0;
         }
         return chunks_.back()[used_++];
     }
 
+    /// A copy of the `count` entries at `first` that lives as long as the store.
+    template <typename T>
+    Entries<T> keep(const T* first, std::size_t count) {
+        if (count == 0) return {};
+        void* at = memory_.allocate(count * sizeof(T), alignof(T));
+        return {static_cast<const T*>(std::memcpy(at, first, count * sizeof(T))), count};
+    }
+
     /// A copy of `text` that lives as long as the store.
     std::string_view keep(std::string_view text) {
         if (text.empty()) return {};
-        if (text.size() > TEXT_CHUNK / 4) {  // a long text gets a block of its own
-            texts_.push_back(std::make_unique_for_overwrite<char[]>(text.size()));
-            return {static_cast<const char*>(
-                        std::memcpy(texts_.back().get(), text.data(), text.size())),
-                    text.size()};
-        }
-        if (TEXT_CHUNK - text_used_ < text.size()) {
-            text_chunks_.push_back(std::make_unique_for_overwrite<char[]>(TEXT_CHUNK));
-            text_used_ = 0;
-        }
-        char* at = text_chunks_.back().get() + text_used_;
-        std::memcpy(at, text.data(), text.size());
-        text_used_ += text.size();
-        return {at, text.size()};
+        void* at = memory_.allocate(text.size(), 1);
+        return {static_cast<const char*>(std::memcpy(at, text.data(), text.size())), text.size()};
     }
 
 private:
     static constexpr std::size_t CHUNK = 256;
-    static constexpr std::size_t TEXT_CHUNK = std::size_t{64} << 10;
-    std::vector<std::unique_ptr<Node[]>> chunks_;
+    json::detail::NodeArena memory_;
+    std::vector<Node*> chunks_;
     std::size_t used_ = CHUNK;
-    std::vector<std::unique_ptr<char[]>> text_chunks_;
-    std::vector<std::unique_ptr<char[]>> texts_;
-    std::size_t text_used_ = TEXT_CHUNK;
 };
 
 namespace {
@@ -160,8 +168,9 @@ std::size_t key_hash(const Node& key) noexcept {
 class KeyIndex {
 public:
     /// The position among `members` of a key that is the same as `key`; when there is none,
-    /// records `key` as the key at `position` (members.size(): its value is still to come).
-    std::optional<std::size_t> find_or_add(const std::vector<Member>& members, const Node& key,
+    /// records `key` as the key at `position` (the count of `members`: its value is still to
+    /// come).
+    std::optional<std::size_t> find_or_add(const Member* members, const Node& key,
                                            std::size_t position) {
         if (2 * (position + 1) > slots_.size()) grow(members, position);
         const std::size_t mask = slots_.size() - 1;
@@ -176,7 +185,7 @@ public:
 
 private:
     // At most half the slots are taken, so every search ends soon at a free one.
-    void grow(const std::vector<Member>& members, std::size_t recorded) {
+    void grow(const Member* members, std::size_t recorded) {
         std::size_t size = 64;
         while (size < 4 * (recorded + 1))
             size *= 2;
@@ -210,7 +219,9 @@ public:
 private:
     struct Open {
         Node* node = nullptr;
-        const Node* key = nullptr;  ///< a mapping's key that awaits its value
+        std::size_t start = 0;           ///< where its items or members begin on their stack
+        const Node* key = nullptr;       ///< a mapping's key that awaits its value
+        const Node* last_key = nullptr;  ///< the key of the mapping's latest member
         std::vector<Mark> key_marks;
         /// Index of the keys by value, made once a mapping is too long to search key by key.
         std::unique_ptr<KeyIndex> index;
@@ -222,6 +233,7 @@ private:
     void type_scalar(Node& node, Tag tag, std::string_view tag_text, bool plain);
     void open_collection(Kind kind, const yaml_char_t* anchor, const yaml_char_t* tag,
                          const yaml_mark_t& start);
+    void close_collection();
     void add_alias(const yaml_event_t& event);
     void remember_anchor(const yaml_char_t* anchor, const Node& node);
     void place(const Node& node, Mark mark);
@@ -235,6 +247,10 @@ private:
     std::string_view text_;
     const std::string& origin_;
     std::vector<Open> open_;
+    // The entries of the open collections, each collection's after those of the ones around
+    // it: a node gets its entries in one piece when it is complete.
+    std::vector<const Node*> items_;
+    std::vector<Member> members_;
     std::unordered_map<std::string, const Node*> anchors_;
     const Node* root_ = nullptr;
     int documents_ = 0;
@@ -282,8 +298,7 @@ void TreeBuilder::add(const yaml_event_t& event) {
                                    event.data.mapping_start.tag, event.start_mark);
         case YAML_SEQUENCE_END_EVENT:
         case YAML_MAPPING_END_EVENT:
-            open_.pop_back();
-            return;
+            return close_collection();
         default:
             return;
     }
@@ -341,7 +356,22 @@ void TreeBuilder::open_collection(Kind kind, const yaml_char_t* anchor, const ya
     // Registered before its content, so an alias inside may refer to the node itself.
     remember_anchor(anchor, node);
     place(node, mark);
-    open_.emplace_back().node = &node;
+    Open& open = open_.emplace_back();
+    open.node = &node;
+    open.start = kind == Kind::mapping ? members_.size() : items_.size();
+}
+
+void TreeBuilder::close_collection() {
+    Open& open = open_.back();
+    if (open.node->kind == Kind::mapping) {
+        open.node->members =
+            store_.keep(members_.data() + open.start, members_.size() - open.start);
+        members_.resize(open.start);
+    } else {
+        open.node->items = store_.keep(items_.data() + open.start, items_.size() - open.start);
+        items_.resize(open.start);
+    }
+    open_.pop_back();
 }
 
 void TreeBuilder::add_alias(const yaml_event_t& event) {
@@ -363,28 +393,29 @@ void TreeBuilder::place(const Node& node, Mark mark) {
     }
     Open& open = open_.back();
     if (open.node->kind == Kind::sequence) {
-        open.node->items.push_back(&node);
+        items_.push_back(&node);
     } else if (open.key == nullptr) {
         check_repeated_key(open, node, mark);
         open.key = &node;
     } else {
-        open.node->members.push_back(Member{open.key, &node});
-        open.key = nullptr;
+        members_.push_back(Member{open.key, &node});
+        open.last_key = std::exchange(open.key, nullptr);
     }
 }
 
 void TreeBuilder::check_repeated_key(Open& open, const Node& key, Mark mark) {
     constexpr std::size_t SEARCHED_KEYS = 16;
-    const auto& members = open.node->members;
+    const Member* const members = members_.data() + open.start;
+    const std::size_t count = members_.size() - open.start;
     std::optional<std::size_t> first;
     if (open.index != nullptr) {
-        first = open.index->find_or_add(members, key, members.size());
+        first = open.index->find_or_add(members, key, count);
     } else {
-        for (std::size_t i = 0; i < members.size() && !first; ++i)
+        for (std::size_t i = 0; i < count && !first; ++i)
             if (same_key(*members[i].key, key)) first = i;
-        if (members.size() >= SEARCHED_KEYS && !first) {
+        if (count >= SEARCHED_KEYS && !first) {
             open.index = std::make_unique<KeyIndex>();
-            open.index->find_or_add(members, key, members.size());
+            open.index->find_or_add(members, key, count);
         }
     }
     if (first) {
@@ -400,10 +431,8 @@ void TreeBuilder::check_repeated_key(Open& open, const Node& key, Mark mark) {
 // An enclosing mapping's last member is the one whose value is open.
 bool TreeBuilder::inside_secret() const noexcept {
     for (std::size_t i = 0; i + 1 < open_.size(); ++i) {
-        const Node& enclosing = *open_[i].node;
-        if (enclosing.kind != Kind::mapping || enclosing.members.empty()) continue;
-        const Node& key = *enclosing.members.back().key;
-        if (key.kind == Kind::string && is_secret(key.text)) return true;
+        const Node* key = open_[i].last_key;
+        if (key != nullptr && key->kind == Kind::string && is_secret(key->text)) return true;
     }
     return false;
 }
@@ -504,7 +533,7 @@ Document Document::load_file(const std::string& path) {
 
 Document Document::parse(std::string_view text, std::string origin) {
     check_characters(text, origin);
-    auto store = std::make_unique<NodeStore>();
+    auto store = std::make_unique<NodeStore>(text.size());
     const Node* root = nullptr;
     {
         EventParser parser(text, origin);

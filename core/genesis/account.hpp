@@ -1,16 +1,17 @@
 // The accounts of a genesis document's account container.
 #pragma once
 
-#include <string_view>
+#include <utility>
 
 #include "core/json/json.hpp"
 
 namespace vardel {
 
 /// An account that holds a balance (decimal wei as text) and nothing else.
-inline json::Object balance_only_account(std::string_view balance) {
+inline json::Object balance_only_account(json::Value balance) {
     json::Object account;
-    account.set("balance", balance);
+    // The key views the literal: a long allocation holds it in every account.
+    account.set(json::Key::borrowed("balance"), std::move(balance));
     return account;
 }
 

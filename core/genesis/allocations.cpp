@@ -30,13 +30,28 @@ const config::Node& need_mapping(const config::Document& config, std::string_vie
     return node;
 }
 
-std::string balance_text(const config::Node& balance, std::string_view where,
-                         config::AliasBudget& budget) {
+/// Checks that `balance` is text and charges it to `budget`.
+void check_balance(const config::Node& balance, std::string_view where,
+                   config::AliasBudget& budget) {
     if (balance.kind != config::Kind::string)
         throw Failure(std::string(where) + ": balance must be text such as 1000ETH, not " +
                       config::diagnostic_form(balance) + " (quote bare digits)");
     budget.count(balance, where);
+}
+
+std::string balance_text(const config::Node& balance, std::string_view where,
+                         config::AliasBudget& budget) {
+    check_balance(balance, where, budget);
     return expand_eth(balance.text);
+}
+
+/// A listed account's balance: a view of the configuration's text unless ETH needs expanding.
+json::Value balance_value(const config::Node& balance, std::string_view where,
+                          config::AliasBudget& budget) {
+    check_balance(balance, where, budget);
+    if (balance.text.find(ETH) == std::string_view::npos)
+        return json::Value::borrowed_string(balance.text);
+    return json::Value(expand_eth(balance.text));
 }
 
 /// Writes over `out` "key.name" for a member of the mapping `key`, or just "key" when the name
@@ -57,21 +72,24 @@ void add_alloc_entry(json::Object& accounts, const config::Node& addr, const con
         const config::Node* balance = member(account, "balance");
         if (balance == nullptr)
             throw Failure(std::string(where) + ": an account mapping needs a balance member");
-        entry = balance_only_account(balance_text(*balance, where, budget));
+        entry = balance_only_account(balance_value(*balance, where, budget));
         for (const std::string_view name : COPIED_MEMBERS) {
             if (const config::Node* value = member(account, name))
-                entry.set(std::string(name),
+                entry.set(json::Key::borrowed(name),
                           config::verbatim_copy(
                               *value, std::string(where) + "." + std::string(name), budget));
         }
     } else if (account.kind == config::Kind::string) {
-        entry = balance_only_account(balance_text(account, where, budget));
+        entry = balance_only_account(balance_value(account, where, budget));
     } else {
         throw Failure(std::string(where) +
                       ": must be a balance text or a mapping with a balance, not " +
                       config::diagnostic_form(account));
     }
-    accounts.set(config::json_key(addr, where), json::Value(std::move(entry)));
+    // A long list's addresses view the configuration rather than each taking a copy.
+    accounts.set(addr.kind == config::Kind::string ? json::Key::borrowed(addr.text)
+                                                   : config::json_key(addr, where),
+                 json::Value(std::move(entry)));
 }
 
 }  // namespace

@@ -20,7 +20,8 @@ void add_premine_accounts(json::Object& accounts, const config::Document& config
 
 /// The listed accounts: the entries of el_premine_addrs, then of
 /// additional_preloaded_contracts, each a balance text or a mapping with a balance, with one
-/// alias budget for both lists.
+/// alias budget for both lists. Their addresses, and balances written without ETH, view the
+/// text of `config`, which must outlive them; a copy of them owns its text.
 void add_listed_accounts(json::Object& accounts, const config::Document& config);
 
 }  // namespace vardel

@@ -1,6 +1,11 @@
 #include "core/genesis/fork_schedule.hpp"
 
+#include <algorithm>
+#include <array>
+#include <optional>
 #include <string>
+
+#include "core/failure.hpp"
 
 namespace vardel {
 namespace {
@@ -8,15 +13,32 @@ namespace {
 /// One fork block: its configuration key, the keys it writes and its blob entry, if any.
 struct ForkBlock {
     std::string_view epoch_key;
-    std::span<const std::string_view> ForkForms::*time_keys;
-    std::string_view blob_fork;  ///< cancun, prague, osaka or empty
+    std::span<const std::string_view> ForkForms::*time_keys;  ///< nullptr for a BPO fork
+    std::string_view blob_fork;  ///< cancun, prague, osaka, bpo1 to bpo5, or empty
     bool custom_only;
+    int bpo = 0;  ///< 1 to 5 for a BPO fork
 };
 
 constexpr ForkBlock CAPELLA{"capella_fork_epoch", &ForkForms::capella_keys, "", true};
 constexpr ForkBlock DENEB{"deneb_fork_epoch", &ForkForms::deneb_keys, "cancun", true};
 constexpr ForkBlock ELECTRA{"electra_fork_epoch", &ForkForms::electra_keys, "prague", false};
 constexpr ForkBlock FULU{"fulu_fork_epoch", &ForkForms::fulu_keys, "osaka", false};
+constexpr ForkBlock BPO[BPO_FORKS] = {{"bpo1_fork_epoch", nullptr, "bpo1", false, 1},
+                                      {"bpo2_fork_epoch", nullptr, "bpo2", false, 2},
+                                      {"bpo3_fork_epoch", nullptr, "bpo3", false, 3},
+                                      {"bpo4_fork_epoch", nullptr, "bpo4", false, 4},
+                                      {"bpo5_fork_epoch", nullptr, "bpo5", false, 5}};
+
+constexpr std::string_view BLOB_FIELDS[] = {"target", "max", "baseFeeUpdateFraction"};
+constexpr std::string_view BLOB_KEY_STEMS[] = {"target_blobs_per_block", "max_blobs_per_block",
+                                               "basefee_update_fraction"};
+
+std::string blob_key(std::string_view stem, std::string_view fork) {
+    std::string key(stem);
+    key += '_';
+    key += fork;
+    return key;
+}
 
 /// A configured value as the format writes it.
 json::Value setting(const config::Document& config, const ForkForms& forms, std::string_view key,
@@ -39,20 +61,149 @@ json::Object& fork_container(const Target& target, std::string_view needed_by) {
 
 json::Object blob_entry(const config::Document& config, const ForkForms& forms,
                         std::string_view fork) {
-    const auto key_of = [fork](std::string_view stem) {
-        std::string key(stem);
-        key += '_';
-        key += fork;
-        return key;
-    };
-    const std::pair<std::string_view, std::string> fields[] = {
-        {"target", key_of("target_blobs_per_block")},
-        {"max", key_of("max_blobs_per_block")},
-        {"baseFeeUpdateFraction", key_of("basefee_update_fraction")}};
     json::Object entry;
-    for (const auto& [name, key] : fields)
-        entry.set(std::string(name), setting(config, forms, key, config.need(key)));
+    for (std::size_t i = 0; i < std::size(BLOB_FIELDS); ++i) {
+        const std::string key = blob_key(BLOB_KEY_STEMS[i], fork);
+        entry.set(BLOB_FIELDS[i], setting(config, forms, key, config.need(key)));
+    }
     return entry;
+}
+
+std::span<const std::string_view> time_keys_of(const ForkForms& forms, const ForkBlock& block) {
+    if (block.time_keys != nullptr) return forms.*block.time_keys;
+    if (forms.bpo_keys.empty()) return {};
+    return forms.bpo_keys.subspan(static_cast<std::size_t>(block.bpo - 1), 1);
+}
+
+/// A number as the clients read one from a genesis file: an integer, or text of hexadecimal
+/// digits after "0x" or a leading zero, or else of decimal digits. Nothing for any other value.
+std::optional<mpz_class> client_number(const json::Value* value) {
+    if (value == nullptr) return std::nullopt;
+    if (value->kind() == json::Kind::integer) return value->as_integer();
+    if (value->kind() != json::Kind::string) return std::nullopt;
+    std::string_view text = value->as_string();
+    int base = 10;
+    if (text.starts_with("0x") || text.starts_with("0X")) {
+        text.remove_prefix(2);
+        base = 16;
+    } else if (text.starts_with('0') && text.size() > 1) {
+        base = 16;
+    }
+    const auto digit = [base](char c) {
+        return (c >= '0' && c <= '9') ||
+               (base == 16 && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
+    };
+    if (text.empty() || !std::all_of(text.begin(), text.end(), digit)) return std::nullopt;
+    return mpz_class(std::string(text), base);
+}
+
+/// The timestamp of an entry of an array blob schedule. `where` names the array.
+mpz_class entry_time(const json::Value& entry, const std::string& where, std::size_t index) {
+    const json::Value* time =
+        entry.is_object() ? entry.as_object().find(json::Key::borrowed("timestamp")) : nullptr;
+    std::optional<mpz_class> number = client_number(time);
+    if (!number) {
+        throw Failure(where + "[" + std::to_string(index) +
+                      "] has no timestamp that a client reads as a number");
+    }
+    return *number;
+}
+
+/// Nethermind's blob schedule: entries in time order, one per time. `previous` is the time the
+/// fork held before this run, whose entry goes: the fork has moved away from it.
+void schedule_entry(json::Array& schedule, const std::string& where,
+                    const std::optional<mpz_class>& previous, const mpz_class& time,
+                    json::Value entry) {
+    if (previous) {
+        for (std::size_t i = schedule.size(); i-- > 0;)
+            if (entry_time(schedule[i], where, i) == *previous)
+                schedule.erase(schedule.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    std::size_t i = 0;
+    for (; i < schedule.size(); ++i) {
+        const int order = cmp(entry_time(schedule[i], where, i), time);
+        if (order == 0) {
+            schedule[i] = std::move(entry);
+            return;
+        }
+        if (order > 0) break;
+    }
+    schedule.insert(schedule.begin() + static_cast<std::ptrdiff_t>(i), std::move(entry));
+}
+
+/// The blob values in force before Fulu, with a name for each in diagnostics.
+struct BlobValues {
+    json::Object values;
+    std::string fork;   ///< the configured fork whose keys hold them, or empty
+    std::string entry;  ///< else the entry in the document that holds them, ending in "."
+};
+
+/// The values in force before Fulu on a custom network: those of the last blob-carrying fork
+/// that this run configured, or nothing when neither ran.
+std::optional<BlobValues> configured_before_fulu(const config::Document& config,
+                                                 const ForkForms& forms) {
+    std::string_view fork;
+    if (config.is_set("electra_fork_epoch"))
+        fork = "prague";
+    else if (config.is_set("deneb_fork_epoch"))
+        fork = "cancun";
+    else
+        return std::nullopt;
+    return BlobValues{blob_entry(config, forms, fork), std::string(fork), ""};
+}
+
+/// The values in force before Fulu in a named network's blob schedule as this run left it: the
+/// prague (else cancun) entry of an object, the last entry of an array not after `fulu_time`.
+std::optional<BlobValues> scheduled_before_fulu(const json::Value& schedule,
+                                                const std::string& where,
+                                                const mpz_class& fulu_time) {
+    if (schedule.is_object()) {
+        for (std::string_view fork : {"prague", "cancun"}) {
+            const json::Value* entry = schedule.as_object().find(json::Key::borrowed(fork));
+            if (entry != nullptr && entry->is_object())
+                return BlobValues{entry->as_object(), "", where + "." + std::string(fork) + "."};
+        }
+        return std::nullopt;
+    }
+    const json::Array& entries = schedule.as_array();
+    std::optional<std::size_t> in_force;
+    std::optional<mpz_class> in_force_time;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const mpz_class time = entry_time(entries[i], where, i);
+        if (time <= fulu_time && (!in_force_time || time >= *in_force_time)) {
+            in_force = i;
+            in_force_time = time;
+        }
+    }
+    if (!in_force) return std::nullopt;
+    return BlobValues{entries[*in_force].as_object(), "",
+                      where + "[" + std::to_string(*in_force) + "]."};
+}
+
+bool same_blob_value(const ForkForms& forms, const json::Value& a, const json::Value& b) {
+    if (!forms.numeric_blob_values) return a == b;
+    const std::optional<mpz_class> x = client_number(&a);
+    const std::optional<mpz_class> y = client_number(&b);
+    return x && y ? *x == *y : a == b;
+}
+
+/// Today's clients keep the blob values in force at Osaka and read none of its own; a devnet
+/// whose osaka values differ would split between clients that read them and clients that don't.
+void refuse_changed_osaka_values(const config::Document& config, const ForkForms& forms,
+                                 const json::Object& osaka, const BlobValues& before) {
+    for (std::size_t i = 0; i < std::size(BLOB_FIELDS); ++i) {
+        const json::Value* earlier = before.values.find(json::Key::borrowed(BLOB_FIELDS[i]));
+        const json::Value* own = osaka.find(json::Key::borrowed(BLOB_FIELDS[i]));
+        if (earlier == nullptr || own == nullptr || same_blob_value(forms, *own, *earlier))
+            continue;
+        const std::string key = blob_key(BLOB_KEY_STEMS[i], "osaka");
+        const std::string in_force = before.fork.empty()
+                                         ? before.entry + std::string(BLOB_FIELDS[i])
+                                         : blob_key(BLOB_KEY_STEMS[i], before.fork);
+        throw Failure(config.locate(key, config.need(key)) + " differs from " + in_force +
+                      ", the value in force before Fulu, which clients keep at Osaka; to change "
+                      "the blob schedule after Fulu, set bpo1_fork_epoch and its blob keys");
+    }
 }
 
 void apply_terminal_total_difficulty(json::Object& forks, const ForkForms& forms,
@@ -67,24 +218,76 @@ void apply_terminal_total_difficulty(json::Object& forks, const ForkForms& forms
     if (forms.merged_at_genesis != nullptr) forms.merged_at_genesis(forks);
 }
 
+/// A BPO fork changes the blob schedule that Fulu started, and each follows the one before.
+void refuse_missing_predecessor(const config::Document& config, const ForkBlock& block) {
+    const std::string predecessor = block.bpo == 1
+                                        ? std::string("fulu_fork_epoch")
+                                        : "bpo" + std::to_string(block.bpo - 1) + "_fork_epoch";
+    for (const std::string& needed : {std::string("fulu_fork_epoch"), predecessor}) {
+        if (!config.is_set(needed)) {
+            throw Failure(config.locate(block.epoch_key, config.need(block.epoch_key)) +
+                          " is set but " + needed + " is not: BPO forks follow Fulu in order");
+        }
+    }
+}
+
+/// The blob schedule of the fork container, an object or an array.
+json::Value& blob_schedule(json::Object& forks, const std::string& where,
+                           std::string_view needed_by) {
+    json::Value* schedule = forks.find(json::Key::borrowed("blobSchedule"));
+    if (schedule == nullptr || !(schedule->is_object() || schedule->is_array())) {
+        throw Failure(where + " has no blobSchedule object or array (needed by " +
+                      std::string(needed_by) + ")");
+    }
+    return *schedule;
+}
+
 void apply_fork_block(const Target& target, const ForkForms& forms, const config::Document& config,
                       const ForkBlock& block) {
+    if (block.bpo != 0) refuse_missing_predecessor(config, block);
     const config::Node& epoch = config.need(block.epoch_key);
+    mpz_class time_number = 0;
     json::Value time = mpz_class(0);
-    if (!config::is_zero(epoch))
-        time = forms.quantity(fork_timestamp(config, block.epoch_key, epoch));
+    if (!config::is_zero(epoch)) {
+        time_number = fork_timestamp(config, block.epoch_key, epoch);
+        time = forms.quantity(time_number);
+    }
     json::Object& forks = fork_container(target, block.epoch_key);
-    for (std::string_view key : forms.*block.time_keys)
+    const std::span<const std::string_view> time_keys = time_keys_of(forms, block);
+    const std::optional<mpz_class> previous_time =
+        time_keys.empty() ? std::nullopt
+                          : client_number(forks.find(json::Key::borrowed(time_keys.front())));
+    for (std::string_view key : time_keys)
         forks.set(std::string(key), time);
     if (block.blob_fork.empty()) return;
 
     // The entry is read first: a missing blob key is reported before a missing blobSchedule.
     json::Object entry = blob_entry(config, forms, block.blob_fork);
     // Only the deneb block starts a schedule; later forks add to the one the document has.
-    if (block.blob_fork == "cancun") forks.set("blobSchedule", json::Object());
-    json::object_member(forks, target.origin.member_name(target.container), "blobSchedule",
-                        block.epoch_key)
-        .set(std::string(block.blob_fork), std::move(entry));
+    if (block.blob_fork == "cancun") {
+        forks.set("blobSchedule",
+                  forms.blob_schedule_array ? json::Value(json::Array()) : json::Object());
+    }
+    const std::string container = target.origin.member_name(target.container);
+    const std::string where = container + ".blobSchedule";
+    json::Value& schedule = blob_schedule(forks, container, block.epoch_key);
+    if (&block == &FULU) {
+        const std::optional<BlobValues> before =
+            target.origin.is_named_network() ? scheduled_before_fulu(schedule, where, time_number)
+                                             : configured_before_fulu(config, forms);
+        if (before) refuse_changed_osaka_values(config, forms, entry, *before);
+        // Osaka changes no blob parameter, so Nethermind's schedule gets no entry for it.
+        if (schedule.is_array()) return;
+    }
+    if (schedule.is_object()) {
+        schedule.as_object().set(std::string(block.blob_fork), std::move(entry));
+        return;
+    }
+    json::Object timed;
+    timed.set("timestamp", forms.quantity(time_number));
+    for (json::Member& field : entry)
+        timed.set(std::move(field.key), std::move(field.value));
+    schedule_entry(schedule.as_array(), where, previous_time, time_number, std::move(timed));
 }
 
 }  // namespace
@@ -113,7 +316,10 @@ void apply_fork_schedule(json::Value& document, const GenesisOrigin& origin,
     if (!named_network && config.is_set("terminal_total_difficulty"))
         apply_terminal_total_difficulty(fork_container(target, "terminal_total_difficulty"), forms,
                                         config);
-    for (const ForkBlock* block : {&CAPELLA, &DENEB, &ELECTRA, &FULU}) {
+    std::array<const ForkBlock*, 4 + BPO_FORKS> blocks = {&CAPELLA, &DENEB, &ELECTRA, &FULU};
+    for (int i = 0; i < BPO_FORKS; ++i)
+        blocks[4 + static_cast<std::size_t>(i)] = &BPO[i];
+    for (const ForkBlock* block : blocks) {
         if (named_network && block->custom_only) continue;
         if (config.is_set(block->epoch_key)) apply_fork_block(target, forms, config, *block);
     }

@@ -1,5 +1,6 @@
 // The fork and blob schedule: terminal total difficulty, fork timestamps from consensus-layer
-// epochs, and the blob parameters of each blob-carrying fork.
+// epochs, and the blob parameters of each blob-carrying fork, the blob-parameter-only (BPO) forks
+// after Fulu included.
 #pragma once
 
 #include <gmpxx.h>
@@ -20,6 +21,15 @@ struct ForkForms {
     std::span<const std::string_view> deneb_keys;
     std::span<const std::string_view> electra_keys;
     std::span<const std::string_view> fulu_keys;
+    /// One time key per BPO fork, bpo1 first; empty where a format's clients learn a BPO fork's
+    /// time from its blob schedule entry alone.
+    std::span<const std::string_view> bpo_keys;
+    /// Custom networks: the deneb block starts the blob schedule as Nethermind's array of
+    /// {timestamp, target, max, baseFeeUpdateFraction} entries instead of an object by fork name.
+    bool blob_schedule_array = false;
+    /// Whether the format's clients read blob values as numbers, so that "0x9" and 9 are equal;
+    /// otherwise two values are equal only as the same JSON value.
+    bool numeric_blob_values = false;
     /// A computed integer as the format writes it: a fork time, or the zero of a terminal total
     /// difficulty of zero.
     json::Value (*quantity)(const mpz_class& value) = nullptr;
@@ -37,8 +47,11 @@ struct ForkForms {
 mpz_class fork_timestamp(const config::Document& config, std::string_view epoch_key,
                          const config::Node& epoch);
 
-/// Writes the TTD, capella, deneb, electra and fulu settings into `fork_container` (the first
-/// three on custom networks only).
+/// The BPO forks that may follow Fulu, in order.
+inline constexpr int BPO_FORKS = 5;
+
+/// Writes the TTD, capella, deneb, electra, fulu and bpo1 to bpo5 settings into `fork_container`
+/// (the first three on custom networks only).
 void apply_fork_schedule(json::Value& document, const GenesisOrigin& origin,
                          std::string_view fork_container, const ForkForms& forms,
                          const config::Document& config);

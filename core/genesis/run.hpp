@@ -23,7 +23,7 @@ struct NamedNetwork {
     std::string_view folder;
 };
 inline constexpr NamedNetwork NAMED_NETWORKS[] = {
-    {1, "mainnet"}, {11155111, "sepolia"}, {17000, "holesky"}};
+    {1, "mainnet"}, {11155111, "sepolia"}, {17000, "holesky"}, {560048, "hoodi"}};
 
 /// The genesis document of the configured network: classifies the chain by `chain_id`, then
 /// either loads the named network's file from `named_folder`, or builds the format's template

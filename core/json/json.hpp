@@ -57,32 +57,24 @@ private:
 /// integers, floating-point numbers, booleans or null. A key is kept with the text it prints as;
 /// two keys are the same key only when both kind and text are equal (0xAbC and 0xabc differ, and
 /// so do the integer 66 and the string "66").
-struct Key {
+class Key {
+public:
     enum class Kind : std::uint8_t { string, integer, floating, boolean, null };
 
-    Kind kind = Kind::string;
-
-private:
-    bool owned_ = false;  ///< Whether `text` is the key's own copy rather than a view.
-
-public:
-    std::string_view text;  ///< The string itself, or the decimal digits, float text or word.
-
-    Key() = default;
+    Key() noexcept = default;
     Key(std::string_view s) : Key(Kind::string, s) {}  // NOLINT: implicit on purpose
     Key(const std::string& s) : Key(Kind::string, std::string_view(s)) {}  // NOLINT
     Key(const char* s) : Key(Kind::string, std::string_view(s)) {}         // NOLINT
-    Key(Kind k, std::string_view t) : kind(k), owned_(!t.empty()), text(copy_of(t)) {}
-    Key(const Key& other) : Key(other.kind, other.text) {}
-    Key(Key&& other) noexcept
-        : kind(other.kind), owned_(std::exchange(other.owned_, false)), text(other.text) {}
+    Key(Kind k, std::string_view t) : data_(copy_of(t)), bits_(packed(k, t.size(), !t.empty())) {}
+    Key(const Key& other) : Key(other.kind(), other.text()) {}
+    Key(Key&& other) noexcept : data_(other.data_), bits_(other.bits_) { other.bits_ &= ~OWNED; }
     Key& operator=(const Key& other) { return *this = Key(other); }
     Key& operator=(Key&& other) noexcept {
         if (this != &other) {
             release();
-            kind = other.kind;
-            owned_ = std::exchange(other.owned_, false);
-            text = other.text;
+            data_ = other.data_;
+            bits_ = other.bits_;
+            other.bits_ &= ~OWNED;
         }
         return *this;
     }
@@ -90,21 +82,39 @@ public:
 
     /// A string key that views `text`, which must outlive the key and its moves.
     static Key borrowed(std::string_view text) noexcept {
-        Key key;
-        key.text = text;
-        return key;
+        return Key(text.data(), packed(Kind::string, text.size(), false));
     }
 
+    Kind kind() const noexcept { return static_cast<Kind>((bits_ >> KIND_SHIFT) & KIND_MASK); }
+    /// The string itself, or the decimal digits, float text or word.
+    std::string_view text() const noexcept { return {data_, bits_ & SIZE_MASK}; }
+
     friend bool operator==(const Key& a, const Key& b) noexcept {
-        return a.kind == b.kind && a.text == b.text;
+        return a.kind() == b.kind() && a.text() == b.text();
     }
 
 private:
-    static std::string_view copy_of(std::string_view t);
-    void release() noexcept {
-        if (owned_) delete[] text.data();
-        owned_ = false;
+    // The size shares a word with the kind and whether the text is the key's own copy rather
+    // than a view: a document of a large allocation holds millions of keys.
+    static constexpr unsigned KIND_SHIFT = 56;
+    static constexpr std::size_t KIND_MASK = 0x7;
+    static constexpr std::size_t SIZE_MASK = (std::size_t{1} << KIND_SHIFT) - 1;
+    static constexpr std::size_t OWNED = std::size_t{1} << 63;
+
+    Key(const char* data, std::size_t bits) noexcept : data_(data), bits_(bits) {}
+
+    static std::size_t packed(Kind kind, std::size_t size, bool owned) noexcept {
+        return (size & SIZE_MASK) | (static_cast<std::size_t>(kind) << KIND_SHIFT) |
+               (owned ? OWNED : 0);
     }
+    static const char* copy_of(std::string_view t);
+    void release() noexcept {
+        if ((bits_ & OWNED) != 0) delete[] data_;
+        bits_ &= ~OWNED;
+    }
+
+    const char* data_ = nullptr;
+    std::size_t bits_ = 0;
 };
 
 class Value;

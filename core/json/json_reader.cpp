@@ -28,6 +28,7 @@
 #include "core/json/json.hpp"
 #include "core/json/node_arena.hpp"
 #include "core/json/text_memory.hpp"
+#include "core/memory/file_mapping.hpp"
 #include "core/text/decimal_float.hpp"
 #include "core/text/text_position.hpp"
 #include "core/text/utf8.hpp"
@@ -36,9 +37,11 @@ namespace vardel::json {
 namespace {
 
 // UTF-8 is checked before parsing, in one pass that is much faster than the reader's own check
-// and that leaves the reader free to copy strings in blocks. The text is parsed in place, so
-// that the document's strings and numbers are views of it.
-constexpr unsigned PARSE_FLAGS = rapidjson::kParseInsituFlag | rapidjson::kParseIterativeFlag |
+// and that leaves the reader free to copy strings in blocks. The reader never writes into the
+// text, which may be a read-only mapping of the file: the document's strings without escapes,
+// its keys and integers are views of the text; only strings with escapes are decoded into the
+// arena.
+constexpr unsigned PARSE_FLAGS = rapidjson::kParseIterativeFlag |
                                  rapidjson::kParseNumbersAsStringsFlag |
                                  rapidjson::kParseNanAndInfFlag;
 
@@ -52,18 +55,20 @@ constexpr std::size_t PADDING = 16;
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 
-/// Builds the document from the reader's events. The text is parsed in place, so strings,
-/// keys and integers view it. The values of the containers under construction wait on one
-/// stack, so the depth of the input never becomes depth of the C++ stack; each container is
+/// Builds the document from the reader's events. The reader hands over each string and number
+/// as a copy; the builder finds it in the text instead. The reader parses a value on a local
+/// copy of the stream and moves the stream on after the handler returns, so during the call the
+/// stream stands at the value's start. The values of the containers under construction wait on
+/// one stack, so the depth of the input never becomes depth of the C++ stack; each container is
 /// made once, at its exact size, in the document's arena when it is complete.
 class DocumentBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, DocumentBuilder> {
 public:
-    /// `text` is the start of the parsed text; `stand_ins` maps the offset of a stand-in number
-    /// in it to the number text the stand-in replaces (see with_stand_ins).
-    DocumentBuilder(const char* text, std::size_t size,
+    /// `stream` reads `text`; `stand_ins` maps the offset of a stand-in number in it to the
+    /// number text the stand-in replaces (see put_stand_ins).
+    DocumentBuilder(const rapidjson::StringStream& stream, const char* text, std::size_t size,
                     const std::unordered_map<std::size_t, std::string>& stand_ins,
                     std::pmr::memory_resource* arena)
-        : text_(text), stand_ins_(stand_ins), arena_(arena) {
+        : stream_(stream), text_(text), stand_ins_(stand_ins), arena_(arena) {
         // Room for the members of a wide object without regrowth, which would touch fresh
         // memory at each step; what stays unused is never touched.
         members_.reserve(size / SCRATCH_BYTES_PER_ITEM + 16);
@@ -72,20 +77,20 @@ public:
 
     bool Null() { return add(Value()); }
     bool Bool(bool b) { return add(Value(b)); }
-    bool RawNumber(const char* text, rapidjson::SizeType length, bool) {
-        // In-place parsing hands over the number where it stands in the text.
+    bool RawNumber(const char*, rapidjson::SizeType length, bool) {
+        // A number holds no escapes: its text starts where the stream stands.
+        const std::size_t at = stream_.Tell();
         if (!stand_ins_.empty()) {
-            if (auto real = stand_ins_.find(static_cast<std::size_t>(text - text_));
-                real != stand_ins_.end())
+            if (auto real = stand_ins_.find(at); real != stand_ins_.end())
                 return add(number(real->second, false));
         }
-        return add(number(std::string_view(text, length), true));
+        return add(number(std::string_view(text_ + at, length), true));
     }
-    bool String(const char* text, rapidjson::SizeType length, bool) {
-        return add(Value::borrowed_string(std::string_view(text, length)));
+    bool String(const char* copy, rapidjson::SizeType length, bool) {
+        return add(Value::borrowed_string(in_text(copy, length)));
     }
-    bool Key(const char* text, rapidjson::SizeType length, bool) {
-        members_.push_back(Member{json::Key::borrowed(std::string_view(text, length)), Value()});
+    bool Key(const char* copy, rapidjson::SizeType length, bool) {
+        members_.push_back(Member{json::Key::borrowed(in_text(copy, length)), Value()});
         return true;
     }
     bool StartObject() { return open(true); }
@@ -123,6 +128,20 @@ private:
         bool object;
         std::size_t start;  ///< Where the container's members or elements begin on their stack.
     };
+
+    /// The string the reader decoded into `copy`, as a view of the text when it holds no escape,
+    /// else as a copy in the arena. The stream stands at the opening quote. Every escape is
+    /// longer than what it decodes to, so a string without one has its closing quote `length`
+    /// bytes after the opening one, with no backslash before it; with escapes that byte lies
+    /// inside the string, where a quote always follows the backslash that escapes it.
+    std::string_view in_text(const char* copy, std::size_t length) {
+        const char* content = text_ + stream_.Tell() + 1;
+        if (content[length] == '"' && (length == 0 || content[length - 1] != '\\'))
+            return {content, length};
+        auto* decoded = static_cast<char*>(arena_->allocate(length, 1));
+        std::memcpy(decoded, copy, length);
+        return {decoded, length};
+    }
 
     /// A number's value; `in_text` tells whether `text` lies in the parsed text, which the value
     /// may then view.
@@ -163,6 +182,7 @@ private:
         return true;
     }
 
+    const rapidjson::StringStream& stream_;
     const char* text_;
     const std::unordered_map<std::size_t, std::string>& stand_ins_;
     std::pmr::memory_resource* arena_;
@@ -254,12 +274,11 @@ void put_stand_ins(char* text, std::size_t size,
     throw Failure(message);
 }
 
-/// Parses `size` bytes at `text`, which PADDING zero bytes follow, in place: the values of the
-/// document view the text and its containers live in `arena`. `restore` puts the original text
-/// back after the reader has changed it, for a second pass or a diagnostic.
-template <typename Restore>
-Value parse_in_place(char* text, std::size_t size, std::string_view origin,
-                     std::pmr::memory_resource* arena, const Restore& restore) {
+/// Parses `size` bytes at `text`, which PADDING zero bytes follow, without writing into them:
+/// the values of the document view the text, or `copy` when numbers beyond the reader's range
+/// make one necessary, and its containers and decoded strings live in `arena`.
+Value parse_text(const char* text, std::size_t size, std::string_view origin,
+                 std::pmr::memory_resource* arena, detail::TextMemory& copy) {
     const std::string_view view(text, size);
     if (view.starts_with("\xEF\xBB\xBF"))
         throw Failure(std::string(origin) + ": begins with a byte-order mark");
@@ -270,17 +289,20 @@ Value parse_in_place(char* text, std::size_t size, std::string_view origin,
         fail_at(origin, view, bad, "invalid UTF-8");
 
     std::unordered_map<std::size_t, std::string> stand_ins;
+    const char* parsed = text;
     for (;;) {
-        rapidjson::InsituStringStream stream(text);
-        DocumentBuilder builder(text, size, stand_ins, arena);
+        rapidjson::StringStream stream(parsed);
+        DocumentBuilder builder(stream, parsed, size, stand_ins, arena);
         rapidjson::Reader reader;
         const rapidjson::ParseResult result = reader.Parse<PARSE_FLAGS>(stream, builder);
         if (result) return builder.take_root();
-        // The reader has decoded strings in place: the original text gives the positions.
-        restore();
-        // Numbers too big for the reader are rare: only then is the text scanned for them.
+        // Numbers too big for the reader are rare: only then is the text scanned for them, in
+        // a copy that the stand-ins may change.
         if (result.Code() == rapidjson::kParseErrorNumberTooBig && stand_ins.empty()) {
-            put_stand_ins(text, size, stand_ins);
+            copy.make_ready(size + PADDING);
+            std::memcpy(copy.data(), text, size);
+            put_stand_ins(copy.data(), size, stand_ins);
+            parsed = copy.data();
             if (!stand_ins.empty()) continue;
         }
         fail_at(origin, view, result.Offset(),
@@ -292,7 +314,9 @@ Value parse_in_place(char* text, std::size_t size, std::string_view origin,
 }  // namespace
 
 struct Document::Storage {
-    detail::TextMemory text;
+    FileMapping file;         ///< A regular file's text.
+    detail::TextMemory text;  ///< Text read from a pipe, or given to parse_document.
+    detail::TextMemory copy;  ///< The text with stand-ins for numbers beyond the reader's range.
     detail::NodeArena arena;
 
     /// The nodes of a document take about as many bytes as its text, often fewer.
@@ -316,10 +340,9 @@ Document::~Document() = default;
 Value parse_document(std::string_view text, std::string_view origin) {
     auto storage = std::make_unique<Document::Storage>(text.size());
     storage->text.make_ready(text.size() + PADDING);
-    char* const copy = storage->text.data();
-    const auto restore = [&] { std::memcpy(copy, text.data(), text.size()); };
-    restore();
-    Value root = parse_in_place(copy, text.size(), origin, &storage->arena, restore);
+    std::memcpy(storage->text.data(), text.data(), text.size());
+    Value root =
+        parse_text(storage->text.data(), text.size(), origin, &storage->arena, storage->copy);
     const Document document(std::move(storage), std::move(root));
     // The copy owns its memory: it outlives the document's text and arena.
     return document.root();
@@ -333,8 +356,16 @@ Document read_document(const std::string& path) {
     if (known && S_ISDIR(info.st_mode)) throw Failure(path + ": cannot read: is a directory");
     const std::size_t expected = static_cast<std::size_t>(std::max<off_t>(info.st_size, 0));
     auto storage = std::make_unique<Document::Storage>(expected);
+    // A regular file is mapped rather than copied: the document views the file (see
+    // FileMapping for a file that changes during the run). Pipes, and any file the system
+    // will not map, are read.
+    if (known && S_ISREG(info.st_mode) && storage->file.map(file.get(), expected, PADDING)) {
+        Value root =
+            parse_text(storage->file.data(), expected, path, &storage->arena, storage->copy);
+        return Document(std::move(storage), std::move(root));
+    }
     // Room for one byte more than the file holds, so that the read which finds its end needs
-    // no growth; the zero bytes of the mapping are the padding.
+    // no growth; the zero bytes of the memory are the padding.
     detail::TextMemory& text = storage->text;
     text.make_ready(expected + 1 + PADDING);
     std::size_t size = 0;
@@ -348,25 +379,7 @@ Document read_document(const std::string& path) {
         }
         size += static_cast<std::size_t>(n);
     }
-    // Parsing changes the text in place; a file is read again when the original is needed,
-    // a pipe's text is kept aside.
-    const bool seekable = known && S_ISREG(info.st_mode);
-    std::string kept;
-    if (!seekable) kept.assign(text.data(), size);
-    const auto restore = [&] {
-        if (!seekable) {
-            std::memcpy(text.data(), kept.data(), size);
-            return;
-        }
-        for (std::size_t done = 0; done < size;) {
-            const ssize_t n =
-                ::pread(file.get(), text.data() + done, size - done, static_cast<off_t>(done));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) throw Failure(path + ": cannot read: changed while read");
-            done += static_cast<std::size_t>(n);
-        }
-    };
-    Value root = parse_in_place(text.data(), size, path, &storage->arena, restore);
+    Value root = parse_text(text.data(), size, path, &storage->arena, storage->copy);
     return Document(std::move(storage), std::move(root));
 }
 

@@ -14,7 +14,7 @@ constexpr std::size_t INDEX_THRESHOLD = 8;
 constexpr std::uint32_t EMPTY_SLOT = 0;
 
 std::size_t hash_of(const Key& key) noexcept {
-    return std::hash<std::string_view>{}(key.text) ^ static_cast<std::size_t>(key.kind);
+    return std::hash<std::string_view>{}(key.text()) ^ static_cast<std::size_t>(key.kind());
 }
 
 std::size_t index_capacity_for(std::size_t count) {
@@ -45,11 +45,11 @@ mpz_class Value::as_integer() const {
     return mpz_class(std::string(integer_text()), 10);
 }
 
-std::string_view Key::copy_of(std::string_view t) {
-    if (t.empty()) return {};
+const char* Key::copy_of(std::string_view t) {
+    if (t.empty()) return nullptr;
     char* copy = new char[t.size()];
     std::memcpy(copy, t.data(), t.size());
-    return {copy, t.size()};
+    return copy;
 }
 
 Object::Object(const Object& other) : members_(other.members_) {

@@ -5,13 +5,13 @@
 #endif
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "core/failure.hpp"
 #include "core/json/json.hpp"
@@ -22,26 +22,30 @@
 namespace vardel::json {
 namespace {
 
-/// The output text, built in place: a document of hundreds of megabytes is written without
-/// copying what is already written. Long strings that print as they are stay where they are
-/// (mostly in the text of the file read): the buffer keeps a reference to them at their place
-/// in the text, and they are written from there.
+/// The output text, streamed through a buffer of fixed size to standard output, or gathered
+/// into a string. Long strings that print as they are stay where they are (mostly in the text
+/// of the file read) and are written from there, after what the buffer holds before them.
 class TextBuffer {
 public:
-    /// A string written by reference: `text` follows the first `at` bytes of the buffer.
-    struct Reference {
-        std::size_t at;
-        std::string_view text;
-    };
+    /// Bytes that one call may reserve at most.
+    static constexpr std::size_t CAPACITY = std::size_t{1} << 20;
 
-    /// Room for `n` more bytes at the end; `commit` then counts those written.
+    /// Text written to standard output when `into` is null, else appended to `*into`.
+    explicit TextBuffer(std::string* into) : into_(into) {}
+
+    /// Room for `n` more bytes at the end, `n` at most CAPACITY; `commit` then counts those
+    /// written. The buffer grows to CAPACITY as needed, so a short text touches little memory.
     char* reserve(std::size_t n) {
-        if (n > memory_.limit() - size_) memory_.make_ready(size_ + n);
+        // The memory may grow past CAPACITY (it grows twofold from its first size); the text in
+        // it never does.
+        if (size_ + n > CAPACITY) flush({});
+        if (size_ + n > memory_.limit()) memory_.make_ready(size_ + n);
         return memory_.data() + size_;
     }
     void commit(const char* end) { size_ = static_cast<std::size_t>(end - memory_.data()); }
 
     void append(std::string_view text) {
+        if (text.size() > CAPACITY / 4) return flush(text);
         char* out = reserve(text.size());
         std::memcpy(out, text.data(), text.size());
         size_ += text.size();
@@ -57,34 +61,59 @@ public:
         std::memset(out + 1, ' ', 2 * level);
         size_ += 1 + 2 * level;
     }
-    /// Puts `text` at the end by reference: it must stay unchanged until the text is written.
-    void append_reference(std::string_view text) { references_.push_back({size_, text}); }
+    /// Puts `text` at the end as it stands, without copying it into the buffer.
+    void append_in_place(std::string_view text) { flush(text); }
 
-    /// The whole text, in pieces of the buffer and of the referenced strings, in order.
-    std::vector<iovec> pieces() const {
-        std::vector<iovec> pieces;
-        pieces.reserve(2 * references_.size() + 1);
-        std::size_t from = 0;
-        const auto add = [&](const char* data, std::size_t size) {
-            if (size > 0) pieces.push_back(iovec{const_cast<char*>(data), size});
-        };
-        for (const Reference& reference : references_) {
-            add(memory_.data() + from, reference.at - from);
-            add(reference.text.data(), reference.text.size());
-            from = reference.at;
-        }
-        add(memory_.data() + from, size_ - from);
-        return pieces;
-    }
+    /// Writes out what the buffer holds.
+    void finish() { flush({}); }
 
 private:
+    /// Writes out the buffer's text followed by `then`; the buffer is empty afterwards.
+    void flush(std::string_view then) {
+        if (into_ != nullptr) {
+            into_->append(memory_.data(), size_);
+            into_->append(then);
+        } else {
+            write_all(
+                {iovec{memory_.data(), size_}, iovec{const_cast<char*>(then.data()), then.size()}});
+        }
+        size_ = 0;
+    }
+
+    static void write_all(std::array<iovec, 2> pieces) {
+        std::size_t first = 0;
+        while (first < pieces.size()) {
+            if (pieces[first].iov_len == 0) {
+                ++first;
+                continue;
+            }
+            const ssize_t n = ::writev(STDOUT_FILENO, pieces.data() + first,
+                                       static_cast<int>(pieces.size() - first));
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                throw Failure(std::string("cannot write standard output: ") + std::strerror(errno));
+            }
+            auto written = static_cast<std::size_t>(n);
+            for (; first < pieces.size() && written >= pieces[first].iov_len; ++first)
+                written -= pieces[first].iov_len;
+            if (written > 0) {
+                pieces[first].iov_base = static_cast<char*>(pieces[first].iov_base) + written;
+                pieces[first].iov_len -= written;
+            }
+        }
+    }
+
+    std::string* into_;
     detail::TextMemory memory_;
     std::size_t size_ = 0;
-    std::vector<Reference> references_;
 };
 
-/// Strings from this length on that print as they are go out by reference.
-constexpr std::size_t REFERENCE_FROM = 1024;
+/// Strings from this length on that print as they are go out from where they stand: below it,
+/// a copy into the buffer costs less than another write.
+constexpr std::size_t IN_PLACE_FROM = std::size_t{64} << 10;
+/// Bytes of a string escaped per reservation: no character takes more than six bytes of output
+/// per byte of UTF-8, and one more character may start before the end of a piece.
+constexpr std::size_t ESCAPED_PIECE = TextBuffer::CAPACITY / 8;
 
 char* put_unicode_escape(char* out, unsigned code) {
     *out++ = '\\';
@@ -142,51 +171,52 @@ std::size_t plain_run_end(std::string_view text, std::size_t from) {
 }
 
 void append_string(TextBuffer& buffer, std::string_view text) {
-    if (text.size() >= REFERENCE_FROM && plain_run_end(text, 0) == text.size()) {
-        buffer.append('"');
-        buffer.append_reference(text);
+    buffer.append('"');
+    if (text.size() >= IN_PLACE_FROM && plain_run_end(text, 0) == text.size()) {
+        buffer.append_in_place(text);
         buffer.append('"');
         return;
     }
-    // No character takes more than six bytes per byte of UTF-8 it uses.
-    char* out = buffer.reserve(6 * text.size() + 2);
-    *out++ = '"';
     std::size_t i = 0;
     while (i < text.size()) {
-        const std::size_t run = plain_run_end(text, i);
-        std::memcpy(out, text.data() + i, run - i);
-        out += run - i;
-        i = run;
-        if (i == text.size()) break;
-        const char c = text[i];
-        const char* short_form = c == '"'    ? "\\\""
-                                 : c == '\\' ? "\\\\"
-                                 : c == '\n' ? "\\n"
-                                 : c == '\r' ? "\\r"
-                                 : c == '\t' ? "\\t"
-                                 : c == '\b' ? "\\b"
-                                 : c == '\f' ? "\\f"
-                                             : nullptr;
-        if (short_form != nullptr) {
-            *out++ = short_form[0];
-            *out++ = short_form[1];
-            ++i;
-            continue;
+        const std::size_t piece_end = std::min(text.size(), i + ESCAPED_PIECE);
+        char* out = buffer.reserve(6 * (piece_end - i) + 12);
+        while (i < piece_end) {
+            const std::size_t run = plain_run_end(text.substr(0, piece_end), i);
+            std::memcpy(out, text.data() + i, run - i);
+            out += run - i;
+            i = run;
+            if (i == piece_end) break;
+            const char c = text[i];
+            const char* short_form = c == '"'    ? "\\\""
+                                     : c == '\\' ? "\\\\"
+                                     : c == '\n' ? "\\n"
+                                     : c == '\r' ? "\\r"
+                                     : c == '\t' ? "\\t"
+                                     : c == '\b' ? "\\b"
+                                     : c == '\f' ? "\\f"
+                                                 : nullptr;
+            if (short_form != nullptr) {
+                *out++ = short_form[0];
+                *out++ = short_form[1];
+                ++i;
+                continue;
+            }
+            // The reader and the YAML loader let only UTF-8 through, and a surrogate only from
+            // an escape, which goes back out as the same escape.
+            const auto [code, length] = decode_utf8(text, i);
+            i += length;
+            if (code > 0xffff) {
+                const unsigned offset = code - 0x10000;
+                out = put_unicode_escape(out, 0xd800 + (offset >> 10));
+                out = put_unicode_escape(out, 0xdc00 + (offset & 0x3ff));
+            } else {
+                out = put_unicode_escape(out, code);
+            }
         }
-        // The reader and the YAML loader let only UTF-8 through, and a surrogate only from an
-        // escape, which goes back out as the same escape.
-        const auto [code, length] = decode_utf8(text, i);
-        i += length;
-        if (code > 0xffff) {
-            const unsigned offset = code - 0x10000;
-            out = put_unicode_escape(out, 0xd800 + (offset >> 10));
-            out = put_unicode_escape(out, 0xdc00 + (offset & 0x3ff));
-        } else {
-            out = put_unicode_escape(out, code);
-        }
+        buffer.commit(out);
     }
-    *out++ = '"';
-    buffer.commit(out);
+    buffer.append('"');
 }
 
 void append_value(TextBuffer& out, const Value& value, std::size_t level);
@@ -211,7 +241,7 @@ void append_object(TextBuffer& out, const Object& object, std::size_t level) {
         if (!first) out.append(',');
         first = false;
         out.indent(level + 1);
-        append_string(out, member.key.text);
+        append_string(out, member.key.text());
         out.append(": ");
         append_value(out, member.value, level + 1);
     }
@@ -236,26 +266,6 @@ void append_value(TextBuffer& out, const Value& value, std::size_t level) {
             return append_array(out, value.as_array(), level);
         case Kind::object:
             return append_object(out, value.as_object(), level);
-    }
-}
-
-void write_all(std::vector<iovec> pieces) {
-    const std::size_t most = static_cast<std::size_t>(std::max(1L, ::sysconf(_SC_IOV_MAX)));
-    std::size_t first = 0;
-    while (first < pieces.size()) {
-        const ssize_t n = ::writev(STDOUT_FILENO, pieces.data() + first,
-                                   static_cast<int>(std::min(pieces.size() - first, most)));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throw Failure(std::string("cannot write standard output: ") + std::strerror(errno));
-        }
-        auto written = static_cast<std::size_t>(n);
-        for (; first < pieces.size() && written >= pieces[first].iov_len; ++first)
-            written -= pieces[first].iov_len;
-        if (written > 0) {
-            pieces[first].iov_base = static_cast<char*>(pieces[first].iov_base) + written;
-            pieces[first].iov_len -= written;
-        }
     }
 }
 
@@ -340,19 +350,18 @@ std::string hex_quantity(const Value& value, std::string_view what) {
 }
 
 std::string format_document(const Value& value) {
-    TextBuffer text;
-    append_value(text, value, 0);
-    std::string joined;
-    for (const iovec& piece : text.pieces())
-        joined.append(static_cast<const char*>(piece.iov_base), piece.iov_len);
-    return joined;
+    std::string text;
+    TextBuffer buffer(&text);
+    append_value(buffer, value, 0);
+    buffer.finish();
+    return text;
 }
 
 void write_document(const Value& value) {
-    TextBuffer text;
-    append_value(text, value, 0);
-    text.append('\n');
-    write_all(text.pieces());
+    TextBuffer buffer(nullptr);
+    append_value(buffer, value, 0);
+    buffer.append('\n');
+    buffer.finish();
 }
 
 }  // namespace vardel::json

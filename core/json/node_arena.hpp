@@ -1,4 +1,5 @@
-// Memory for the arrays and objects of a document read from text.
+// Memory for the arrays and objects of a document read from text, and for the nodes of a
+// configuration document.
 #pragma once
 
 #include <algorithm>

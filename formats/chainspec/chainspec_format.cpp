@@ -21,7 +21,11 @@ constexpr std::string_view ELECTRA_KEYS[] = {
     "eip2537TransitionTimestamp", "eip2935TransitionTimestamp", "eip6110TransitionTimestamp",
     "eip7002TransitionTimestamp", "eip7251TransitionTimestamp", "eip7702TransitionTimestamp",
     "eip7623TransitionTimestamp"};
-constexpr std::string_view FULU_KEYS[] = {"eip7692TransitionTimestamp"};
+// Osaka's EIPs. Nethermind reads no time key for a BPO fork: its blob schedule entry says when.
+constexpr std::string_view FULU_KEYS[] = {
+    "eip7594TransitionTimestamp", "eip7823TransitionTimestamp", "eip7825TransitionTimestamp",
+    "eip7883TransitionTimestamp", "eip7918TransitionTimestamp", "eip7934TransitionTimestamp",
+    "eip7939TransitionTimestamp", "eip7951TransitionTimestamp"};
 
 /// Block numbers of the forks that every chainspec network has from genesis on.
 constexpr std::string_view GENESIS_TRANSITIONS[] = {
@@ -123,6 +127,11 @@ constinit const FormatProfile PROFILE{
                    .deneb_keys = DENEB_KEYS,
                    .electra_keys = ELECTRA_KEYS,
                    .fulu_keys = FULU_KEYS,
+                   .bpo_keys = {},
+                   // Nethermind reads the schedule as a set of entries ordered by time, and
+                   // reads its numbers alike from hexadecimal text and integers.
+                   .blob_schedule_array = true,
+                   .numeric_blob_values = true,
                    .quantity = hex_text,
                    .configured = hex_configured},
     .build_template = build_template,

@@ -34,7 +34,8 @@ json::Object allocate(const std::string& yaml, json::Object accounts = template_
     const auto config = config::Document::parse(yaml, "cfg.yaml");
     add_premine_accounts(accounts, config);
     add_listed_accounts(accounts, config);
-    return accounts;
+    // The accounts view the configuration, which goes with this scope: the copy owns its text.
+    return json::Object(accounts);
 }
 
 using test::failure_of;

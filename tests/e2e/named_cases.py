@@ -3,12 +3,13 @@
 The expectation is computed independently of the programs: Python's json module reads the
 installed file (first position and last value for a repeated key, exact integers, NaN and the
 infinities) and prints it with indent=2 and ASCII escapes, which is the programs' layout. The
-electra and fulu settings are applied to the parsed file by the few rules below.
+electra, fulu and BPO settings are applied to the parsed file by the few rules below; a refusal
+is expected as a text the diagnostic holds.
 """
 import json
 from pathlib import Path
 
-NETWORKS = {"mainnet": "1", "sepolia": '"11155111"', "holesky": "0x4268"}
+NETWORKS = {"mainnet": "1", "sepolia": '"11155111"', "holesky": "0x4268", "hoodi": "560048"}
 FILES = {"ovalith": "chainspec.json", "quarnel": "besu_genesis.json", "windrel": "genesis.json"}
 
 # Keys that only custom networks read; on a named network they must change nothing.
@@ -17,29 +18,61 @@ capella_fork_epoch: 0
 deneb_fork_epoch: 5
 """
 
-FORKS = CUSTOM_ONLY + """genesis_timestamp: 1700000000
+TIMING = CUSTOM_ONLY + """genesis_timestamp: 1700000000
 genesis_delay: 60
 preset_base: mainnet
 slot_duration_in_seconds: 12
-electra_fork_epoch: 10
-fulu_fork_epoch: 0
-target_blobs_per_block_prague: 6
-max_blobs_per_block_prague: 9
-basefee_update_fraction_prague: 5007716
-target_blobs_per_block_osaka: 10
-max_blobs_per_block_osaka: 15
-basefee_update_fraction_osaka: 8346193
 """
-ELECTRA_TIME = 1700000000 + 60 + 10 * 32 * 12
+PRAGUE = (6, 9, 5007716)
+# (configuration key stem, epoch, execution-layer fork, blob values or None)
+BLOCKS = [("electra", 10, "prague", PRAGUE), ("fulu", 15, "osaka", PRAGUE),
+          ("bpo1", 20, "bpo1", (10, 15, 8346193)), ("bpo2", 30, "bpo2", (14, 21, 11684671))]
+BLOB_STEMS = ("target_blobs_per_block", "max_blobs_per_block", "basefee_update_fraction")
 
-CHAINSPEC_ELECTRA = ["eip2537TransitionTimestamp", "eip2935TransitionTimestamp",
-                     "eip6110TransitionTimestamp", "eip7002TransitionTimestamp",
-                     "eip7251TransitionTimestamp", "eip7702TransitionTimestamp",
-                     "eip7623TransitionTimestamp"]
+
+def forks_text(blocks):
+    text = TIMING
+    for stem, epoch, fork, values in blocks:
+        text += "%s_fork_epoch: %d\n" % (stem, epoch)
+        text += "".join("%s_%s: %s\n" % (key, fork, value) for key, value in zip(BLOB_STEMS, values))
+    return text
+
+
+FORKS = forks_text(BLOCKS)
+# Osaka's blob values differ from those that Prague put in force.
+OSAKA_CHANGED = forks_text([BLOCKS[0], ("fulu", 15, "osaka", (6, 12, 5007716))])
+
+
+def time_of(epoch):
+    return 1700000000 + 60 + epoch * 32 * 12
+
+
+CHAINSPEC_TIME_KEYS = {
+    "electra": ["eip2537TransitionTimestamp", "eip2935TransitionTimestamp",
+                "eip6110TransitionTimestamp", "eip7002TransitionTimestamp",
+                "eip7251TransitionTimestamp", "eip7702TransitionTimestamp",
+                "eip7623TransitionTimestamp"],
+    "fulu": ["eip7594TransitionTimestamp", "eip7823TransitionTimestamp",
+             "eip7825TransitionTimestamp", "eip7883TransitionTimestamp",
+             "eip7918TransitionTimestamp", "eip7934TransitionTimestamp",
+             "eip7939TransitionTimestamp", "eip7951TransitionTimestamp"],
+}
+CLIENT_TIME_KEYS = {"electra": ["pragueTime"], "fulu": ["osakaTime"], "bpo1": ["bpo1Time"],
+                    "bpo2": ["bpo2Time"]}
 
 
 class Refused(Exception):
     pass
+
+
+def nethermind_number(value):
+    """A number as Nethermind reads one: JSON integers, hexadecimal text after "0x" or a leading
+    zero, other text decimal."""
+    if isinstance(value, int):
+        return value
+    if value.lower().startswith("0x"):
+        return int(value[2:], 16)
+    return int(value, 16 if value.startswith("0") and len(value) > 1 else 10)
 
 
 def blob_entry(values, hexadecimal):
@@ -47,35 +80,62 @@ def blob_entry(values, hexadecimal):
     return {k: (hex(v) if hexadecimal else v) for k, v in zip(keys, values)}
 
 
-def apply_forks(doc, program):
+def in_force_before_fulu(schedule, fulu_time, numeric):
+    """The values in force before Fulu, as numbers where the format's clients read numbers."""
+    if isinstance(schedule, dict):
+        entry = schedule.get("prague", schedule.get("cancun"))
+    else:
+        earlier = [e for e in schedule if nethermind_number(e["timestamp"]) <= fulu_time]
+        entry = max(earlier, key=lambda e: nethermind_number(e["timestamp"]), default=None)
+    if entry is None:
+        return None
+    read = nethermind_number if numeric else (lambda v: v)
+    return tuple(read(entry[k]) for k in ("target", "max", "baseFeeUpdateFraction"))
+
+
+def apply_forks(doc, program, blocks):
     chainspec = program == "ovalith"
     container = "params" if chainspec else "config"
-    blocks = [
-        (CHAINSPEC_ELECTRA if chainspec else ["pragueTime"],
-         hex(ELECTRA_TIME) if chainspec else ELECTRA_TIME, "prague", (6, 9, 5007716)),
-        (["eip7692TransitionTimestamp"] if chainspec else ["osakaTime"], 0, "osaka",
-         (10, 15, 8346193)),
-    ]
-    for keys, time, fork, values in blocks:
+    for stem, epoch, fork, values in blocks:
         forks = doc.get(container)
         if not isinstance(forks, dict):
             raise Refused(container)
+        time = time_of(epoch)
+        keys = (CHAINSPEC_TIME_KEYS if chainspec else CLIENT_TIME_KEYS).get(stem, [])
+        previous = forks.get(keys[0]) if keys else None
         for key in keys:
-            forks[key] = time
-        if not isinstance(forks.get("blobSchedule"), dict):
+            forks[key] = hex(time) if chainspec else time
+        schedule = forks.get("blobSchedule")
+        if not isinstance(schedule, (dict, list)):
             raise Refused("blobSchedule")
-        forks["blobSchedule"][fork] = blob_entry(values, chainspec)
+        if fork == "osaka":
+            before = in_force_before_fulu(schedule, time, chainspec)
+            for stem_key, own, earlier in zip(BLOB_STEMS, values, before or values):
+                if own != earlier:
+                    raise Refused(stem_key + "_osaka")
+            if isinstance(schedule, list):
+                continue
+        entry = blob_entry(values, chainspec)
+        if isinstance(schedule, dict):
+            schedule[fork] = entry
+            continue
+        # Nethermind's array: the fork's old entry goes, the new one takes its place in time order.
+        if previous is not None:
+            schedule[:] = [e for e in schedule
+                           if nethermind_number(e["timestamp"]) != nethermind_number(previous)]
+        schedule[:] = [e for e in schedule if nethermind_number(e["timestamp"]) != time]
+        schedule.append(dict(timestamp=hex(time), **entry))
+        schedule.sort(key=lambda e: nethermind_number(e["timestamp"]))
 
 
 def output(doc):
     return (json.dumps(doc, indent=2, ensure_ascii=True) + "\n").encode()
 
 
-def expectation(path, program, with_forks):
+def expectation(path, program, blocks):
     doc = json.loads(path.read_text(encoding="utf-8"))
     try:
-        if with_forks:
-            apply_forks(doc, program)
+        apply_forks(doc, program, blocks)
         if program == "quarnel":
             if not isinstance(doc.get("config"), dict):
                 raise Refused("config")
@@ -91,6 +151,10 @@ def named_cases(folder: Path):
         for program, file_name in FILES.items():
             path = folder / network / file_name
             plain = "chain_id: %s\n" % chain_id + CUSTOM_ONLY
-            yield network, program, plain, expectation(path, program, False)
+            yield network, program, plain, expectation(path, program, [])
             forks = "chain_id: %s\n" % chain_id + FORKS
-            yield network + " electra and fulu", program, forks, expectation(path, program, True)
+            yield (network + " electra, fulu, bpo1 and bpo2", program, forks,
+                   expectation(path, program, BLOCKS))
+            changed = "chain_id: %s\n" % chain_id + OSAKA_CHANGED
+            yield (network + " osaka values changed", program, changed,
+                   expectation(path, program, [BLOCKS[0], ("fulu", 15, "osaka", (6, 12, 5007716))]))

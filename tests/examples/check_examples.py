@@ -18,7 +18,7 @@ import sys
 from pathlib import Path
 
 INSTALL_FOLDER = "/usr/lib/tollmere/apps/vardel"
-NAMED_CHAIN = re.compile(r"^chain_id:\s*(1|11155111|17000)\s*$", re.M)
+NAMED_CHAIN = re.compile(r"^chain_id:\s*(1|11155111|17000|560048)\s*$", re.M)
 ELISION = "…"
 
 passed = failed = 0

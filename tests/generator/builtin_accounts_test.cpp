@@ -52,10 +52,10 @@ TEST(BuiltinAccounts, DepositStorageIsTheZeroHashChain) {
     ASSERT_EQ(storage.size(), 31u);
     const json::Member& first = *storage.begin();
     const json::Member& last = *(storage.end() - 1);
-    EXPECT_EQ(first.key.text, "0x" + std::string(62, '0') + "22");
+    EXPECT_EQ(first.key.text(), "0x" + std::string(62, '0') + "22");
     EXPECT_EQ(first.value.as_string(),
               "0xf5a5fd42d16a20302798ef6ed309979b43003d2320d9f0e8ea9831a92759fb4b");
-    EXPECT_EQ(last.key.text, "0x" + std::string(62, '0') + "40");
+    EXPECT_EQ(last.key.text(), "0x" + std::string(62, '0') + "40");
     EXPECT_EQ(last.value.as_string(),
               "0x985e929f70af28d0bdd1a90a808f977f597c7c778c489e98d3bd8910d31ac0f7");
     EXPECT_EQ(zero_hash_hex(0), "0x" + std::string(64, '0'));
@@ -93,8 +93,8 @@ TEST(BuiltinAccounts, DepositAddressSharesKeyRules) {
                   ->as_object()
                   .find("storage"),
               nullptr);
-    EXPECT_EQ(accounts_for("null").begin()[256].key.kind, json::Key::Kind::null);
-    EXPECT_EQ(accounts_for("0x42").begin()[256].key.kind, json::Key::Kind::integer);
+    EXPECT_EQ(accounts_for("null").begin()[256].key.kind(), json::Key::Kind::null);
+    EXPECT_EQ(accounts_for("0x42").begin()[256].key.kind(), json::Key::Kind::integer);
     EXPECT_EQ(test::failure_of([] { accounts_for("[1]"); }),
               "deposit_contract_address: a sequence cannot be a JSON object key");
 }

@@ -68,11 +68,20 @@ std::string schedule(const ForkForms& forms, const std::string& yaml, const char
 
 struct Case {
     const char* yaml;
-    const char* chainspec;
+    std::string chainspec;
     const char* besu;
     const char* geth;
     const char* seed = "{}";
 };
+
+/// The chainspec's Osaka keys, each with the time `value` (JSON text), as compact() prints them.
+std::string osaka_times(const std::string& value) {
+    std::string text;
+    for (const char* eip : {"7594", "7823", "7825", "7883", "7918", "7934", "7939", "7951"})
+        text += std::string(text.empty() ? "" : ",") + "\"eip" + eip +
+                "TransitionTimestamp\": " + value;
+    return text;
+}
 
 // Every block in both branches; a row's expectations are the fork container, or a failure text.
 const Case CASES[] = {
@@ -107,8 +116,8 @@ const Case CASES[] = {
     {"deneb_fork_epoch: false",
      R"({"eip4844TransitionTimestamp": 0,"eip4788TransitionTimestamp": 0,)"
      R"("eip1153TransitionTimestamp": 0,"eip5656TransitionTimestamp": 0,)"
-     R"("eip6780TransitionTimestamp": 0,"blobSchedule": {"cancun": {"target": "0x3",)"
-     R"("max": "0x6","baseFeeUpdateFraction": "0x7"}}})",
+     R"("eip6780TransitionTimestamp": 0,"blobSchedule": [{"timestamp": "0x0","target": "0x3",)"
+     R"("max": "0x6","baseFeeUpdateFraction": "0x7"}]})",
      R"({"cancunTime": 0,"blobSchedule": {"cancun": {"target": 3,"max": 6,)"
      R"("baseFeeUpdateFraction": 7}}})",
      R"({"cancunTime": 0,"blobSchedule": {"cancun": {"target": 3,"max": 6,)"
@@ -150,8 +159,8 @@ const Case CASES[] = {
     {"electra_fork_epoch: 0", "failure: forks has no blobSchedule object",
      "failure: forks has no blobSchedule object", "failure: forks has no blobSchedule object"},
     {"fulu_fork_epoch: 0\npreset_base: Mainnet",
-     R"({"blobSchedule": {"osaka": {"target": "0xa","max": "0xf","baseFeeUpdateFraction": "0x8"}},)"
-     R"("eip7692TransitionTimestamp": 0})",
+     R"({"blobSchedule": {"osaka": {"target": "0xa","max": "0xf","baseFeeUpdateFraction": "0x8"}},)" +
+         osaka_times("0") + "}",
      R"({"blobSchedule": {"osaka": {"target": 10,"max": 15,"baseFeeUpdateFraction": 8}},)"
      R"("osakaTime": 0})",
      R"({"blobSchedule": {"osaka": {"target": 10,"max": 15,"baseFeeUpdateFraction": 8}},)"
@@ -159,8 +168,8 @@ const Case CASES[] = {
      R"({"blobSchedule": {}})"},
     // Any preset other than exactly "mainnet" has 8 slots per epoch.
     {"fulu_fork_epoch: 10\npreset_base: Mainnet",
-     R"({"blobSchedule": {"osaka": {"target": "0xa","max": "0xf","baseFeeUpdateFraction": "0x8"}},)"
-     R"("eip7692TransitionTimestamp": "0x6553f4fc"})",
+     R"({"blobSchedule": {"osaka": {"target": "0xa","max": "0xf","baseFeeUpdateFraction": "0x8"}},)" +
+         osaka_times(R"("0x6553f4fc")") + "}",
      R"({"blobSchedule": {"osaka": {"target": 10,"max": 15,"baseFeeUpdateFraction": 8}},)"
      R"("osakaTime": 1700001020})",
      R"({"blobSchedule": {"osaka": {"target": 10,"max": 15,"baseFeeUpdateFraction": 8}},)"
@@ -170,7 +179,7 @@ const Case CASES[] = {
 
 TEST(ForkSchedule, ValueFormsOfEveryBlock) {
     for (const Case& c : CASES) {
-        const char* expected[] = {c.chainspec, c.besu, c.geth};
+        const char* expected[] = {c.chainspec.c_str(), c.besu, c.geth};
         for (int i = 0; i < 3; ++i) {
             const std::string got = schedule(FORMS[i].forms, c.yaml, c.seed);
             const std::string_view want = expected[i];
@@ -184,14 +193,25 @@ TEST(ForkSchedule, ValueFormsOfEveryBlock) {
     }
 }
 
+const std::string BPO12 =
+    "bpo1_fork_epoch: 2\ntarget_blobs_per_block_bpo1: 10\nmax_blobs_per_block_bpo1: 15\n"
+    "basefee_update_fraction_bpo1: 8\n"
+    "bpo2_fork_epoch: 3\ntarget_blobs_per_block_bpo2: 14\nmax_blobs_per_block_bpo2: 21\n"
+    "basefee_update_fraction_bpo2: 11\n";
+
 TEST(ForkSchedule, AllBlocksInOrder) {
-    const std::string got = schedule(geth::PROFILE.fork_forms,
-                                     "terminal_total_difficulty: 0\ncapella_fork_epoch: 0\n"
-                                     "deneb_fork_epoch: 0\nfulu_fork_epoch: 0\n");
+    const std::string got = schedule(
+        geth::PROFILE.fork_forms,
+        "terminal_total_difficulty: 0\ncapella_fork_epoch: 0\ndeneb_fork_epoch: 0\n"
+        "fulu_fork_epoch: 0\ntarget_blobs_per_block_osaka: 3\nmax_blobs_per_block_osaka: 6\n"
+        "basefee_update_fraction_osaka: 7\n" +
+            BPO12 + "bpo1_fork_epoch: 0\nbpo2_fork_epoch: 0\n");
     EXPECT_EQ(got, R"({"terminalTotalDifficulty": 0,"terminalTotalDifficultyPassed": true,)"
                    R"("shanghaiTime": 0,"cancunTime": 0,"blobSchedule": {"cancun": {"target": 3,)"
-                   R"("max": 6,"baseFeeUpdateFraction": 7},"osaka": {"target": 10,"max": 15,)"
-                   R"("baseFeeUpdateFraction": 8}},"osakaTime": 0})");
+                   R"("max": 6,"baseFeeUpdateFraction": 7},"osaka": {"target": 3,"max": 6,)"
+                   R"("baseFeeUpdateFraction": 7},"bpo1": {"target": 10,"max": 15,)"
+                   R"("baseFeeUpdateFraction": 8},"bpo2": {"target": 14,"max": 21,)"
+                   R"("baseFeeUpdateFraction": 11}},"osakaTime": 0,"bpo1Time": 0,"bpo2Time": 0})");
 }
 
 TEST(ForkSchedule, NamedNetworksTakeOnlyElectraAndFulu) {
@@ -205,6 +225,173 @@ TEST(ForkSchedule, NamedNetworksTakeOnlyElectraAndFulu) {
     EXPECT_EQ(test::compact(document),
               R"({"forks": {"blobSchedule": {"prague": {"target": 6,"max": 9,)"
               R"("baseFeeUpdateFraction": 5}},"pragueTime": 0}})");
+}
+
+// Geth and Besu schedule a BPO fork by its time key and blobSchedule entry; Nethermind by the
+// time of its entry in the array alone.
+TEST(ForkSchedule, BpoForksFollowFulu) {
+    const std::string yaml =
+        "deneb_fork_epoch: 0\nfulu_fork_epoch: 1\n"
+        "target_blobs_per_block_osaka: 3\nmax_blobs_per_block_osaka: 6\n"
+        "basefee_update_fraction_osaka: 7\n" +
+        BPO12;
+    const std::string client =
+        R"({"cancunTime": 0,"blobSchedule": {"cancun": {"target": 3,"max": 6,)"
+        R"("baseFeeUpdateFraction": 7},"osaka": {"target": 3,"max": 6,"baseFeeUpdateFraction": 7},)"
+        R"("bpo1": {"target": 10,"max": 15,"baseFeeUpdateFraction": 8},)"
+        R"("bpo2": {"target": 14,"max": 21,"baseFeeUpdateFraction": 11}},)"
+        R"("osakaTime": 1700000444,"bpo1Time": 1700000828,"bpo2Time": 1700001212})";
+    EXPECT_EQ(schedule(geth::PROFILE.fork_forms, yaml), client);
+    EXPECT_EQ(schedule(besu::PROFILE.fork_forms, yaml), client);
+    EXPECT_EQ(schedule(chainspec::PROFILE.fork_forms, yaml),
+              R"({"eip4844TransitionTimestamp": 0,"eip4788TransitionTimestamp": 0,)"
+              R"("eip1153TransitionTimestamp": 0,"eip5656TransitionTimestamp": 0,)"
+              R"("eip6780TransitionTimestamp": 0,"blobSchedule": [{"timestamp": "0x0",)"
+              R"("target": "0x3","max": "0x6","baseFeeUpdateFraction": "0x7"},)"
+              R"({"timestamp": "0x6553f43c","target": "0xa","max": "0xf",)"
+              R"("baseFeeUpdateFraction": "0x8"},{"timestamp": "0x6553f5bc","target": "0xe",)"
+              R"("max": "0x15","baseFeeUpdateFraction": "0xb"}],)" +
+                  osaka_times(R"("0x6553f2bc")") + "}");
+}
+
+// Nethermind keeps the first entry of a time, so of forks that share one only the last may have
+// an entry; and its entries are in time order whatever the order of the forks.
+TEST(ForkSchedule, ChainspecBlobScheduleIsOneEntryPerTimeInOrder) {
+    struct ArrayCase {
+        std::string yaml;
+        const char* schedule;
+    };
+    const ArrayCase cases[] = {
+        {"deneb_fork_epoch: 0\nelectra_fork_epoch: false\nfulu_fork_epoch: 0\n"
+         "target_blobs_per_block_osaka: 6\nmax_blobs_per_block_osaka: 9\n"
+         "basefee_update_fraction_osaka: 5\n" +
+             BPO12 + "bpo1_fork_epoch: 0.0\nbpo2_fork_epoch: 0\n",
+         R"([{"timestamp": "0x0","target": "0xe","max": "0x15","baseFeeUpdateFraction": "0xb"}])"},
+        {"deneb_fork_epoch: 10\nelectra_fork_epoch: 1\n",
+         R"([{"timestamp": "0x6553f2bc","target": "0x6","max": "0x9",)"
+         R"("baseFeeUpdateFraction": "0x5"},{"timestamp": "0x6554003c","target": "0x3",)"
+         R"("max": "0x6","baseFeeUpdateFraction": "0x7"}])"},
+    };
+    for (const ArrayCase& c : cases) {
+        json::Value document = json::parse_document(R"({"forks": {}})", "seed");
+        apply_fork_schedule(document, GenesisOrigin::format_template(), "forks",
+                            chainspec::PROFILE.fork_forms,
+                            test::parse_config(with_changes(c.yaml)));
+        const json::Value& forks = *document.as_object().find("forks");
+        EXPECT_EQ(test::compact(*forks.as_object().find("blobSchedule")), c.schedule) << c.yaml;
+        EXPECT_EQ(forks.as_object().find("eip7692TransitionTimestamp"), nullptr);
+    }
+}
+
+// Each refusal names the key to change.
+TEST(ForkSchedule, RefusedSchedules) {
+    const std::string fulu =
+        "deneb_fork_epoch: 0\nfulu_fork_epoch: 0\n"
+        "target_blobs_per_block_osaka: 3\nmax_blobs_per_block_osaka: 6\n"
+        "basefee_update_fraction_osaka: 7\n";
+    struct Refusal {
+        std::string yaml;
+        const char* message;
+    };
+    const Refusal cases[] = {
+        {BPO12, "bpo1_fork_epoch is set but fulu_fork_epoch is not"},
+        {fulu + "bpo2_fork_epoch: 0\n", "bpo2_fork_epoch is set but bpo1_fork_epoch is not"},
+        {fulu + "bpo1_fork_epoch: 0\nbpo2_fork_epoch: 0\nbpo3_fork_epoch: 1\n" + BPO12,
+         "target_blobs_per_block_bpo3"},
+        {fulu + "bpo1_fork_epoch: 0\ntarget_blobs_per_block_bpo1: 1\n", "max_blobs_per_block_bpo1"},
+        // Osaka keeps the values in force before it: prague's, or cancun's without electra.
+        {fulu + "max_blobs_per_block_osaka: 7\n",
+         "max_blobs_per_block_osaka differs from max_blobs_per_block_cancun"},
+        {fulu + "electra_fork_epoch: 0\ntarget_blobs_per_block_osaka: 6\n"
+                "max_blobs_per_block_osaka: 9\n",
+         "basefee_update_fraction_osaka differs from basefee_update_fraction_prague"},
+    };
+    for (const Refusal& c : cases) {
+        for (const Forms& format : FORMS) {
+            const std::string got = schedule(format.forms, c.yaml);
+            EXPECT_NE(got.find(c.message), std::string::npos)
+                << format.name << " / " << c.yaml << "\n got " << got;
+        }
+    }
+    const std::string refused =
+        schedule(geth::PROFILE.fork_forms, fulu + "max_blobs_per_block_osaka: 7\n");
+    EXPECT_NE(refused.find("set bpo1_fork_epoch"), std::string::npos) << refused;
+    // Geth and Besu read the text "6" and the integer 6 differently; the chainspec needs integers.
+    const std::string text = fulu + "target_blobs_per_block_osaka: \"3\"\n";
+    EXPECT_NE(schedule(geth::PROFILE.fork_forms, text)
+                  .find("target_blobs_per_block_osaka differs from target_blobs_per_block_cancun"),
+              std::string::npos);
+    EXPECT_NE(schedule(chainspec::PROFILE.fork_forms, text).find("target_blobs_per_block_osaka"),
+              std::string::npos);
+}
+
+/// The fork container of a named network's file `seed` after the schedule ran.
+std::string named_schedule(const ForkForms& forms, const std::string& yaml, const char* seed) {
+    json::Value document = json::parse_document(std::string("{\"forks\": ") + seed + "}", "seed");
+    const config::Document config = test::parse_config(with_changes(yaml));
+    try {
+        apply_fork_schedule(document, GenesisOrigin::named_network_file("named.json"), "forks",
+                            forms, config);
+    } catch (const std::exception& e) {
+        return std::string("failure: ") + e.what();
+    }
+    return test::compact(*document.as_object().find("forks"));
+}
+
+// A named chainspec with Nethermind's array keeps it: a moved fork's old entry goes, its new one
+// takes its place in time order, and the osaka values are compared with the entry in force.
+TEST(ForkSchedule, NamedChainspecArrayIsUpdatedInPlace) {
+    const char* seed =
+        R"({"eip2537TransitionTimestamp": "0x6553f43c","blobSchedule": [)"
+        R"({"timestamp": "0x0","target": 3,"max": 6,"baseFeeUpdateFraction": "0x32f0ed"},)"
+        R"({"name": "prague","timestamp": "0x6553f43c","target": 6,"max": 9,)"
+        R"("baseFeeUpdateFraction": "0x4c6964"},)"
+        R"({"name": "bpo1","timestamp": "0x6554003c","target": 10,"max": 15,)"
+        R"("baseFeeUpdateFraction": "0x7f5a51"}]})";
+    const std::string prague =
+        "target_blobs_per_block_prague: 6\nmax_blobs_per_block_prague: 9\n"
+        "basefee_update_fraction_prague: 5007716\n";
+    const std::string osaka =
+        "fulu_fork_epoch: 3\ntarget_blobs_per_block_osaka: 6\n"
+        "max_blobs_per_block_osaka: 9\nbasefee_update_fraction_osaka: "
+        "5007716\n";
+    const std::string prague_at_1 =
+        R"({"timestamp": "0x6553f2bc","target": "0x6","max": "0x9","baseFeeUpdateFraction": )"
+        R"("0x4c6964"})";
+    const std::string kept_bpo1 =
+        R"({"name": "bpo1","timestamp": "0x6554003c","target": 10,"max": 15,)"
+        R"("baseFeeUpdateFraction": "0x7f5a51"})";
+    const std::string cancun =
+        R"({"timestamp": "0x0","target": 3,"max": 6,"baseFeeUpdateFraction": "0x32f0ed"})";
+    const std::string electra_at_1 = "electra_fork_epoch: 1\n" + prague;
+    // Electra moves earlier; fulu's values equal the file's prague entry, written in hex.
+    const std::string moved =
+        named_schedule(chainspec::PROFILE.fork_forms, electra_at_1 + osaka, seed);
+    EXPECT_NE(
+        moved.find(R"("blobSchedule": [)" + cancun + "," + prague_at_1 + "," + kept_bpo1 + "]"),
+        std::string::npos)
+        << moved;
+    EXPECT_NE(moved.find(osaka_times(R"("0x6553f5bc")")), std::string::npos) << moved;
+    // Electra at genesis replaces the entry of time 0; bpo1 at the time of the file's bpo1
+    // replaces it, without the file's name.
+    const std::string at_genesis = named_schedule(
+        chainspec::PROFILE.fork_forms,
+        "electra_fork_epoch: 0\n" + prague + osaka + BPO12 + "bpo1_fork_epoch: 10\n", seed);
+    EXPECT_NE(
+        at_genesis.find(R"("blobSchedule": [{"timestamp": "0x0","target": "0x6","max": "0x9",)"
+                        R"("baseFeeUpdateFraction": "0x4c6964"},{"timestamp": "0x6553f5bc",)"
+                        R"("target": "0xe","max": "0x15","baseFeeUpdateFraction": "0xb"},)"
+                        R"({"timestamp": "0x6554003c","target": "0xa","max": "0xf",)"
+                        R"("baseFeeUpdateFraction": "0x8"}])"),
+        std::string::npos)
+        << at_genesis;
+    // Fulu alone is compared with the entry in force at its time: the file's prague entry.
+    const std::string refused = named_schedule(chainspec::PROFILE.fork_forms,
+                                               osaka + "max_blobs_per_block_osaka: 10\n", seed);
+    EXPECT_NE(refused.find("max_blobs_per_block_osaka differs from named.json: "
+                           "forks.blobSchedule[1].max"),
+              std::string::npos)
+        << refused;
 }
 
 TEST(ForkSchedule, TimingKeysAreReadInOrder) {

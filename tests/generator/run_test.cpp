@@ -111,7 +111,7 @@ TEST(Run, NamedNetworkFailures) {
         "basefee_update_fraction_prague: 5\n";
     EXPECT_EQ(test::failure_of([&] { generate(geth::PROFILE, electra + prague, folder); }),
               (folder / "mainnet" / "genesis.json").string() +
-                  ": config has no blobSchedule object (needed by electra_fork_epoch)");
+                  ": config has no blobSchedule object or array (needed by electra_fork_epoch)");
     EXPECT_EQ(test::failure_of([&] { generate(chainspec::PROFILE, "chain_id: 1\n", folder); }),
               (folder / "mainnet" / "chainspec.json").string() +
                   ": cannot open: No such file or directory");

@@ -7,6 +7,7 @@ run that fails prints nothing on standard output and exactly one line on standar
   run_hash.py BIN_DIR published DIR   the nine published files of DIR (exit 77 when absent)
   run_hash.py BIN_DIR generated       windrel, quarnel and ovalith output of one configuration
   run_hash.py BIN_DIR compare         files that agree in spelling only, and files that differ
+  run_hash.py BIN_DIR fusaka          a Fusaka-era chain in three formats, and changes of its schedule
   run_hash.py BIN_DIR failures        the table of bad inputs
   run_hash.py BIN_DIR streams         a closed pipe and a full disk on standard output
 """
@@ -63,8 +64,9 @@ def expect_failure_containing(name, result, needle: str):
     check(name, needle in err, "stderr %r lacks %r" % (err, needle))
 
 
-def summary(path, fmt, block, state, count):
-    return "%s: %s block %s state %s (%d accounts)\n" % (path, fmt, block, state, count)
+def summary(path, fmt, block, state, count, schedule):
+    return "%s: %s block %s state %s (%d accounts)\n  %s\n" % (path, fmt, block, state, count,
+                                                               schedule)
 
 
 # Genesis block hash, state root and account count of each network.
@@ -75,6 +77,55 @@ NETWORKS = {
                 "0x5eb6e371a698b8d68f665192350ffcecbbbf322916f4b51bd79bb6887da3f494", 15),
     "holesky": ("0xb5f7f912443c940f21fd611f12828d75b534364ed9e95ca4e307729a4661bde4",
                 "0x69d8c9d72f6fa4ad42d4702b433707212f90db395eb54dc20bc85de253788783", 317),
+    "hoodi": ("0xbbe312868b376a3001692a646dd2d7d1e4406380dfd86b98aa8a34d1557c971b",
+              "0xda87d7f5f91c51508791bbcbd4aa5baf04917830b86985eeb9ad3d5bfb657576", 335),
+}
+
+# The schedules of the published files (genesis.json, besu_genesis.json, chainspec.json), each
+# as its clients read it. The files were published at different dates: the Geth files of
+# mainnet, Sepolia and Hoodi stop before Osaka, Sepolia's even before Prague, and Sepolia's
+# chainspec already schedules Amsterdam.
+BLOBS_BPO2 = "10/15/8346193 from %d, 14/21/11684671 from %d"
+MAINNET_TO_PRAGUE = ("london block 12965000, ttd 58750000000000000000000, shanghai 1681338455, "
+                     "cancun 1710338135, prague 1746612311")
+MAINNET_BLOBS = "3/6/3338477 from 1710338135, 6/9/5007716 from 1746612311"
+SEPOLIA_TO_CANCUN = "london block 0, ttd 17000000000000000, shanghai 1677557088, cancun 1706655072"
+SEPOLIA_BLOBS = "3/6/3338477 from 1706655072, 6/9/5007716 from 1741159776, " + \
+    BLOBS_BPO2 % (1761017184, 1761607008)
+HOLESKY = ("london block 0, ttd 0, shanghai 1696000704, cancun 1707305664, prague 1740434112, "
+           "osaka 1759308480; blobs 3/6/3338477 from 1707305664, 6/9/5007716 from 1740434112, "
+           + BLOBS_BPO2 % (1759800000, 1760389824))
+HOODI_TO_PRAGUE = "london block 0, ttd 0, shanghai 0, cancun 0, prague 1742999832"
+HOODI_BLOBS = "3/6/3338477 from 0, 6/9/5007716 from 1742999832"
+SCHEDULES = {
+    "mainnet": (
+        MAINNET_TO_PRAGUE + "; blobs " + MAINNET_BLOBS,
+        MAINNET_TO_PRAGUE + ", osaka 1764798551; blobs " + MAINNET_BLOBS + ", " +
+        BLOBS_BPO2 % (1765290071, 1767747671),
+        MAINNET_TO_PRAGUE + "; blobs " + MAINNET_BLOBS),
+    "sepolia": (
+        SEPOLIA_TO_CANCUN + "; blobs 3/6/3338477 from 1706655072",
+        SEPOLIA_TO_CANCUN + ", prague 1741159776, osaka 1760427360; blobs " + SEPOLIA_BLOBS,
+        SEPOLIA_TO_CANCUN + ", prague 1741159776, osaka 1760427360, amsterdam 1791294816; "
+        "blobs " + SEPOLIA_BLOBS),
+    "holesky": (HOLESKY, HOLESKY, HOLESKY),
+    "hoodi": (
+        HOODI_TO_PRAGUE + "; blobs " + HOODI_BLOBS,
+        HOODI_TO_PRAGUE + ", osaka 1761677592; blobs " + HOODI_BLOBS + ", " +
+        BLOBS_BPO2 % (1762365720, 1762955544),
+        HOODI_TO_PRAGUE + ", osaka 1761677592; blobs " + HOODI_BLOBS + ", " +
+        BLOBS_BPO2 % (1762365720, 1762955544)),
+}
+
+# What vardel-hash finds between the three files of each network; None: the same chain.
+PUBLISHED_DIFFERENCES = {
+    "mainnet": "besu_genesis.json differs from genesis.json: osaka not active in genesis.json, "
+               "at 1764798551 in besu_genesis.json",
+    "sepolia": "besu_genesis.json differs from genesis.json: prague not active in genesis.json, "
+               "at 1741159776 in besu_genesis.json",
+    "holesky": None,
+    "hoodi": "besu_genesis.json differs from genesis.json: osaka not active in genesis.json, "
+             "at 1761677592 in besu_genesis.json",
 }
 
 
@@ -84,56 +135,95 @@ def published(bin_dir, folder):
         return SKIP
     for network, (block, state, count) in NETWORKS.items():
         paths = ["%s/%s" % (network, name) for name in FILES]
-        expected = "".join(summary(p, "chainspec" if p.endswith("chainspec.json") else "geth",
-                                   block, state, count) for p in paths) + "same chain\n"
-        expect_output("published/" + network, hash_files(bin_dir, paths, cwd=folder), expected)
+        printed = "".join(summary(p, "chainspec" if p.endswith("chainspec.json") else "geth",
+                                  block, state, count, schedule)
+                          for p, schedule in zip(paths, SCHEDULES[network]))
+        result = hash_files(bin_dir, FILES, cwd=folder / network)
+        printed = printed.replace(network + "/", "")
+        difference = PUBLISHED_DIFFERENCES[network]
+        if difference is None:
+            expect_output("published/" + network, result, printed + "same chain\n")
+        else:
+            expect_failure("published/" + network, result, difference, stdout=printed.encode())
     return 0
 
 
 # Block hash and state root of each configuration's genesis, as EthereumJS computes them (for
 # forks_at_genesis with its zero-valued slot left out: EthereumJS stores zero-valued slots, which
-# Geth leaves out; for full_schedule with its storage key 0x00 written in 32 bytes: EthereumJS
-# hashes short keys unpadded, which Geth pads).
-GENERATED = {
-    GOLDEN / "worked_example" / "config.yaml":
-        ("0x3cec5596f59a87bb0d2ef68ee41bd4f037541647ce6b6a12fa36e6e7eaae4a68",
-         "0xa56e555d271e8cf2b9601828bd5d93a099aae1c1bee32c0308894072045e1787", 261),
-    GOLDEN / "full_schedule" / "config.yaml":
-        ("0x13ecdee9ac737eaf2392a8fd6dcdcb491125d3cd39e1ab905ea25d8d077b90bb",
-         "0x57aa6d50be39590f1019d723a02ff568b63669915060b378864f5948e4aecbf1", 265),
-    HERE / "forks_at_genesis.yaml":
-        ("0x2b398ca8862f258240b1f9681bc35b85ef5364eec804d5c83d5d10df16e4f461",
-         "0xc86683aa6dbc91e96d34c389ca17443b5a3adb4e3b8b63d54e73c09355283010", 263),
+# Geth leaves out), and the schedule all three files give.
+SAME = "same"
+FAILS = "fails"
+CONTRACT = "0x4e59b44847b379578588920ca78fbf26c0b4956c"
+FORKS_AT_GENESIS = (HERE / "forks_at_genesis.yaml").read_text()
+GENERATED = [
+    ("worked_example", GOLDEN / "worked_example" / "config.yaml", None,
+     (SAME, "0x3cec5596f59a87bb0d2ef68ee41bd4f037541647ce6b6a12fa36e6e7eaae4a68",
+      "0xa56e555d271e8cf2b9601828bd5d93a099aae1c1bee32c0308894072045e1787", 261,
+      "london block 0, ttd 0, shanghai 0, cancun 0, prague 1700003900; "
+      "blobs 3/6/4000000 from 0, 6/9/5000000 from 1700003900")),
+    ("forks_at_genesis", HERE / "forks_at_genesis.yaml", None,
+     (SAME, "0x2b398ca8862f258240b1f9681bc35b85ef5364eec804d5c83d5d10df16e4f461",
+      "0xc86683aa6dbc91e96d34c389ca17443b5a3adb4e3b8b63d54e73c09355283010", 263,
+      "london block 0, ttd 0, shanghai 0, cancun 0, prague 0; blobs 6/9/5007716 from 0")),
+    # A listed account's nonce "10": copied as written, it is ten for Geth and sixteen for Besu.
+    ("listed nonce \"10\"", None, FORKS_AT_GENESIS.replace('nonce: "5"', 'nonce: "10"'),
+     (FAILS, 'genesis.json: Geth and Besu read account %s differently: nonce "10" is 10 for '
+      'Geth, 16 for Besu' % CONTRACT)),
+    ("listed nonce \"0xa\"", None, FORKS_AT_GENESIS.replace('nonce: "5"', 'nonce: "0xa"'),
+     (SAME, None)),
+    # A Fusaka-era network with BPO1 and BPO2: the same chain, Osaka keeping Prague's blob
+    # parameters and each BPO fork changing them.
+    ("Fusaka with BPO forks", ROOT / "examples" / "bpo.yaml", None,
+     (SAME, None, "london block 0, ttd 0, shanghai 0, cancun 0, prague 0, osaka 1750000828; "
+      "blobs 6/9/5007716 from 0, 10/15/8346193 from 1750001212, 14/21/11684671 from 1750001596")),
+    # Its pragueTime lies beyond osakaTime, so Cancun's parameters are in force at Osaka, and
+    # the osaka entry (Prague's values) is what Geth up to v1.17.4 alone would use.
+    ("full_schedule", GOLDEN / "full_schedule" / "config.yaml", None,
+     (FAILS, "genesis.json: config.blobSchedule.osaka: is 6/9/5007716, not the 3/6/3338477 in "
+      "force before Osaka (target/max/fraction): today's clients keep those, and Geth up to "
+      "v1.17.4 would use this entry")),
     # The bundled example changes with the project's defaults: only agreement is checked.
-    ROOT / "config" / "el" / "genesis-config.yaml": None,
-}
+    ("bundled example", ROOT / "config" / "el" / "genesis-config.yaml", None, (SAME, None)),
+]
+
+
+def generate_all(bin_dir, config, work):
+    """The three outputs of `config` in `work`, or None after a failed check."""
+    paths = []
+    for program, output in zip(("windrel", "quarnel", "ovalith"), FILES):
+        with open(Path(work) / output, "wb") as out:
+            run = subprocess.run([str(bin_dir / program), str(config)], stdout=out,
+                                 stderr=subprocess.PIPE)
+        if run.returncode != 0:
+            return check("generated/%s" % config, False, "%s failed: %r" % (program, run.stderr))
+        paths.append(output)
+    return paths
 
 
 def generated(bin_dir):
     with tempfile.TemporaryDirectory() as work:
-        for config, known in GENERATED.items():
-            name = "generated/" + config.parent.name + "/" + config.name
-            paths = []
-            for program, output in zip(("windrel", "quarnel", "ovalith"), FILES):
-                path = Path(work) / output
-                with open(path, "wb") as out:
-                    run = subprocess.run([str(bin_dir / program), str(config)], stdout=out,
-                                         stderr=subprocess.PIPE)
-                if run.returncode != 0:
-                    check(name, False, "%s failed: %r" % (program, run.stderr))
-                    break
-                paths.append(output)
+        for name, config, text, expected in GENERATED:
+            name = "generated/" + name
+            if config is None:
+                config = Path(work) / "config.yaml"
+                config.write_text(text)
+            paths = generate_all(bin_dir, config, work)
+            if paths is None:
+                continue
+            result = hash_files(bin_dir, paths, cwd=work)
+            lines = result.stdout.decode().splitlines()
+            if expected[0] == FAILS:
+                expect_failure(name, result, expected[1])
+            elif expected[1] is None:
+                schedules = set(lines[1:6:2]) if len(expected) < 3 else {"  " + expected[2]}
+                check(name, result.returncode == 0 and lines[-1:] == ["same chain"]
+                      and set(lines[1:6:2]) == schedules,
+                      "exit %d, stdout %r" % (result.returncode, result.stdout))
             else:
-                result = hash_files(bin_dir, paths, cwd=work)
-                if known is None:
-                    lines = result.stdout.decode().splitlines()
-                    check(name, result.returncode == 0 and lines[-1:] == ["same chain"],
-                          "exit %d, stdout %r" % (result.returncode, result.stdout))
-                    continue
-                block, state, count = known
-                expected = "".join(summary(p, "chainspec" if p == "chainspec.json" else "geth",
-                                           block, state, count) for p in paths) + "same chain\n"
-                expect_output(name, result, expected)
+                _, block, state, count, schedule = expected
+                printed = "".join(summary(p, "chainspec" if p == "chainspec.json" else "geth",
+                                          block, state, count, schedule) for p in paths)
+                expect_output(name, result, printed + "same chain\n")
     return 0
 
 
@@ -154,13 +244,15 @@ SPELLINGS = [
      "extraData": "0xabcd"},
     {"config": {"chainId": 9, "londonBlock": 0, "shanghaiTime": "5"},
      "alloc": {"00000000000000000000000000000000000000AA": {
-         "balance": "100", "nonce": "0x1", "code": "6000",
+         "balance": "100", "nonce": "0x1", "code": "0X6000",
          "storage": {"0x0000000000000000000000000000000000000000000000000000000000000001":
                      "0x000000000000000000000000000000000000000000000000000000000000000a"}}},
      "baseFeePerGas": "0x3B9ACA00", "difficulty": 1, "gasLimit": "30000000",
-     "timestamp": "5", "nonce": "66", "mixhash": "0x00", "extraData": "0xABCD"},
+     "timestamp": "5", "nonce": "0x42", "mixhash": "0x00", "extraData": "0xABCD"},
     {"name": "spelling", "engine": {"Ethash": {}},
-     "params": {"eip1559Transition": "0x0", "eip4895TransitionTimestamp": "0x5"},
+     "params": {"eip1559Transition": "0x0", "eip4895TransitionTimestamp": "0x5",
+                "eip3651TransitionTimestamp": "5", "eip3855TransitionTimestamp": 5,
+                "eip3860TransitionTimestamp": "0x05"},
      "genesis": {"seal": {"ethereum": {"nonce": "0x0000000000000042", "mixHash": "0x00"}},
                  "difficulty": "0x01", "author": "0x0000000000000000000000000000000000000000",
                  "timestamp": 5, "extraData": "0xabcd", "gasLimit": 30000000},
@@ -171,14 +263,149 @@ SPELLINGS = [
 ]
 
 
+# One Fusaka-era chain in the three formats: Prague at genesis, Osaka, BPO1 and BPO2 later.
+OSAKA, BPO1, BPO2 = 1700003900, 1700004000, 1700005000
+BLOBS = {"cancun": (3, 6, 3338477), "prague": (6, 9, 5007716), "osaka": (6, 9, 5007716),
+         "bpo1": (10, 15, 8346193), "bpo2": (14, 21, 11684671)}
+CHAINSPEC_FORKS = {
+    0: [4895, 3651, 3855, 3860, 4844, 4788, 1153, 5656, 6780, 2537, 2935, 6110, 7002, 7251, 7702,
+        7623],
+    OSAKA: [7594, 7823, 7825, 7883, 7918, 7934, 7939, 7951],
+}
+FUSAKA_ACCOUNT = {"0x00000000000000000000000000000000000000aa": {"balance": "0x64"}}
+FUSAKA_HEADER = {"difficulty": "0x0", "gasLimit": "0x1c9c380", "timestamp": "0x6553f100",
+                 "extraData": "0x"}
+
+
+def fusaka_documents():
+    config = {"chainId": 9, "londonBlock": 0, "terminalTotalDifficulty": 0, "shanghaiTime": 0,
+              "cancunTime": 0, "pragueTime": 0, "osakaTime": OSAKA, "bpo1Time": BPO1,
+              "bpo2Time": BPO2,
+              "blobSchedule": {fork: {"target": t, "max": m, "baseFeeUpdateFraction": f}
+                               for fork, (t, m, f) in BLOBS.items()}}
+    geth = dict(FUSAKA_HEADER, config=config, alloc=FUSAKA_ACCOUNT, nonce="0x0")
+    params = {"eip1559Transition": "0x0", "terminalTotalDifficulty": "0x0",
+              "blobSchedule": [{"timestamp": hex(time), "target": hex(t), "max": hex(m),
+                                "baseFeeUpdateFraction": hex(f)}
+                               for time, (t, m, f) in ((0, BLOBS["prague"]),
+                                                       (BPO1, BLOBS["bpo1"]),
+                                                       (BPO2, BLOBS["bpo2"]))]}
+    for time, eips in CHAINSPEC_FORKS.items():
+        params.update({"eip%dTransitionTimestamp" % eip: hex(time) for eip in eips})
+    chainspec = {"name": "fusaka", "engine": {"Ethash": {}}, "params": params,
+                 "genesis": dict(FUSAKA_HEADER, author="0x" + "00" * 20,
+                                 seal={"ethereum": {"nonce": "0x0000000000000000",
+                                                    "mixHash": "0x" + "00" * 32}}),
+                 "accounts": FUSAKA_ACCOUNT}
+    return {"genesis.json": geth, "besu_genesis.json": json.loads(json.dumps(geth)),
+            "chainspec.json": chainspec}
+
+
+FUSAKA_SCHEDULE = ("london block 0, ttd 0, shanghai 0, cancun 0, prague 0, osaka 1700003900; "
+                   "blobs 6/9/5007716 from 0, 10/15/8346193 from 1700004000, "
+                   "14/21/11684671 from 1700005000")
+
+
+def move_osaka_keys(doc):
+    for eip in CHAINSPEC_FORKS[OSAKA]:
+        doc["params"]["eip%dTransitionTimestamp" % eip] = hex(OSAKA + 1)
+
+
+def drop_bpo1_entry(doc):
+    del doc["params"]["blobSchedule"][1]
+
+
+def add_eof(doc):
+    doc["params"]["eip7692TransitionTimestamp"] = hex(OSAKA)
+
+
+def change_bpo2_max(doc):
+    doc["config"]["blobSchedule"]["bpo2"]["max"] = 20
+
+
+# Each a change of one file of the Fusaka chain, and the first difference it makes.
+FUSAKA_CHANGES = [
+    ("osaka keys a second later", "chainspec.json", move_osaka_keys,
+     "osaka at 1700003900 in genesis.json, at 1700003901 in chainspec.json"),
+    ("a BPO entry removed", "chainspec.json", drop_bpo1_entry,
+     "blob parameters from 1700004000 (target/max/fraction) 10/15/8346193 in genesis.json, "
+     "6/9/5007716 in chainspec.json"),
+    ("EIP-7692 added", "chainspec.json", add_eof,
+     "eof not active in genesis.json, at 1700003900 in chainspec.json"),
+    ("a blob max changed", "besu_genesis.json", change_bpo2_max,
+     "blob parameters from 1700005000 (target/max/fraction) 14/21/11684671 in genesis.json, "
+     "14/20/11684671 in besu_genesis.json"),
+]
+
+
+AMSTERDAM_EIPS = [2780, 7708, 7778, 7843, 7928, 7954, 7976, 7981, 8024, 8037, 8038, 8246, 8282]
+
+
+def amsterdam_at_genesis(documents, slot_number=7):
+    """Amsterdam at genesis in every file, with the slot number `slot_number`."""
+    for name, doc in documents.items():
+        if name == "chainspec.json":
+            doc["params"].update({"eip%dTransitionTimestamp" % eip: "0x0" for eip in AMSTERDAM_EIPS})
+            doc["genesis"]["slotNumber"] = slot_number
+        else:
+            doc["config"]["amsterdamTime"] = 0
+            doc["slotNumber"] = hex(slot_number)
+    return documents
+
+
+def amsterdam_in_besu_only(doc):
+    doc["config"]["amsterdamTime"] = 0
+
+
+def fusaka(bin_dir):
+    with tempfile.TemporaryDirectory() as work:
+        paths = [write(work, n, d) for n, d in fusaka_documents().items()]
+        result = hash_files(bin_dir, paths, cwd=work)
+        lines = result.stdout.decode().splitlines()
+        check("fusaka/same chain", result.returncode == 0 and len(lines) == 7
+              and lines[1::2][:3] == ["  " + FUSAKA_SCHEDULE] * 3 and lines[6] == "same chain",
+              "exit %d, stdout %r, stderr %r" % (result.returncode, result.stdout, result.stderr))
+        # Amsterdam at genesis (EIP-7928, EIP-7843): the block access list hash and the slot
+        # number join the header.
+        documents = amsterdam_at_genesis(fusaka_documents())
+        paths = [write(work, n, d) for n, d in documents.items()]
+        result = hash_files(bin_dir, paths, cwd=work)
+        lines = result.stdout.decode().splitlines()
+        check("fusaka/amsterdam at genesis", result.returncode == 0 and lines[-1:] == ["same chain"]
+              and ", amsterdam 0;" in lines[1], "stdout %r" % result.stdout)
+        changes = FUSAKA_CHANGES + [
+            ("Amsterdam at genesis in one file", "besu_genesis.json", amsterdam_in_besu_only,
+             "header field blockAccessListHash is 0x1dcc4de8dec75d7aab85b567b6ccd41ad312451b948a741"
+             "3f0a142fd40d49347, not absent (Amsterdam is not active at the genesis timestamp)"),
+        ]
+        for name, changed, change, difference in changes:
+            documents = fusaka_documents()
+            change(documents[changed])
+            paths = [write(work, n, d) for n, d in documents.items()]
+            result = hash_files(bin_dir, paths, cwd=work)
+            expect_failure("fusaka/" + name, result,
+                           "%s differs from genesis.json: %s" % (changed, difference),
+                           stdout=result.stdout)
+            check("fusaka/" + name + ": every file printed",
+                  len(result.stdout.decode().splitlines()) == 6, repr(result.stdout))
+        documents = amsterdam_at_genesis(fusaka_documents())
+        documents["besu_genesis.json"]["slotNumber"] = "0x8"
+        paths = [write(work, n, d) for n, d in documents.items()]
+        expect_failure("fusaka/slot number", hash_files(bin_dir, paths, cwd=work),
+                       "besu_genesis.json differs from genesis.json: header field slotNumber is "
+                       "0x8, not 0x7", stdout=hash_files(bin_dir, paths, cwd=work).stdout)
+    return 0
+
+
 def compare(bin_dir):
     with tempfile.TemporaryDirectory() as work:
         names = [write(work, n, d) for n, d in zip(("a.json", "b.json", "c.json"), SPELLINGS)]
         result = hash_files(bin_dir, names, cwd=work)
         lines = result.stdout.decode().splitlines()
-        check("compare/spellings", result.returncode == 0 and len(lines) == 4
-              and len({line.split(" block ")[1] for line in lines[:3]}) == 1
-              and lines[0].endswith("(1 account)") and lines[3] == "same chain",
+        check("compare/spellings", result.returncode == 0 and len(lines) == 7
+              and len({line.split(" block ")[1] for line in lines[0:6:2]}) == 1
+              and len(set(lines[1:6:2])) == 1
+              and lines[0].endswith("(1 account)") and lines[6] == "same chain",
               "exit %d, stdout %r, stderr %r" % (result.returncode, result.stdout, result.stderr))
 
         # Differences, each in one of three files of the worked example.
@@ -224,7 +451,7 @@ def compare(bin_dir):
             paths = [write(work, n, d) for n, d in documents.items()]
             result = hash_files(bin_dir, paths, cwd=work)
             lines = result.stdout.decode().splitlines()
-            if len(lines) != 3 or "same chain" in lines:
+            if len(lines) != 6 or "same chain" in lines:
                 check("compare/" + name, False, "stdout %r" % result.stdout)
                 continue
             expect_failure("compare/" + name, result,
@@ -257,21 +484,34 @@ FAILURES = [
      "alloc: which format it is cannot be told"),
     ("not JSON", '{"config": {},\n  "alloc": }', "bad.json:2:"),
     ("bad hex balance", with_account({"balance": "0x12g4"}),
-     'bad.json: alloc.%s.balance: must be 0x hex text, decimal text or an integer, '
-     'not "0x12g4"' % ADDRESS),
+     'bad.json: alloc.%s.balance: must be a number, not "0x12g4"' % ADDRESS),
     ("negative balance", with_account({"balance": -1}),
-     "bad.json: alloc.%s.balance: must not be negative" % ADDRESS),
+     "bad.json: alloc.%s.balance: must be a number that is not negative, not -1" % ADDRESS),
     ("balance beyond 256 bits", with_account({"balance": "0x1" + "0" * 64}),
      "bad.json: alloc.%s.balance: must fit in 256 bits, not 0x1%s" % (ADDRESS, "0" * 64)),
-    ("nonce beyond 64 bits", with_account({"nonce": 2**64}),
+    ("nonce beyond 64 bits", with_account({"nonce": "0x1" + "0" * 16}),
      "bad.json: alloc.%s.nonce: must fit in 64 bits, not 0x10000000000000000" % ADDRESS),
-    ("odd code", with_account({"code": "0x600"}),
-     "bad.json: alloc.%s.code: has an odd number of hex digits" % ADDRESS),
-    ("storage value beyond 32 bytes", with_account({"storage": {"0x1": "0x1" + "0" * 64}}),
-     "bad.json: alloc.%s.storage.0x1: must be at most 32 bytes, not 65 hex digits" % ADDRESS),
-    ("storage slot twice", with_account({"storage": {"0x1": "0x1", "0x01": "0x2"}}),
-     "bad.json: alloc.%s.storage: slot 0x%s01 is written twice, as 0x1 and 0x01"
+    ("code not hex", with_account({"code": "0x60z0"}),
+     'bad.json: alloc.%s.code: must be hex text, not "0x60z0"' % ADDRESS),
+    ("storage value beyond 32 bytes", with_account({"storage": {"0x01": "0x1" + "0" * 64}}),
+     'bad.json: alloc.%s.storage.0x01: must be hex of at most 32 bytes, not "0x1%s"...'
+     % (ADDRESS, "0" * 37)),
+    ("storage slot twice", with_account({"storage": {"0x01": "0x01", "0x0001": "0x02"}}),
+     "bad.json: alloc.%s.storage: slot 0x%s01 is written twice, as 0x01 and 0x0001"
      % (ADDRESS, "0" * 62)),
+    ("control characters quoted", with_account({"balance": "1\n\u00e9\u0001"}),
+     'bad.json: alloc.%s.balance: must be a number, not "1\\n\u00e9\\x01"' % ADDRESS),
+    ("BPO time without its entry", with_members(config={"cancunTime": 0, "bpo1Time": 5}),
+     "bad.json: config.bpo1Time: is set, but blobSchedule has no bpo1 entry: clients refuse a "
+     "BPO fork without its parameters"),
+    ("a fork's keys at two times", {"engine": {}, "accounts": {},
+                                    "genesis": {"difficulty": "0x1", "gasLimit": "0x1"},
+                                    "params": {"eip4895TransitionTimestamp": "0x5",
+                                               "eip3651TransitionTimestamp": "0x5",
+                                               "eip3855TransitionTimestamp": "0x6",
+                                               "eip3860TransitionTimestamp": "0x5"}},
+     "bad.json: params: the shanghai keys are not at one time: eip4895TransitionTimestamp at 5, "
+     "eip3855TransitionTimestamp at 6"),
     ("short address", with_account({}, address="0xaa"),
      "bad.json: alloc.0xaa: an account key must be 40 hex digits, with or without 0x"),
     ("address twice", with_members(alloc={ADDRESS.upper().replace("0X", "0x"): {},
@@ -290,6 +530,28 @@ FAILURES = [
     ("chainspec without genesis", {"engine": {}, "params": {}, "accounts": {}},
      "bad.json: a chainspec needs a genesis object, the header's values"),
 ]
+
+
+# Values that Geth and Besu read differently, each from the clients' own readers.
+READINGS = [
+    ("nonce", with_account({"nonce": "10"}), "account %s" % ADDRESS, 'nonce "10"', "10", "16"),
+    ("integer nonce", with_account({"nonce": 10}), "account %s" % ADDRESS, "nonce 10", "10",
+     "16"),
+    ("balance 0X", with_account({"balance": "0X10"}), "account %s" % ADDRESS, 'balance "0X10"',
+     "16", "unreadable"),
+    ("odd storage slot", with_account({"storage": {"0x1": "0x01"}}), "account %s" % ADDRESS,
+     'storage slot "0x1"', "unreadable", "0x1"),
+    ("code without 0x", with_account({"code": "6000"}), "account %s" % ADDRESS, 'code "6000"',
+     "unreadable", "2 bytes"),
+    ("timestamp with a leading zero", with_members(timestamp="010"), "the header",
+     'timestamp "010"', "10", "8"),
+    ("header nonce", with_members(nonce="66"), "the header", 'nonce "66"', "66", "102"),
+    ("difficulty", with_members(difficulty="10"), "the header", 'difficulty "10"', "10", "16"),
+]
+FAILURES += [("reading/" + name, document,
+              "bad.json: Geth and Besu read %s differently: %s is %s for Geth, %s for Besu"
+              % (subject, value, geth, besu))
+             for name, document, subject, value, geth, besu in READINGS]
 
 
 def failing(bin_dir):
@@ -344,7 +606,7 @@ def main():
     if group == "published":
         status = published(bin_dir, Path(sys.argv[3]))
     else:
-        status = {"generated": generated, "compare": compare, "failures": failing,
+        status = {"generated": generated, "compare": compare, "fusaka": fusaka, "failures": failing,
                   "streams": streams}[group](bin_dir)
     if failures:
         print("%d failed" % len(failures))

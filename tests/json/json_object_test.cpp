@@ -70,7 +70,7 @@ TEST(JsonObject, FiftyThousandMembersStayOrderedAndFound) {
     ASSERT_EQ(object.size(), static_cast<std::size_t>(COUNT));
     int position = 0;
     for (const Member& member : object) {
-        ASSERT_EQ(member.key.text, address(position));
+        ASSERT_EQ(member.key.text(), address(position));
         ASSERT_EQ(member.value, Value(position % 2 == 0 ? -position : position));
         ++position;
     }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -266,6 +267,24 @@ TEST(JsonReader, ReadsLargeFilesAndPipesWhole) {
     EXPECT_EQ(document, parse_document(piped, "t"));
 }
 
+TEST(JsonReader, MappedFilesEndingOnAPageBoundaryReadWhole) {
+    // A mapped file is followed by zero bytes even when it fills its last page: the reader looks
+    // one byte past a number or a word at the very end.
+    const vardel::test::TempFolder folder;
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::string string_at_end = "[\"" + std::string(page - 4, 'a') + "\"]";
+    const std::string escape_at_end = "[\"" + std::string(page - 6, 'a') + "\\n\"]";
+    const std::string number_at_end = std::string(2 * page - 2, ' ') + "12";
+    const std::string word_at_end = std::string(page - 4, ' ') + "true";
+    for (const std::string& text : {string_at_end, escape_at_end, number_at_end, word_at_end}) {
+        ASSERT_EQ(text.size() % page, 0u);
+        EXPECT_EQ(read_document(folder.write("page.json", text)), parse_document(text, "t"));
+    }
+    EXPECT_EQ(
+        read_document(folder.write("page.json", escape_at_end)).root().as_array()[0].as_string(),
+        std::string(page - 6, 'a') + "\n");
+}
+
 TEST(JsonReader, ReadsWholeFilesAndNamesThePathOnFailure) {
     const vardel::test::TempFolder folder;
     const std::string good = folder.write("good.json", "\n{\"a\": [1, 2.5, \"\\/\"]}\n");
@@ -327,7 +346,7 @@ TEST(JsonReader, ValuesCopiedOutOfADocumentOutliveIt) {
                   format_document(parse_document(format_document(moved), "t")));
     }
     const Object& alloc = copy.as_object().find("alloc")->as_object();
-    EXPECT_EQ(alloc.begin()->key.text, "0xAbC");
+    EXPECT_EQ(alloc.begin()->key.text(), "0xAbC");
     EXPECT_EQ(alloc.begin()->value.as_object().find("balance")->as_string(), "0x10");
     EXPECT_EQ(copy.as_object().find("n")->as_integer(), 0);
     EXPECT_EQ(copy.as_object().find("big")->integer_text(), std::string(300, '7'));

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <limits>
 
 #include "json_test_support.hpp"
@@ -183,6 +185,44 @@ TEST(JsonWriter, WriteDocumentReportsAFullDevice) {
     if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "/dev/full is not available";
     EXPECT_EQ(with_stdout_at("/dev/full", [] { write_document(Value(Array{1})); }),
               "cannot write standard output: No space left on device");
+}
+
+/// `count` times `piece`.
+std::string repeated(std::string_view piece, std::size_t count) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i)
+        text += piece;
+    return text;
+}
+
+TEST(JsonWriter, LargeDocumentsStreamAsTheyFormat) {
+    // Beyond the writer's buffer: a plain string long enough to go out from where it stands, an
+    // escaped one whose characters straddle the pieces it is escaped in, and many short ones.
+    const std::string plain(100000, 'f');
+    const std::string escaped = repeated("ab\xC3\xA9\t\xF0\x9F\x98\x80", 40000);
+    Array shorts;
+    for (int i = 0; i < 20000; ++i)
+        shorts.emplace_back(std::string(60, 'x'));
+    const Value document = object_of({{"plain", plain}, {"escaped", escaped}, {"shorts", shorts}});
+
+    const std::string formatted = format_document(document);
+    const std::string start = "{\n  \"plain\": \"" + plain + "\",\n  \"escaped\": \"";
+    EXPECT_EQ(formatted.substr(0, start.size()), start);
+    EXPECT_NE(formatted.find("\"" + repeated("ab\\u00e9\\t\\ud83d\\ude00", 40000) + "\""),
+              std::string::npos);
+    EXPECT_EQ(test::rewrite(formatted), formatted);
+
+    const vardel::test::TempFolder folder;
+    const std::string path = (folder.path() / "document.json").string();
+    EXPECT_EQ(with_stdout_at(path.c_str(), [&] { write_document(document); }), "");
+    std::ifstream file(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), formatted + "\n");
+
+    // A write that fails midway is the same failure as one that fails at once.
+    if (::access("/dev/full", W_OK) == 0) {
+        EXPECT_EQ(with_stdout_at("/dev/full", [&] { write_document(document); }),
+                  "cannot write standard output: No space left on device");
+    }
 }
 
 TEST(HexQuantity, IntegersAndBooleansOnly) {

@@ -12,7 +12,7 @@ namespace vardel::test {
 inline std::vector<std::string> keys_of(const json::Object& object) {
     std::vector<std::string> keys;
     for (const json::Member& member : object)
-        keys.emplace_back(member.key.text);
+        keys.emplace_back(member.key.text());
     return keys;
 }
 

@@ -1,0 +1,112 @@
+// vardel-hash's readers on arbitrary files: the input is one genesis file, or two separated by
+// a NUL byte, in any of the three formats. Every file must read or throw Failure, never crash,
+// hang or leak; a file read twice must describe the same chain as itself; two files compare
+// without failing. Each "$SK$" in the input stands for a fixed secret key's hex: when every one
+// is the value of a `secretKey`, no message may show it.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/failure.hpp"
+#include "hash/compare.hpp"
+#include "hash/genesis.hpp"
+
+namespace {
+
+constexpr std::string_view SECRET_TOKEN = "$SK$";
+constexpr std::string_view SECRET =
+    "5ec2e7c0ffee5ec2e7c0ffee5ec2e7c0ffee5ec2e7c0ffee5ec2e7c0ffee5ec2";
+constexpr std::string_view SHOWN_SECRET = SECRET.substr(0, 8);
+
+std::size_t count(std::string_view text, std::string_view part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string_view::npos;
+         at = text.find(part, at + part.size()))
+        ++n;
+    return n;
+}
+
+std::string with_secret(std::string_view text) {
+    std::string out;
+    std::size_t from = 0;
+    for (std::size_t at = text.find(SECRET_TOKEN); at != std::string_view::npos;
+         at = text.find(SECRET_TOKEN, from)) {
+        out.append(text.substr(from, at - from)).append(SECRET);
+        from = at + SECRET_TOKEN.size();
+    }
+    return out.append(text.substr(from));
+}
+
+/// A folder of its own for the files of one run (libFuzzer runs one input at a time).
+const std::string& folder() {
+    static const std::string path = [] {
+        std::string pattern = (access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp");
+        pattern += "/vardel-hash-fuzz-XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr) std::abort();
+        return pattern;
+    }();
+    return path;
+}
+
+std::string write_file(std::string_view name, std::string_view text) {
+    const std::string path = folder() + "/" + std::string(name);
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) std::abort();
+    if (!text.empty() && std::fwrite(text.data(), 1, text.size(), file) != text.size())
+        std::abort();
+    std::fclose(file);
+    return path;
+}
+
+void check_message(std::string_view message, bool secret_is_key_only) {
+    if (message.empty()) std::abort();
+    if (secret_is_key_only && message.find(SHOWN_SECRET) != std::string_view::npos) std::abort();
+}
+
+std::optional<vardel::hash::Genesis> read(const std::string& path, bool secret_is_key_only) {
+    try {
+        return vardel::hash::read_genesis(path);
+    } catch (const vardel::Failure& failure) {
+        check_message(failure.what(), secret_is_key_only);
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace vardel::hash;
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    // The secret may only be shown where the input also writes it elsewhere.
+    const bool secret_is_key_only =
+        count(input, SECRET_TOKEN) == count(input, "\"secretKey\": \"0x$SK$\"") &&
+        input.find(SHOWN_SECRET) == std::string_view::npos;
+    const std::size_t split = input.find('\0');
+    const std::string first_path = write_file("a.json", with_secret(input.substr(0, split)));
+    const std::optional<Genesis> first = read(first_path, secret_is_key_only);
+
+    // The same file against itself: one chain, whatever it holds.
+    if (first) {
+        const std::optional<Genesis> again = read(first_path, secret_is_key_only);
+        if (!again || again->block_hash != first->block_hash || first_difference(*first, *again) ||
+            schedule_difference(first->schedule, "a", again->schedule, "a"))
+            std::abort();
+        check_message(schedule_text(first->schedule), secret_is_key_only);
+    }
+    if (split == std::string_view::npos) return 0;
+
+    const std::string other_path = write_file("b.json", with_secret(input.substr(split + 1)));
+    const std::optional<Genesis> other = read(other_path, secret_is_key_only);
+    if (!first || !other) return 0;
+    const std::optional<std::string> difference =
+        first->block_hash != other->block_hash
+            ? first_difference(*first, *other)
+            : schedule_difference(first->schedule, "a.json", other->schedule, "b.json");
+    if (difference) check_message(*difference, secret_is_key_only);
+    return 0;
+}

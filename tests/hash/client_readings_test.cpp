@@ -1,0 +1,84 @@
+// The table of client readings against the shared cases of tests/hash/client_readings.json,
+// which the EthereumJS check's own table must also give.
+#include "hash/client_readings.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "hash/json_source.hpp"
+
+namespace vardel::hash {
+namespace {
+
+constexpr Client CLIENTS[] = {Client::geth, Client::besu, Client::nethermind};
+
+ValueKind kind_named(std::string_view name) {
+    if (name == "balance") return ValueKind::balance;
+    if (name == "nonce") return ValueKind::nonce;
+    if (name == "storage_key") return ValueKind::storage_key;
+    if (name == "storage_value") return ValueKind::storage_value;
+    if (name == "code") return ValueKind::code;
+    ADD_FAILURE() << "unknown kind " << name;
+    return ValueKind::balance;
+}
+
+std::string text_of(const Reading& reading, ValueKind kind) {
+    if (!reading.read) return "null";
+    if (kind == ValueKind::code) return hex_text(reading.bytes);
+    return reading_text(reading, kind);
+}
+
+std::optional<JsonNode> member(JsonNode object, std::string_view name) {
+    for (const JsonMember m : object.members())
+        if (m.key == name) return m.value;
+    return std::nullopt;
+}
+
+TEST(ClientReadings, GiveTheSharedCases) {
+    const JsonDocument cases =
+        JsonDocument::read(VARDEL_SOURCE_DIR "/tests/hash/client_readings.json");
+    const JsonNode list = *member(cases.root(), "cases");
+    ASSERT_GT(list.element_count(), 0U);
+    for (std::size_t i = 0; i < list.element_count(); ++i) {
+        const JsonNode entry = list.element(i);
+        const ValueKind kind = kind_named(member(entry, "kind")->text());
+        const WrittenValue written = WrittenValue::of(*member(entry, "written"));
+        for (const Client client : CLIENTS) {
+            const JsonNode expected = *member(entry, client_name(client));
+            const std::string want = expected.is_null() ? "null" : std::string(expected.text());
+            EXPECT_EQ(text_of(read_by(reading_rule(client, kind), written), kind), want)
+                << client_name(client) << " reading " << written.shown() << " as case " << i;
+        }
+    }
+}
+
+TEST(ClientReadings, HeaderNumbersByTheirOwnRules) {
+    struct Case {
+        ValueKind kind;
+        const char* text;
+        const char* geth;
+        const char* besu;
+    };
+    // Besu reads timestamp, gas limit and base fee with Long.decode (a leading 0 is octal, "#"
+    // hex), and difficulty, nonce and blob gas as hex.
+    const Case cases[] = {
+        {ValueKind::header_number, "010", "10", "8"},
+        {ValueKind::header_number, "#ff", "unreadable", "255"},
+        {ValueKind::header_number, "0X10", "16", "16"},
+        {ValueKind::header_word, "10", "10", "16"},
+        {ValueKind::header_word, "0x10", "16", "16"},
+    };
+    for (const Case& c : cases) {
+        const WrittenValue written{JsonKind::string, c.text};
+        EXPECT_EQ(reading_text(read_by(reading_rule(Client::geth, c.kind), written), c.kind),
+                  c.geth)
+            << c.text;
+        EXPECT_EQ(reading_text(read_by(reading_rule(Client::besu, c.kind), written), c.kind),
+                  c.besu)
+            << c.text;
+    }
+}
+
+}  // namespace
+}  // namespace vardel::hash
