@@ -10,7 +10,7 @@
 
 #include "core/memory/page_buffer.hpp"
 #include "fillwick/byte_buffer.hpp"
-#include "fillwick/failure.hpp"
+#include "core/failure.hpp"
 #include "fillwick/value_cache.hpp"
 #include "fillwick/variable_sources.hpp"
 

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "fillwick/env_file.hpp"
-#include "fillwick/failure.hpp"
+#include "core/failure.hpp"
 
 namespace {
 

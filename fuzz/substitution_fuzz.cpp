@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "fillwick/byte_buffer.hpp"
-#include "fillwick/failure.hpp"
+#include "core/failure.hpp"
 #include "fillwick/substitution.hpp"
 #include "fillwick/variable_sources.hpp"
 
