@@ -1,6 +1,5 @@
 #include "core/config/config_text.hpp"
 
-#include <climits>
 #include <cstdint>
 #include <cstring>
 
@@ -16,10 +15,6 @@ std::string mark_prefix(const std::string& origin, Mark mark) {
 }
 
 namespace {
-
-int saturated(std::size_t n) noexcept {
-    return n >= static_cast<std::size_t>(INT_MAX) ? INT_MAX : static_cast<int>(n);
-}
 
 // YAML's printable characters; the others may appear in a stream only as escapes.
 bool is_printable(char32_t c) noexcept {
