@@ -51,8 +51,10 @@ public:
     template <typename T>
     Entries<T> keep(const T* first, std::size_t count) {
         if (count == 0) return {};
-        void* at = memory_.allocate(count * sizeof(T), alignof(T));
-        return {static_cast<const T*>(std::memcpy(at, first, count * sizeof(T))), count};
+        // Entries that are pointers are copied as pointers: sizeof(T) is what each one takes.
+        const std::size_t size = count * sizeof(T);  // NOLINT(bugprone-sizeof-expression)
+        void* at = memory_.allocate(size, alignof(T));
+        return {static_cast<const T*>(std::memcpy(at, first, size)), count};
     }
 
     /// A copy of `text` that lives as long as the store.
