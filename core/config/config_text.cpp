@@ -97,7 +97,6 @@ Mark mark_at(std::string_view text, std::size_t offset) noexcept {
 }
 
 std::size_t byte_offset(std::string_view text, std::size_t index) noexcept {
-    constexpr std::string_view BYTE_ORDER_MARK = "\xef\xbb\xbf";
     std::size_t i = text.starts_with(BYTE_ORDER_MARK) ? BYTE_ORDER_MARK.size() : 0;
     for (; i < text.size(); ++i) {
         if ((static_cast<unsigned char>(text[i]) & 0xc0) == 0x80) continue;
