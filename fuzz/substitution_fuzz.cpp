@@ -17,8 +17,8 @@
 #include <utility>
 #include <vector>
 
-#include "fillwick/byte_buffer.hpp"
 #include "core/failure.hpp"
+#include "fillwick/byte_buffer.hpp"
 #include "fillwick/substitution.hpp"
 #include "fillwick/variable_sources.hpp"
 
