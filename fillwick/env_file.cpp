@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "fillwick/failure.hpp"
+#include "core/failure.hpp"
 
 namespace vardel::fillwick {
 namespace {

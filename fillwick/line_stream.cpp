@@ -7,8 +7,9 @@
 #include <cstring>
 #include <string>
 
+#include "core/failure.hpp"
+#include "core/program/program.hpp"
 #include "fillwick/byte_buffer.hpp"
-#include "fillwick/failure.hpp"
 
 namespace vardel::fillwick {
 namespace {
@@ -129,14 +130,7 @@ void OutputBuffer::flush() {
 }
 
 void OutputBuffer::write_all(std::string_view text) const {
-    while (!text.empty()) {
-        const ssize_t n = ::write(fd_, text.data(), text.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            fail_io("cannot write standard output");
-        }
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
+    vardel::write_all(fd_, text);
 }
 
 void filter_stream(int input_fd, OutputBuffer& output, Substitution& substitution,

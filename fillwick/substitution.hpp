@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/failure.hpp"
 #include "core/memory/page_buffer.hpp"
 #include "fillwick/byte_buffer.hpp"
-#include "fillwick/failure.hpp"
 #include "fillwick/value_cache.hpp"
 #include "fillwick/variable_sources.hpp"
 

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "fillwick/failure.hpp"
+#include "core/failure.hpp"
 
 namespace vardel::fillwick {
 namespace {

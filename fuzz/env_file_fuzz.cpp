@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/failure.hpp"
 #include "fillwick/env_file.hpp"
-#include "fillwick/failure.hpp"
 
 namespace {
 

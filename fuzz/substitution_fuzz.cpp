@@ -18,8 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/failure.hpp"
 #include "fillwick/byte_buffer.hpp"
-#include "fillwick/failure.hpp"
 #include "fillwick/substitution.hpp"
 #include "fillwick/variable_sources.hpp"
 

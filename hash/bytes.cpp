@@ -24,14 +24,6 @@ constexpr std::array<std::int8_t, 256> HEX_VALUES = [] {
 
 }  // namespace
 
-std::string hex_text(std::string_view bytes) {
-    std::string text = "0x";
-    text.reserve(2 + 2 * bytes.size());
-    for (const char c : bytes)
-        append_hex_byte(text, static_cast<std::uint8_t>(c));
-    return text;
-}
-
 std::string quantity_text(std::string_view minimal_bytes) {
     if (minimal_bytes.empty()) return "0x0";
     std::string text = hex_text(minimal_bytes);

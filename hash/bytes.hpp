@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/text/hex.hpp"
+
 namespace vardel::hash {
 
 /// A byte string. std::string keeps short values (quantities, addresses, hashes) inline and
@@ -11,7 +13,7 @@ namespace vardel::hash {
 using Bytes = std::string;
 
 /// "0x" and two lowercase hex digits per byte ("0x" for no bytes).
-std::string hex_text(std::string_view bytes);
+using vardel::hex_text;
 
 /// "0x" and the lowercase hex digits of a big-endian quantity without leading zeros; "0x0" for
 /// zero (the empty string of bytes).

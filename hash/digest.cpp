@@ -1,7 +1,11 @@
 #include "hash/digest.hpp"
 
-#include <cryptopp/keccak.h>
 #include <cryptopp/sha.h>
+
+#include <cstdint>
+#include <span>
+
+#include "core/crypto/keccak.hpp"
 
 namespace vardel::hash {
 namespace {
@@ -17,7 +21,9 @@ Bytes digest_of(std::string_view bytes) {
 }  // namespace
 
 Bytes keccak_256(std::string_view bytes) {
-    return digest_of<CryptoPP::Keccak_256>(bytes);
+    const crypto::Hash256 digest = crypto::keccak_256(
+        std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    return Bytes(digest.begin(), digest.end());
 }
 
 Bytes sha_256(std::string_view bytes) {

@@ -2,43 +2,18 @@
 // command line, in any of the three formats, and whether they all describe the same chain.
 #include <unistd.h>
 
-#include <cerrno>
-#include <csignal>
-#include <cstdio>
-#include <cstring>
-#include <exception>
-#include <new>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/failure.hpp"
+#include "core/program/program.hpp"
 #include "hash/compare.hpp"
 #include "hash/genesis.hpp"
 
 namespace {
 
 constexpr std::string_view PROGRAM = "vardel-hash";
-
-/// One line on standard error, whatever the message holds.
-void print_diagnostic(std::string message) {
-    for (char& c : message)
-        if (c == '\n' || c == '\r') c = ' ';
-    std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(PROGRAM.size()), PROGRAM.data(),
-                 message.c_str());
-}
-
-void write_standard_output(std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throw vardel::Failure(std::string("cannot write standard output: ") +
-                                  std::strerror(errno));
-        }
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-}
 
 std::string summary_line(const std::string& path, const vardel::hash::Genesis& genesis) {
     using vardel::hash::hex_text;
@@ -53,9 +28,7 @@ std::string summary_line(const std::string& path, const vardel::hash::Genesis& g
 
 int main(int argc, char** argv) {
     using namespace vardel::hash;
-    // A closed pipe is a failed write like any other: reported, exit status 1.
-    std::signal(SIGPIPE, SIG_IGN);
-    try {
+    return vardel::run_program(PROGRAM, [&] {
         if (argc < 2) throw vardel::Failure("no genesis file named (usage: vardel-hash FILE...)");
         const std::vector<std::string> paths(argv + 1, argv + argc);
         // Every file is read before anything is written: a failure leaves standard output empty.
@@ -77,15 +50,9 @@ int main(int argc, char** argv) {
             if (found) difference = paths[i] + " differs from " + paths[0] + ": " + *found;
         }
         if (files.size() > 1 && !difference) output += "same chain\n";
-        write_standard_output(output);
-        if (!difference) return 0;
-        print_diagnostic(std::move(*difference));
-    } catch (const vardel::Failure& failure) {
-        print_diagnostic(failure.what());
-    } catch (const std::bad_alloc&) {
-        print_diagnostic("out of memory");
-    } catch (const std::exception& error) {
-        print_diagnostic(error.what());
-    }
-    return 1;
+        vardel::write_all(STDOUT_FILENO, output);
+        // The summaries stand; the difference is the diagnostic.
+        if (difference) throw vardel::Failure(*difference);
+        return 0;
+    });
 }

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "hash/digest.hpp"
+#include "hash/repeats.hpp"
 #include "hash/rlp.hpp"
 #include "hash/trie.hpp"
 
@@ -67,11 +68,8 @@ std::vector<StorageSlot> read_storage(JsonNode storage, const Place& where, cons
             {{padded_word(slot.number), without_leading_zeros(padded_word(value.number))},
              member.key});
     }
-    std::stable_sort(slots.begin(), slots.end(),
-                     [](const Written& a, const Written& b) { return a.slot.slot < b.slot.slot; });
-    const auto repeated = std::adjacent_find(
-        slots.begin(), slots.end(),
-        [](const Written& a, const Written& b) { return a.slot.slot == b.slot.slot; });
+    const auto repeated =
+        sort_then_find_repeat(slots, [](const Written& w) -> const Bytes& { return w.slot.slot; });
     // Keys that read as slots are hex text, shown as they stand.
     if (repeated != slots.end())
         where.fail("slot " + hex_text(repeated->slot.slot) + " is written twice, as " +
@@ -139,13 +137,8 @@ State read_state(JsonNode container, const Place& where, Container kind, const R
         ReadAccount account{read_account(entry, at, readers, std::move(address)), member.key};
         read.push_back(std::move(account));
     }
-    std::stable_sort(read.begin(), read.end(), [](const ReadAccount& a, const ReadAccount& b) {
-        return a.account.address < b.account.address;
-    });
-    const auto repeated = std::adjacent_find(read.begin(), read.end(),
-                                             [](const ReadAccount& a, const ReadAccount& b) {
-                                                 return a.account.address == b.account.address;
-                                             });
+    const auto repeated = sort_then_find_repeat(
+        read, [](const ReadAccount& r) -> const Bytes& { return r.account.address; });
     if (repeated != read.end())
         where.fail("account " + hex_text(repeated->account.address) + " is written twice, as " +
                    std::string(repeated->key) + " and " + std::string((repeated + 1)->key) +

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "hash/digest.hpp"
+#include "hash/repeats.hpp"
 #include "hash/rlp.hpp"
 
 namespace vardel::hash {
@@ -113,11 +114,7 @@ const Bytes& empty_trie_root() {
 
 Bytes trie_root(std::vector<TrieEntry> entries) {
     if (entries.empty()) return empty_trie_root();
-    std::sort(entries.begin(), entries.end(),
-              [](const TrieEntry& a, const TrieEntry& b) { return a.key < b.key; });
-    const auto repeated =
-        std::adjacent_find(entries.begin(), entries.end(),
-                           [](const TrieEntry& a, const TrieEntry& b) { return a.key == b.key; });
+    const auto repeated = sort_then_find_repeat(entries, &TrieEntry::key);
     if (repeated != entries.end())
         throw std::invalid_argument("trie key " + hex_text(repeated->key) + " given twice");
     return keccak_256(TrieEncoder(entries).node(0, entries.size(), 0));

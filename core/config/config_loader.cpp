@@ -2,7 +2,6 @@
 // Node tree, plain scalars typed by the YAML 1.2 core schema, and the top-level lookups.
 #include <yaml.h>
 
-#include <climits>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -21,6 +20,7 @@
 #include "core/failure.hpp"
 #include "core/file_text.hpp"
 #include "core/json/node_arena.hpp"
+#include "core/text/text_position.hpp"
 
 namespace vardel::config {
 
@@ -76,10 +76,6 @@ namespace {
 enum class Tag : std::uint8_t { none, non_specific, str, int_, float_, bool_, null, map, seq };
 
 constexpr std::string_view CORE_TAG_PREFIX = "tag:yaml.org,2002:";
-
-int saturated(std::size_t n) noexcept {
-    return n >= static_cast<std::size_t>(INT_MAX) ? INT_MAX : static_cast<int>(n);
-}
 
 // libyaml counts lines and columns from 0.
 Mark mark_of(const yaml_mark_t& mark) noexcept {

@@ -1,6 +1,5 @@
 #include "core/config/config_text.hpp"
 
-#include <climits>
 #include <cstdint>
 #include <cstring>
 
@@ -16,10 +15,6 @@ std::string mark_prefix(const std::string& origin, Mark mark) {
 }
 
 namespace {
-
-int saturated(std::size_t n) noexcept {
-    return n >= static_cast<std::size_t>(INT_MAX) ? INT_MAX : static_cast<int>(n);
-}
 
 // YAML's printable characters; the others may appear in a stream only as escapes.
 bool is_printable(char32_t c) noexcept {
@@ -102,7 +97,6 @@ Mark mark_at(std::string_view text, std::size_t offset) noexcept {
 }
 
 std::size_t byte_offset(std::string_view text, std::size_t index) noexcept {
-    constexpr std::string_view BYTE_ORDER_MARK = "\xef\xbb\xbf";
     std::size_t i = text.starts_with(BYTE_ORDER_MARK) ? BYTE_ORDER_MARK.size() : 0;
     for (; i < text.size(); ++i) {
         if ((static_cast<unsigned char>(text[i]) & 0xc0) == 0x80) continue;

@@ -1,18 +1,10 @@
 #include "core/derivation/address.hpp"
 
-#include <cryptopp/keccak.h>
-
 #include <algorithm>
 
 #include "core/text/hex.hpp"
 
 namespace vardel::derivation {
-
-Hash256 keccak_256(std::span<const std::uint8_t> bytes) noexcept {
-    Hash256 digest;
-    CryptoPP::Keccak_256().CalculateDigest(digest.data(), bytes.data(), bytes.size());
-    return digest;
-}
 
 Address address_of(const UncompressedPublicKey& public_key) noexcept {
     const Hash256 digest = keccak_256(std::span(public_key).subspan(1));

@@ -6,15 +6,14 @@
 #include <span>
 #include <string>
 
+#include "core/crypto/keccak.hpp"
 #include "core/derivation/bip32.hpp"
 
 namespace vardel::derivation {
 
-using Hash256 = std::array<std::uint8_t, 32>;
+using crypto::Hash256;
+using crypto::keccak_256;
 using Address = std::array<std::uint8_t, 20>;
-
-/// Keccak-256 as Ethereum uses it (the original Keccak padding, not SHA3-256).
-Hash256 keccak_256(std::span<const std::uint8_t> bytes) noexcept;
 
 /// The address of a public key: the last 20 bytes of the Keccak-256 of X || Y.
 Address address_of(const UncompressedPublicKey& public_key) noexcept;

@@ -13,12 +13,12 @@ constexpr std::string_view WEI_PER_ETH_ZEROS = "000000000000000000";
 /// The members that an allocation mapping may carry into its account, in output order.
 constexpr std::string_view COPIED_MEMBERS[] = {"code", "storage", "nonce", "secretKey"};
 
-/// The value of the string member `name` of a mapping; the last one when the name repeats.
+/// The value of the string member `name` of a mapping, or null. The reader refuses a key that
+/// repeats, so there is at most one.
 const config::Node* member(const config::Node& mapping, std::string_view name) noexcept {
-    const config::Node* found = nullptr;
     for (const auto& [key, value] : mapping.members)
-        if (key->kind == config::Kind::string && key->text == name) found = value;
-    return found;
+        if (key->kind == config::Kind::string && key->text == name) return value;
+    return nullptr;
 }
 
 /// The value of a top-level key that must be a mapping (an empty one included).

@@ -15,19 +15,12 @@ namespace {
 
 using Hash = std::array<std::uint8_t, 32>;
 
-std::string hex_bytes(const Hash& bytes) {
-    std::string text = "0x";
-    for (std::uint8_t b : bytes)
-        append_hex_byte(text, b);
-    return text;
-}
-
 /// The slot key "0x" + 64 hex digits of a small slot number.
 std::string slot_key(unsigned slot) {
     Hash bytes{};
     bytes[30] = static_cast<std::uint8_t>(slot >> 8);
     bytes[31] = static_cast<std::uint8_t>(slot);
-    return hex_bytes(bytes);
+    return hex_text(bytes);
 }
 
 /// The data files end in a line feed; the code is the text before it.
@@ -72,7 +65,7 @@ std::string zero_hash_hex(int depth) {
         std::copy(node.begin(), node.end(), pair.begin() + 32);
         CryptoPP::SHA256().CalculateDigest(node.data(), pair.data(), pair.size());
     }
-    return hex_bytes(node);
+    return hex_text(node);
 }
 
 json::Object builtin_accounts(const config::Node& deposit_address, std::string_view where) {

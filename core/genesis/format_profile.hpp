@@ -1,5 +1,7 @@
-// The format profile: all that the generator core knows of a client format. Each format defines
-// its profile in its own folder under formats/.
+// The format profile: where one client format differs from the others. Each format defines its
+// profile in its own folder under formats/. What the three formats share the core writes itself:
+// the account members (`balance`, `code`, `storage`, `nonce`, `secretKey`) and the fork keys that
+// every client spells alike (`terminalTotalDifficulty`, `blobSchedule` and its entries).
 #pragma once
 
 #include <gmpxx.h>

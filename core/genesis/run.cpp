@@ -1,14 +1,10 @@
 #include "core/genesis/run.hpp"
 
-#include <csignal>
-#include <cstdio>
-#include <exception>
-#include <new>
 #include <optional>
 #include <string>
 
-#include "core/failure.hpp"
 #include "core/genesis/allocations.hpp"
+#include "core/program/program.hpp"
 
 namespace vardel {
 namespace {
@@ -29,14 +25,6 @@ json::Value custom_network_genesis(const FormatProfile& profile, const config::D
     add_premine_accounts(accounts, config);
     add_listed_accounts(accounts, config);
     return document;
-}
-
-/// One line on standard error, whatever the message holds.
-void print_diagnostic(std::string_view program, std::string message) {
-    for (char& c : message)
-        if (c == '\n' || c == '\r') c = ' ';
-    std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(program.size()), program.data(),
-                 message.c_str());
 }
 
 }  // namespace
@@ -61,22 +49,13 @@ json::Document generate_genesis(const FormatProfile& profile, const config::Docu
 }
 
 int run_generator(const FormatProfile& profile, int argc, char** argv) noexcept {
-    // A closed pipe is a failed write like any other: reported, exit status 1.
-    std::signal(SIGPIPE, SIG_IGN);
-    try {
+    return run_program(profile.program, [&] {
         const std::string path = argc > 1 ? argv[1] : std::string(DEFAULT_CONFIG_PATH);
         const config::Document config = config::Document::load_file(path);
         const json::Document document = generate_genesis(profile, config, NAMED_NETWORK_FOLDER);
         json::write_document(document);
         return 0;
-    } catch (const Failure& failure) {
-        print_diagnostic(profile.program, failure.what());
-    } catch (const std::bad_alloc&) {
-        print_diagnostic(profile.program, "out of memory");
-    } catch (const std::exception& error) {
-        print_diagnostic(profile.program, error.what());
-    }
-    return 1;
+    });
 }
 
 }  // namespace vardel

@@ -280,7 +280,7 @@ void put_stand_ins(char* text, std::size_t size,
 Value parse_text(const char* text, std::size_t size, std::string_view origin,
                  std::pmr::memory_resource* arena, detail::TextMemory& copy) {
     const std::string_view view(text, size);
-    if (view.starts_with("\xEF\xBB\xBF"))
+    if (view.starts_with(BYTE_ORDER_MARK))
         throw Failure(std::string(origin) + ": begins with a byte-order mark");
     // The zero after the text ends it for the reader; JSON text never holds a NUL byte itself.
     if (const std::size_t nul = view.find('\0'); nul != std::string_view::npos)

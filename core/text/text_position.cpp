@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "core/text/utf8.hpp"
+
 namespace vardel {
 namespace {
-
-constexpr std::string_view BYTE_ORDER_MARK = "\xef\xbb\xbf";
 
 bool is_continuation_byte(char c) noexcept {
     return (static_cast<unsigned char>(c) & 0xc0) == 0x80;

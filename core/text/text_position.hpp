@@ -1,6 +1,7 @@
 // Line and column of a byte offset, for diagnostics that point into a file.
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -25,6 +26,11 @@ enum class Counting : std::uint8_t {
 
 /// The line and column of the byte at `offset` (an offset past the end counts as the end).
 TextPosition position_at(std::string_view text, std::size_t offset, Counting counting) noexcept;
+
+/// `count` as the int a diagnostic's line or column is kept in; INT_MAX when it does not fit.
+constexpr int saturated(std::size_t count) noexcept {
+    return count >= static_cast<std::size_t>(INT_MAX) ? INT_MAX : static_cast<int>(count);
+}
 
 /// "line:column".
 std::string line_column(TextPosition position);

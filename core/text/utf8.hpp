@@ -6,6 +6,9 @@
 
 namespace vardel {
 
+/// The byte-order mark U+FEFF in UTF-8, which a text may open with.
+inline constexpr std::string_view BYTE_ORDER_MARK = "\xef\xbb\xbf";
+
 /// The length (1 to 4) of the well-formed UTF-8 sequence at `text[i]`, or 0 when none starts
 /// there: a stray continuation byte, an overlong form, a surrogate, a code point above U+10FFFF
 /// or a sequence cut short. `i` must be below text.size().

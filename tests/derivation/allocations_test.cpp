@@ -76,32 +76,29 @@ TEST(ExpandEth, ReplacesEachOccurrenceAsText) {
 }
 
 TEST(PremineAccounts, DerivedInOrderAfterTheTemplateAccounts) {
-    const auto accounts =
-        allocate(with_mnemonic("el_premine:\n"
-                               "  m/44'/60'/0'/0/0: 1000000000ETH\n"
-                               "  \"m/44'/60'/0'/0/1\": '5'\n"
-                               "el_premine_addrs: {}\n"
-                               "additional_preloaded_contracts: {}\n"));
-    EXPECT_EQ(keys_of(accounts),
-              (std::vector<std::string>{std::string(PLACEHOLDER), std::string(ACCOUNT_0),
-                                        std::string(ACCOUNT_1)}));
-    EXPECT_EQ(balance_of(accounts, ACCOUNT_0), "1000000000" + std::string(ZEROS_18));
-    EXPECT_EQ(balance_of(accounts, ACCOUNT_1), "5");
-    EXPECT_EQ(account(accounts, ACCOUNT_0).size(), 1U);
-}
-
-TEST(PremineAccounts, SameAddressTwiceKeepsFirstPlaceAndLastBalance) {
-    const auto accounts =
-        allocate(with_mnemonic("el_premine:\n"
-                               "  m/44'/60'/0'/0/0: '1'\n"
-                               "  m/44'/60'/0'/0/1: '2'\n"
-                               "  m/44h/60h/0h/0/0: '3'\n"
-                               "el_premine_addrs: {}\n"
-                               "additional_preloaded_contracts: {}\n"));
-    EXPECT_EQ(keys_of(accounts),
-              (std::vector<std::string>{std::string(PLACEHOLDER), std::string(ACCOUNT_0),
-                                        std::string(ACCOUNT_1)}));
-    EXPECT_EQ(balance_of(accounts, ACCOUNT_0), "3");
+    // An address derived twice keeps its first place and takes the later balance.
+    struct Case {
+        std::string_view premine;
+        std::string balance_0;
+        std::string balance_1;
+    };
+    const Case cases[] = {
+        {"  m/44'/60'/0'/0/0: 1000000000ETH\n  \"m/44'/60'/0'/0/1\": '5'\n",
+         "1000000000" + std::string(ZEROS_18), "5"},
+        {"  m/44'/60'/0'/0/0: '1'\n  m/44'/60'/0'/0/1: '2'\n  m/44h/60h/0h/0/0: '3'\n", "3", "2"},
+    };
+    for (const Case& c : cases) {
+        const auto accounts = allocate(with_mnemonic("el_premine:\n" + std::string(c.premine) +
+                                                     "el_premine_addrs: {}\n"
+                                                     "additional_preloaded_contracts: {}\n"));
+        EXPECT_EQ(keys_of(accounts),
+                  (std::vector<std::string>{std::string(PLACEHOLDER), std::string(ACCOUNT_0),
+                                            std::string(ACCOUNT_1)}))
+            << c.premine;
+        EXPECT_EQ(balance_of(accounts, ACCOUNT_0), c.balance_0) << c.premine;
+        EXPECT_EQ(balance_of(accounts, ACCOUNT_1), c.balance_1) << c.premine;
+        EXPECT_EQ(account(accounts, ACCOUNT_0).size(), 1U) << c.premine;
+    }
 }
 
 TEST(PremineAccounts, EmptyPremineNeedsNoMnemonic) {
@@ -200,48 +197,54 @@ TEST(AllocationRefusals, NameTheKeyAndNeverTheMnemonic) {
     const std::string premine_0 = "el_premine: {m/44'/60'/0'/0/0: '1'}\n";
     struct Case {
         std::string yaml;
-        std::vector<std::string_view> fragments;
+        std::string_view message;
     };
     const Case cases[] = {
-        {lists, {"el_premine"}},
-        {"el_premine:\n" + lists, {"el_premine", "mapping"}},
-        {"el_premine: [a]\n" + lists, {"el_premine", "mapping"}},
-        {premine_0 + lists, {"mnemonic"}},
-        {"mnemonic: 1\n" + premine_0 + lists, {"mnemonic", "text"}},
+        {lists, "cfg.yaml: missing key el_premine"},
+        {"el_premine:\n" + lists, "cfg.yaml:1:12: el_premine: must be a mapping, not null"},
+        {"el_premine: [a]\n" + lists,
+         "cfg.yaml:1:13: el_premine: must be a mapping, not a sequence"},
+        {premine_0 + lists, "cfg.yaml: missing key mnemonic"},
+        {"mnemonic: 1\n" + premine_0 + lists,
+         "cfg.yaml:1:11: mnemonic: must be text, a BIP-39 mnemonic, not an integer"},
         {"mnemonic: test test test test test test test test test test test test\n" + premine_0 +
              lists,
-         {"cfg.yaml:", "mnemonic", "checksum"}},
+         "cfg.yaml:1:11: mnemonic: not a valid BIP-39 mnemonic: its checksum does not match (a "
+         "word is wrong or out of place)"},
         {with_mnemonic("el_premine: {m/44'/60'/0'/0/x: '1'}\n" + lists),
-         {"cfg.yaml:", "el_premine", "derivation path \"m/44'/60'/0'/0/x\" is malformed"}},
+         "cfg.yaml:2:14: el_premine: derivation path \"m/44'/60'/0'/0/x\" is malformed: level 5 is "
+         "not a decimal index, optionally followed by ' for hardened"},
         {with_mnemonic("el_premine: {m/44'/60'/0'/0/0: 1000}\n" + lists),
-         {"cfg.yaml:", "el_premine.m/44'/60'/0'/0/0", "balance must be text"}},
+         "cfg.yaml:2:32: el_premine.m/44'/60'/0'/0/0: balance must be text such as 1000ETH, not "
+         "1000 (quote bare digits)"},
         {with_mnemonic("el_premine: {m/44'/60'/0'/0/0: 1ETH}\nel_premine_addrs:\n"
                        "additional_preloaded_contracts: {}\n"),
-         {"el_premine_addrs", "mapping"}},
-        {"el_premine: {}\nel_premine_addrs: {}\n", {"additional_preloaded_contracts"}},
+         "cfg.yaml:3:18: el_premine_addrs: must be a mapping, not null"},
+        {"el_premine: {}\nel_premine_addrs: {}\n",
+         "cfg.yaml: missing key additional_preloaded_contracts"},
         {"el_premine: {}\nadditional_preloaded_contracts: {}\nel_premine_addrs:\n"
          "  '0xabc': {code: '0x00'}\n",
-         {"cfg.yaml:", "el_premine_addrs.0xabc", "balance"}},
+         "cfg.yaml:4:3: el_premine_addrs.0xabc: an account mapping needs a balance member"},
         {"el_premine: {}\nadditional_preloaded_contracts: {}\nel_premine_addrs:\n"
          "  '0xabc': {balance: 1000}\n",
-         {"cfg.yaml:", "el_premine_addrs.0xabc", "balance must be text"}},
+         "cfg.yaml:4:3: el_premine_addrs.0xabc: balance must be text such as 1000ETH, not 1000 "
+         "(quote bare digits)"},
         {"el_premine: {}\nadditional_preloaded_contracts: {}\nel_premine_addrs:\n"
          "  '0xabc': 1000\n",
-         {"cfg.yaml:", "el_premine_addrs.0xabc"}},
+         "cfg.yaml:4:3: el_premine_addrs.0xabc: must be a balance text or a mapping with a "
+         "balance, not 1000"},
         {"el_premine: {}\nel_premine_addrs: {}\nadditional_preloaded_contracts:\n"
          "  '0xabc':\n",
-         {"cfg.yaml:", "additional_preloaded_contracts.0xabc"}},
+         "cfg.yaml:4:3: additional_preloaded_contracts.0xabc: must be a balance text or a mapping "
+         "with a balance, not null"},
         {"el_premine: {}\nel_premine_addrs: {}\nadditional_preloaded_contracts:\n"
          "  '0xabc': ['1']\n",
-         {"cfg.yaml:", "additional_preloaded_contracts.0xabc"}},
+         "cfg.yaml:4:3: additional_preloaded_contracts.0xabc: must be a balance text or a mapping "
+         "with a balance, not a sequence"},
     };
     for (const auto& c : cases) {
         const std::string message = failure_of([&] { allocate(c.yaml); });
-        ASSERT_NE(message, "no failure") << c.yaml;
-        for (const auto fragment : c.fragments)
-            EXPECT_NE(message.find(fragment), std::string::npos) << c.yaml << "\n" << message;
-        EXPECT_EQ(message.find("test test"), std::string::npos) << message;
-        EXPECT_EQ(message.find("junk"), std::string::npos) << message;
+        EXPECT_EQ(message, c.message) << c.yaml;
     }
 }
 
@@ -257,23 +260,34 @@ TEST(AllocationRefusals, SecretsAppearByKindAlone) {
         "el_premine: {}\nadditional_preloaded_contracts: {}\nel_premine_addrs:\n  '0x01': ";
     struct Case {
         std::string yaml;
-        std::string_view fragment;
+        std::string_view message;
     };
     const Case cases[] = {
-        {"mnemonic: [" + phrase + "]\n" + premine_0 + lists, "not a sequence"},
-        {"mnemonic: {" + phrase + "}\n" + premine_0 + lists, "not a mapping"},
-        {"mnemonic: !!str\n" + premine_0 + lists, "it has 0 words"},
+        {"mnemonic: [" + phrase + "]\n" + premine_0 + lists,
+         "cfg.yaml:1:11: mnemonic: must be text, a BIP-39 mnemonic, not a sequence"},
+        {"mnemonic: {" + phrase + "}\n" + premine_0 + lists,
+         "cfg.yaml:1:11: mnemonic: must be text, a BIP-39 mnemonic, not a mapping"},
+        {"mnemonic: !!str\n" + premine_0 + lists,
+         "cfg.yaml:1:11: mnemonic: not a valid BIP-39 mnemonic: it has 0 words; BIP-39 allows 12, "
+         "15, 18, 21 or 24"},
         {"mnemonic: " + phrase.substr(0, phrase.rfind(' ')) + "\n" + premine_0 + lists,
-         "it has 11 words"},
-        {entry_head + "{secretKey: '" + secret + "'}\n", "needs a balance"},
-        {entry_head + "{balance: 1, secretKey: '" + secret + "'}\n", "balance must be text"},
-        {entry_head + "{balance: '1', secretKey: &k ['" + secret + "', *k]}\n", "contains itself"},
+         "cfg.yaml:1:11: mnemonic: not a valid BIP-39 mnemonic: it has 11 words; BIP-39 allows 12, "
+         "15, 18, 21 or 24"},
+        {entry_head + "{secretKey: '" + secret + "'}\n",
+         "cfg.yaml:4:3: el_premine_addrs.0x01: an account mapping needs a balance member"},
+        {entry_head + "{balance: 1, secretKey: '" + secret + "'}\n",
+         "cfg.yaml:4:3: el_premine_addrs.0x01: balance must be text such as 1000ETH, not 1 (quote "
+         "bare digits)"},
+        {entry_head + "{balance: '1', secretKey: &k ['" + secret + "', *k]}\n",
+         "cfg.yaml:4:3: el_premine_addrs.0x01.secretKey: the value contains itself (the sequence "
+         "at line 4, column 37)"},
         {entry_head + "{balance: '1', secretKey: {? ['" + secret + "'] : 1}}\n",
-         "is a sequence, which cannot be a JSON object key"},
+         "cfg.yaml:4:3: el_premine_addrs.0x01.secretKey: the key at line 4, column 40 is a "
+         "sequence, which cannot be a JSON object key"},
     };
     for (const auto& c : cases) {
         const std::string message = failure_of([&] { allocate(c.yaml); });
-        EXPECT_NE(message.find(c.fragment), std::string::npos) << c.yaml << "\n" << message;
+        EXPECT_EQ(message, c.message) << c.yaml;
         std::istringstream words(phrase);
         for (std::string word; words >> word;)
             EXPECT_EQ(message.find(word), std::string::npos) << word << " in " << message;

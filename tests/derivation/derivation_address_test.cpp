@@ -84,9 +84,15 @@ TEST(KeyTree, CachedParentsGiveWhatFreshTreesGive) {
 }
 
 TEST(KeyTree, PassphraseChangesTheAccounts) {
-    const std::string with = KeyTree(DEV_MNEMONIC, "TREZOR").address("m/44'/60'/0'/0/0");
-    EXPECT_NE(with, "0xf39Fd6e51aad88F6F4ce6aB8827279cffFb92266");
-    EXPECT_EQ(with.size(), 42U);
+    // BIP-39's reference phrase with its passphrase "TREZOR", and the development phrase with
+    // the same passphrase, at the first Ethereum account.
+    constexpr std::string_view REFERENCE =
+        "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon "
+        "about";
+    EXPECT_EQ(KeyTree(REFERENCE, "TREZOR").address("m/44'/60'/0'/0/0"),
+              "0x9c32F71D4DB8Fb9e1A58B0a80dF79935e7256FA6");
+    EXPECT_EQ(KeyTree(DEV_MNEMONIC, "TREZOR").address("m/44'/60'/0'/0/0"),
+              "0x9313778B3753108128B9c476EBDd42FbD566F4Ed");
     EXPECT_THROW(KeyTree(DEV_MNEMONIC, "p\xc3\xa4ss"), Failure);
 }
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fillwick/failure.hpp"
+#include "core/failure.hpp"
 #include "tests/support/temp_folder.hpp"
 
 namespace vardel::fillwick {

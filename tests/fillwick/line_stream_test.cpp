@@ -6,7 +6,7 @@
 
 #include <ostream>
 
-#include "fillwick/failure.hpp"
+#include "core/failure.hpp"
 #include "tests/support/temp_folder.hpp"
 
 namespace vardel::fillwick {

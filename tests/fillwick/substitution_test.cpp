@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "fillwick/failure.hpp"
+#include "core/failure.hpp"
 
 namespace vardel::fillwick {
 namespace {

@@ -95,8 +95,8 @@ TEST(BuiltinAccounts, DepositAddressSharesKeyRules) {
               nullptr);
     EXPECT_EQ(accounts_for("null").begin()[256].key.kind(), json::Key::Kind::null);
     EXPECT_EQ(accounts_for("0x42").begin()[256].key.kind(), json::Key::Kind::integer);
-    EXPECT_NE(test::failure_of([] { accounts_for("[1]"); }).find("deposit_contract_address"),
-              std::string::npos);
+    EXPECT_EQ(test::failure_of([] { accounts_for("[1]"); }),
+              "deposit_contract_address: a sequence cannot be a JSON object key");
 }
 
 }  // namespace

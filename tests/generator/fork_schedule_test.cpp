@@ -397,17 +397,21 @@ TEST(ForkSchedule, NamedChainspecArrayIsUpdatedInPlace) {
 TEST(ForkSchedule, TimingKeysAreReadInOrder) {
     struct TimingCase {
         const char* yaml;
-        const char* named_key;
+        const char* message;
     };
     const TimingCase cases[] = {
-        {"capella_fork_epoch: 1\n", "genesis_timestamp"},
-        {"capella_fork_epoch: 1\ngenesis_timestamp: 1\n", "genesis_delay"},
-        {"capella_fork_epoch: 1\ngenesis_timestamp: 1\ngenesis_delay: 1\n", "preset_base"},
-        {"capella_fork_epoch: x\ngenesis_timestamp: 1\ngenesis_delay: 1\n", "capella_fork_epoch"},
+        {"capella_fork_epoch: 1\n", "config.yaml: missing key genesis_timestamp"},
+        {"capella_fork_epoch: 1\ngenesis_timestamp: 1\n", "config.yaml: missing key genesis_delay"},
+        {"capella_fork_epoch: 1\ngenesis_timestamp: 1\ngenesis_delay: 1\n",
+         "config.yaml: missing key preset_base"},
+        {"capella_fork_epoch: x\ngenesis_timestamp: 1\ngenesis_delay: 1\n",
+         "config.yaml:1:21: capella_fork_epoch: cannot convert \"x\" to an integer"},
         {"capella_fork_epoch: 1\ngenesis_timestamp: 1\ngenesis_delay: 1\npreset_base: m\n",
-         "slot_duration_in_seconds"},
-        {"capella_fork_epoch: 1\ngenesis_timestamp: 0x1\n", "genesis_delay"},
-        {"capella_fork_epoch: 1\ngenesis_timestamp: \"0x1\"\n", "genesis_timestamp"},
+         "config.yaml: missing key slot_duration_in_seconds"},
+        {"capella_fork_epoch: 1\ngenesis_timestamp: 0x1\n",
+         "config.yaml: missing key genesis_delay"},
+        {"capella_fork_epoch: 1\ngenesis_timestamp: \"0x1\"\n",
+         "config.yaml:2:20: genesis_timestamp: cannot convert \"0x1\" to an integer"},
     };
     for (const TimingCase& c : cases) {
         json::Value document = json::parse_document(R"({"forks": {}})", "seed");
@@ -416,7 +420,7 @@ TEST(ForkSchedule, TimingKeysAreReadInOrder) {
             apply_fork_schedule(document, GenesisOrigin::format_template(), "forks",
                                 geth::PROFILE.fork_forms, config);
         });
-        EXPECT_NE(message.find(c.named_key), std::string::npos) << c.yaml << " -> " << message;
+        EXPECT_EQ(message, c.message) << c.yaml;
     }
     // A zero epoch needs no timing key at all.
     json::Value document = json::parse_document(R"({"forks": {}})", "seed");

@@ -44,26 +44,29 @@ TEST(Run, MissingKeysAreNamedInReadingOrder) {
         const char* client;  // besu and geth
     };
     const Case cases[] = {
-        {"chain_id: 5\n", "deposit_contract_address", "deposit_contract_address"},
-        {"chain_id: 5\ndeposit_contract_address: \"0x01\"\n", "genesis_timestamp",
-         "genesis_timestamp"},
+        {"chain_id: 5\n", "config.yaml: missing key deposit_contract_address",
+         "config.yaml: missing key deposit_contract_address"},
+        {"chain_id: 5\ndeposit_contract_address: \"0x01\"\n",
+         "config.yaml: missing key genesis_timestamp",
+         "config.yaml: missing key genesis_timestamp"},
         // The chainspec reads the timestamp before the gas limit; Besu and Geth after it.
         {"chain_id: 5\ndeposit_contract_address: \"0x01\"\ngenesis_gaslimit: \"0x1\"\n",
-         "genesis_timestamp", "genesis_gaslimit"},
+         "config.yaml: missing key genesis_timestamp",
+         "config.yaml:3:19: genesis_gaslimit: cannot convert \"0x1\" to an integer"},
         {"chain_id: 5\ndeposit_contract_address: [1]\ngenesis_timestamp: 1\n",
-         "deposit_contract_address", "deposit_contract_address"},
-        {"chain_id: 5\ndeposit_contract_address: \"0x01\"\ngenesis_timestamp: 1\n", "el_premine",
-         "el_premine"},
+         "config.yaml:2:27: deposit_contract_address: a sequence cannot be a JSON object key",
+         "config.yaml:2:27: deposit_contract_address: a sequence cannot be a JSON object key"},
+        {"chain_id: 5\ndeposit_contract_address: \"0x01\"\ngenesis_timestamp: 1\n",
+         "config.yaml: missing key el_premine", "config.yaml: missing key el_premine"},
         {"chain_id: 5\ndeposit_contract_address: \"0x01\"\ngenesis_timestamp: 1\n"
          "el_premine: {}\nadditional_preloaded_contracts: {}\n",
-         "el_premine_addrs", "el_premine_addrs"},
+         "config.yaml: missing key el_premine_addrs", "config.yaml: missing key el_premine_addrs"},
     };
     for (const Case& c : cases) {
         for (const FormatProfile* profile : PROFILES) {
-            const std::string message = test::failure_of([&] { generate(*profile, c.yaml); });
-            const char* key = profile == &chainspec::PROFILE ? c.chainspec : c.client;
-            EXPECT_NE(message.find(key), std::string::npos)
-                << profile->program << " / " << c.yaml << " -> " << message;
+            const char* expected = profile == &chainspec::PROFILE ? c.chainspec : c.client;
+            EXPECT_EQ(test::failure_of([&] { generate(*profile, c.yaml); }), expected)
+                << profile->program << " / " << c.yaml;
         }
     }
 }
@@ -109,17 +112,23 @@ TEST(Run, NamedNetworkFailures) {
     EXPECT_EQ(test::failure_of([&] { generate(geth::PROFILE, electra + prague, folder); }),
               (folder / "mainnet" / "genesis.json").string() +
                   ": config has no blobSchedule object or array (needed by electra_fork_epoch)");
-    const std::string missing =
-        test::failure_of([&] { generate(chainspec::PROFILE, "chain_id: 1\n", folder); });
-    EXPECT_NE(missing.find((folder / "mainnet" / "chainspec.json").string()), std::string::npos)
-        << missing;
+    EXPECT_EQ(test::failure_of([&] { generate(chainspec::PROFILE, "chain_id: 1\n", folder); }),
+              (folder / "mainnet" / "chainspec.json").string() +
+                  ": cannot open: No such file or directory");
 }
 
 TEST(Run, TopLevelMustBeAMapping) {
-    for (const char* yaml : {"", "[1]\n", "just text\n", "~\n"})
-        EXPECT_NE(test::failure_of([&] { generate(geth::PROFILE, yaml); }).find("mapping"),
-                  std::string::npos)
-            << yaml;
+    struct Case {
+        const char* yaml;
+        const char* kind;
+    };
+    const Case cases[] = {
+        {"", "null"}, {"[1]\n", "a sequence"}, {"just text\n", "a string"}, {"~\n", "null"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(test::failure_of([&] { generate(geth::PROFILE, c.yaml); }),
+                  std::string("config.yaml: cannot look up chain_id: the top level is ") + c.kind +
+                      ", not a mapping")
+            << c.yaml;
 }
 
 }  // namespace

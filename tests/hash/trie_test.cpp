@@ -23,7 +23,8 @@ Bytes bytes_of(const std::string& text) {
 TEST(Trie, EmptyRoot) {
     EXPECT_EQ(hex_text(trie_root({})),
               "0x56e81f171bcc55a6ff8345e692c0f86e5b48e01b996cadc001622fb5e363b421");
-    EXPECT_EQ(empty_trie_root(), trie_root({}));
+    EXPECT_EQ(hex_text(empty_trie_root()),
+              "0x56e81f171bcc55a6ff8345e692c0f86e5b48e01b996cadc001622fb5e363b421");
 }
 
 TEST(Trie, KnownRootsInAnyOrder) {

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "json_test_support.hpp"
+#include "tests/support/failure_of.hpp"
 #include "tests/support/temp_folder.hpp"
 
 namespace vardel::json {
@@ -242,16 +243,22 @@ TEST(HexQuantity, IntegersAndBooleansOnly) {
     for (const Case& c : cases)
         EXPECT_EQ(hex_quantity(c.value, "chainId"), c.text) << c.text;
 
-    const Value refused[] = {"0x10", "16", 1.0, nullptr, Array{1}, Object()};
-    for (const Value& value : refused) {
-        try {
-            hex_quantity(value, "params.chainID");
-            ADD_FAILURE() << format_document(value) << " was accepted";
-        } catch (const Failure& failure) {
-            EXPECT_TRUE(std::string_view(failure.what()).starts_with("params.chainID: "))
-                << failure.what();
-        }
-    }
+    struct Refusal {
+        Value value;
+        std::string_view message;
+    };
+    const Refusal refused[] = {
+        {"0x10", "params.chainID: must be an integer, not text"},
+        {"16", "params.chainID: must be an integer, not text"},
+        {1.0, "params.chainID: must be an integer, not a floating-point number"},
+        {nullptr, "params.chainID: must be an integer, not null"},
+        {Array{1}, "params.chainID: must be an integer, not a sequence"},
+        {Object(), "params.chainID: must be an integer, not a mapping"},
+    };
+    for (const Refusal& r : refused)
+        EXPECT_EQ(vardel::test::failure_of([&] { hex_quantity(r.value, "params.chainID"); }),
+                  r.message)
+            << format_document(r.value);
 }
 
 }  // namespace

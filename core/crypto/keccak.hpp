@@ -1,0 +1,15 @@
+// Keccak-256, the hash of Ethereum's addresses, tries and blocks.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+namespace vardel::crypto {
+
+using Hash256 = std::array<std::uint8_t, 32>;
+
+/// Keccak-256 as Ethereum uses it (the original Keccak padding, not SHA3-256).
+Hash256 keccak_256(std::span<const std::uint8_t> bytes) noexcept;
+
+}  // namespace vardel::crypto

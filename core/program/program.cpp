@@ -1,0 +1,57 @@
+#include "core/program/program.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <new>
+#include <string>
+
+#include "core/failure.hpp"
+
+namespace vardel {
+namespace {
+
+/// One line on standard error, whatever the message holds.
+void print_diagnostic(std::string_view program, std::string message) {
+    for (char& c : message)
+        if (c == '\n' || c == '\r') c = ' ';
+    if (program.empty())
+        std::fprintf(stderr, "%s\n", message.c_str());
+    else
+        std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(program.size()), program.data(),
+                     message.c_str());
+}
+
+}  // namespace
+
+int run_program(std::string_view program, const std::function<int()>& body) noexcept {
+    // A closed pipe is a failed write like any other: reported, exit status 1.
+    std::signal(SIGPIPE, SIG_IGN);
+    try {
+        return body();
+    } catch (const Failure& failure) {
+        print_diagnostic(program, failure.what());
+    } catch (const std::bad_alloc&) {
+        print_diagnostic(program, "out of memory");
+    } catch (const std::exception& error) {
+        print_diagnostic(program, error.what());
+    }
+    return 1;
+}
+
+void write_all(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t n = ::write(fd, text.data(), text.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw Failure(std::string("cannot write standard output: ") + std::strerror(errno));
+        }
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+}  // namespace vardel

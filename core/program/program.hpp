@@ -1,0 +1,19 @@
+// What every program does around its work: standard output written whole, failures reported
+// as one line on standard error with exit status 1.
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+namespace vardel {
+
+/// Runs `body` and returns its exit status. A failure it throws is written to standard error
+/// as one line, "<program>: <message>" (the message alone when `program` is empty), and the
+/// status is 1. A closed pipe makes writes fail instead of ending the process.
+int run_program(std::string_view program, const std::function<int()>& body) noexcept;
+
+/// Writes all of `text` to `fd`, whatever the size of each write. Throws Failure
+/// "cannot write standard output: <reason>".
+void write_all(int fd, std::string_view text);
+
+}  // namespace vardel
