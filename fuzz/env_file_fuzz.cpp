@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         for (const auto& [name, value] : vardel::fillwick::parse_env_file(text, FILE_NAME))
             if (!is_entry_name(name)) std::abort();
-    } catch (const vardel::fillwick::Failure& failure) {
+    } catch (const vardel::Failure& failure) {
         const std::size_t lines =
             1 + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
         if (!names_a_line(failure.what(), lines)) std::abort();

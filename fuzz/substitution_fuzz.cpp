@@ -26,6 +26,7 @@
 namespace {
 
 using namespace vardel::fillwick;
+using vardel::Failure;
 
 using Entries = std::map<std::string, std::optional<std::string>>;
 
