@@ -7,7 +7,8 @@
 #include <string_view>
 
 #include "core/failure.hpp"
-#include "core/json/json.hpp"
+#include "core/json/read.hpp"
+#include "core/json/write.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -1,6 +1,6 @@
 #include "hash/json_source.hpp"
 
-#include "core/json/json.hpp"
+#include "core/json/read.hpp"
 
 namespace vardel::hash {
 

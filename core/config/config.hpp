@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/json/json.hpp"
+#include "core/json/value.hpp"
 
 namespace vardel::config {
 

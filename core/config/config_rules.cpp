@@ -7,6 +7,7 @@
 
 #include "core/config/config.hpp"
 #include "core/failure.hpp"
+#include "core/json/write.hpp"
 #include "core/text/quoted.hpp"
 
 namespace vardel::config {

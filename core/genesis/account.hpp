@@ -3,7 +3,7 @@
 
 #include <utility>
 
-#include "core/json/json.hpp"
+#include "core/json/value.hpp"
 
 namespace vardel {
 

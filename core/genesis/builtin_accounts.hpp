@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "core/config/config.hpp"
-#include "core/json/json.hpp"
+#include "core/json/value.hpp"
 
 namespace vardel {
 

@@ -11,7 +11,7 @@
 #include "core/config/config.hpp"
 #include "core/genesis/fork_schedule.hpp"
 #include "core/genesis/genesis_origin.hpp"
-#include "core/json/json.hpp"
+#include "core/json/value.hpp"
 
 namespace vardel {
 

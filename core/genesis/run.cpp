@@ -4,6 +4,8 @@
 #include <string>
 
 #include "core/genesis/allocations.hpp"
+#include "core/json/read.hpp"
+#include "core/json/write.hpp"
 #include "core/program/program.hpp"
 
 namespace vardel {

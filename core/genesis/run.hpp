@@ -7,7 +7,7 @@
 
 #include "core/config/config.hpp"
 #include "core/genesis/format_profile.hpp"
-#include "core/json/json.hpp"
+#include "core/json/value.hpp"
 
 namespace vardel {
 

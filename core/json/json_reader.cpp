@@ -25,9 +25,9 @@
 
 #include "core/failure.hpp"
 #include "core/file_text.hpp"
-#include "core/json/json.hpp"
+#include "core/json/detail/text_memory.hpp"
 #include "core/json/node_arena.hpp"
-#include "core/json/text_memory.hpp"
+#include "core/json/read.hpp"
 #include "core/memory/file_mapping.hpp"
 #include "core/text/decimal_float.hpp"
 #include "core/text/text_position.hpp"

@@ -1,17 +1,15 @@
-#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <functional>
 
 #include "core/failure.hpp"
-#include "core/json/json.hpp"
+#include "core/json/value.hpp"
 
 namespace vardel::json {
 namespace {
 
 // Small objects are searched in order; an index only pays off beyond a few members.
 constexpr std::size_t INDEX_THRESHOLD = 8;
-constexpr std::uint32_t EMPTY_SLOT = 0;
 
 std::size_t hash_of(const Key& key) noexcept {
     return std::hash<std::string_view>{}(key.text()) ^ static_cast<std::size_t>(key.kind());
@@ -26,12 +24,12 @@ std::size_t index_capacity_for(std::size_t count) {
 
 }  // namespace
 
-Text::Text(std::string_view text) {
+Text::Text(std::string_view text, std::uint8_t tag) : word_(0, tag, false) {
     if (text.empty()) return;
     char* copy = new char[text.size()];
     std::memcpy(copy, text.data(), text.size());
     data_ = copy;
-    size_ = text.size() | OWNED;
+    word_ = detail::TextWord(text.size(), tag, true);
 }
 
 Value::Value(int i) {
@@ -45,15 +43,8 @@ mpz_class Value::as_integer() const {
     return mpz_class(std::string(integer_text()), 10);
 }
 
-const char* Key::copy_of(std::string_view t) {
-    if (t.empty()) return nullptr;
-    char* copy = new char[t.size()];
-    std::memcpy(copy, t.data(), t.size());
-    return copy;
-}
-
 Object::Object(const Object& other) : members_(other.members_) {
-    if (other.index_ != nullptr) rebuild_index(members_.size());
+    if (other.index_.held()) rebuild_index(members_.size());
 }
 
 Object& Object::operator=(const Object& other) {
@@ -67,7 +58,7 @@ Object& Object::operator=(Object&& other) noexcept {
     const bool same_memory = members_.get_allocator() == other.members_.get_allocator();
     members_ = std::move(other.members_);
     if (same_memory) {
-        index_ = std::exchange(other.index_, nullptr);
+        index_ = std::exchange(other.index_, {});
     } else {
         other.release_index();
         if (members_.size() > INDEX_THRESHOLD) rebuild_index(members_.size());
@@ -80,10 +71,7 @@ Object::~Object() {
 }
 
 void Object::release_index() noexcept {
-    if (index_ == nullptr) return;
-    members_.get_allocator().resource()->deallocate(
-        index_ - 1, (index_size() + 1) * sizeof(std::uint32_t), alignof(std::uint32_t));
-    index_ = nullptr;
+    index_.release(members_.get_allocator().resource());
 }
 
 bool operator==(const Object& a, const Object& b) {
@@ -101,43 +89,29 @@ bool operator==(const Value& a, const Value& b) {
 }
 
 std::size_t Object::find_index(const Key& key, std::size_t hash) const noexcept {
-    const std::size_t mask = index_size() - 1;
-    for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-        const std::uint32_t entry = index_[slot];
-        if (entry == EMPTY_SLOT) return members_.size();
-        if (members_[entry - 1].key == key) return entry - 1;
-    }
-}
-
-void Object::index_insert(std::size_t position, std::size_t hash) {
-    const std::size_t mask = index_size() - 1;
-    std::size_t slot = hash & mask;
-    while (index_[slot] != EMPTY_SLOT)
-        slot = (slot + 1) & mask;
-    index_[slot] = static_cast<std::uint32_t>(position + 1);
+    return index_.find(hash, members_.size(),
+                       [&](std::size_t position) { return members_[position].key == key; });
 }
 
 void Object::rebuild_index(std::size_t count) {
-    const std::size_t capacity = index_capacity_for(count);
-    auto* index = static_cast<std::uint32_t*>(members_.get_allocator().resource()->allocate(
-        (capacity + 1) * sizeof(std::uint32_t), alignof(std::uint32_t)));
+    const detail::MemberIndex index = detail::MemberIndex::allocate(
+        members_.get_allocator().resource(), index_capacity_for(count));
     release_index();
-    index[0] = static_cast<std::uint32_t>(capacity);
-    index_ = index + 1;
-    std::fill_n(index_, capacity, EMPTY_SLOT);
+    index_ = index;
     for (std::size_t i = 0; i < members_.size(); ++i)
-        index_insert(i, hash_of(members_[i].key));
+        index_.insert(i, hash_of(members_[i].key));
 }
 
 void Object::reserve(std::size_t count) {
     members_.reserve(count);
-    if (count > INDEX_THRESHOLD && index_size() < index_capacity_for(count)) rebuild_index(count);
+    if (count > INDEX_THRESHOLD && index_.slot_count() < index_capacity_for(count))
+        rebuild_index(count);
 }
 
 Value& Object::set(Key key, Value value) {
     std::size_t position = members_.size();
     std::size_t hash = 0;
-    if (index_ == nullptr) {
+    if (!index_.held()) {
         for (std::size_t i = 0; i < members_.size(); ++i)
             if (members_[i].key == key) {
                 position = i;
@@ -152,8 +126,8 @@ Value& Object::set(Key key, Value value) {
         return members_[position].value;
     }
     members_.push_back(Member{std::move(key), std::move(value)});
-    if (index_ != nullptr && 2 * members_.size() <= index_size())
-        index_insert(position, hash);
+    if (index_.held() && 2 * members_.size() <= index_.slot_count())
+        index_.insert(position, hash);
     else if (members_.size() > INDEX_THRESHOLD)
         rebuild_index(members_.size());
     return members_.back().value;
@@ -164,7 +138,7 @@ void Object::take_members(Member* first, Member* last) {
     for (Member* member = first; member != last; ++member) {
         std::size_t hash = 0;
         Member* same = nullptr;
-        if (index_ == nullptr) {
+        if (!index_.held()) {
             for (Member& held : members_)
                 if (held.key == member->key) {
                     same = &held;
@@ -180,8 +154,8 @@ void Object::take_members(Member* first, Member* last) {
             continue;
         }
         members_.push_back(std::move(*member));
-        if (index_ != nullptr)
-            index_insert(members_.size() - 1, hash);
+        if (index_.held())
+            index_.insert(members_.size() - 1, hash);
         else if (members_.size() > INDEX_THRESHOLD)
             rebuild_index(members_.capacity());
     }
@@ -192,7 +166,7 @@ Value* Object::find(const Key& key) noexcept {
 }
 
 const Value* Object::find(const Key& key) const noexcept {
-    if (index_ == nullptr) {
+    if (!index_.held()) {
         for (const Member& member : members_)
             if (member.key == key) return &member.value;
         return nullptr;

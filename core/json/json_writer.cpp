@@ -14,8 +14,8 @@
 #include <string>
 
 #include "core/failure.hpp"
-#include "core/json/json.hpp"
-#include "core/json/text_memory.hpp"
+#include "core/json/detail/text_memory.hpp"
+#include "core/json/write.hpp"
 #include "core/text/hex.hpp"
 #include "core/text/utf8.hpp"
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/json/write.hpp"
 #include "formats/common/genesis_layout.hpp"
 
 namespace vardel::chainspec {

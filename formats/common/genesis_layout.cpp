@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/genesis/builtin_accounts.hpp"
+#include "core/json/write.hpp"
 
 namespace vardel::formats {
 namespace {

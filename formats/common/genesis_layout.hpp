@@ -5,7 +5,7 @@
 
 #include "core/config/config.hpp"
 #include "core/genesis/fork_schedule.hpp"
-#include "core/json/json.hpp"
+#include "core/json/value.hpp"
 
 namespace vardel::formats {
 

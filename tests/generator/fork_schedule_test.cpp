@@ -6,6 +6,7 @@
 #include <sstream>
 #include <vector>
 
+#include "core/json/read.hpp"
 #include "formats/besu/besu_format.hpp"
 #include "formats/chainspec/chainspec_format.hpp"
 #include "formats/geth/geth_format.hpp"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/genesis/run.hpp"
+#include "core/json/read.hpp"
 #include "formats/besu/besu_format.hpp"
 #include "formats/chainspec/chainspec_format.hpp"
 #include "formats/geth/geth_format.hpp"

@@ -6,7 +6,8 @@
 
 #include "core/config/config.hpp"
 #include "core/genesis/run.hpp"
-#include "core/json/json.hpp"
+#include "core/json/value.hpp"
+#include "core/json/write.hpp"
 #include "tests/support/failure_of.hpp"
 
 namespace vardel::test {

@@ -5,7 +5,8 @@
 #include <string_view>
 
 #include "core/failure.hpp"
-#include "core/json/json.hpp"
+#include "core/json/read.hpp"
+#include "core/json/write.hpp"
 
 namespace vardel::json::test {
 

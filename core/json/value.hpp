@@ -1,4 +1,4 @@
-// The JSON document: the value model of a genesis document, its reader and its exact output text.
+// The JSON value model: the values of a genesis document and the document that holds them.
 #pragma once
 
 #include <gmpxx.h>
@@ -12,45 +12,54 @@
 #include <variant>
 #include <vector>
 
+#include "core/json/detail/member_index.hpp"
+#include "core/json/detail/text_word.hpp"
+
 namespace vardel::json {
 
 enum class Kind : std::uint8_t { null, boolean, integer, floating, string, array, object };
 
-/// Text a value or key holds: either its own copy or a view of text that outlives it (the file
-/// text of a document read from a file). Copies always own their text, so a copy taken out of a
-/// document stays valid when the document is gone; moves keep what they had.
+/// Text that a string, an integer or a key holds. The ownership rule of the value model, which
+/// every value and key follows through the Text it holds: a Text either owns a copy of its bytes
+/// or views bytes that must outlive it.
+/// - Only borrowed() makes a view: the reader's values and keys view the text of their document.
+/// - A copy always owns its bytes: a value or key copied out of a document stays valid when the
+///   document is gone.
+/// - A move keeps what it had: a value moved out of a document still views the document's text,
+///   and must not outlive it.
+/// Whether the bytes are owned is kept in the size word (see detail::TextWord), beside a tag of
+/// the holder's that copies and moves keep.
 class Text {
 public:
     Text() noexcept = default;
-    explicit Text(std::string_view text);  ///< Owns a copy of `text`.
+    /// Owns a copy of `text`; `tag` is the holder's, at most detail::TextWord::MAX_TAG.
+    explicit Text(std::string_view text, std::uint8_t tag = 0);
     /// A view of `text`, which must outlive the Text and its moves.
-    static Text borrowed(std::string_view text) noexcept {
-        Text t;
-        t.data_ = text.data();
-        t.size_ = text.size();
-        return t;
+    static Text borrowed(std::string_view text, std::uint8_t tag = 0) noexcept {
+        return Text(text.data(), detail::TextWord(text.size(), tag, false));
     }
-    Text(const Text& other) : Text(other.view()) {}
+    Text(const Text& other) : Text(other.view(), other.tag()) {}
     Text(Text&& other) noexcept
-        : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+        : data_(std::exchange(other.data_, nullptr)), word_(std::exchange(other.word_, {})) {}
     Text& operator=(Text other) noexcept {
         std::swap(data_, other.data_);
-        std::swap(size_, other.size_);
+        std::swap(word_, other.word_);
         return *this;
     }
     ~Text() {
-        if ((size_ & OWNED) != 0) delete[] data_;
+        if (word_.owned()) delete[] data_;
     }
 
-    std::string_view view() const noexcept { return {data_, size_ & ~OWNED}; }
+    std::string_view view() const noexcept { return {data_, word_.size()}; }
+    std::uint8_t tag() const noexcept { return word_.tag(); }
+    /// Equal bytes; the tags are the holders' to compare.
     friend bool operator==(const Text& a, const Text& b) noexcept { return a.view() == b.view(); }
 
 private:
-    /// The top bit of size_ marks text of the Text's own: nodes of large documents stay small.
-    static constexpr std::size_t OWNED = ~(~std::size_t{0} >> 1);
+    Text(const char* data, detail::TextWord word) noexcept : data_(data), word_(word) {}
 
     const char* data_ = nullptr;
-    std::size_t size_ = 0;
+    detail::TextWord word_;
 };
 
 /// An object key. Keys are strings, except those taken from configuration mappings, which may be
@@ -62,59 +71,27 @@ public:
     enum class Kind : std::uint8_t { string, integer, floating, boolean, null };
 
     Key() noexcept = default;
-    Key(std::string_view s) : Key(Kind::string, s) {}  // NOLINT: implicit on purpose
-    Key(const std::string& s) : Key(Kind::string, std::string_view(s)) {}  // NOLINT
-    Key(const char* s) : Key(Kind::string, std::string_view(s)) {}         // NOLINT
-    Key(Kind k, std::string_view t) : data_(copy_of(t)), bits_(packed(k, t.size(), !t.empty())) {}
-    Key(const Key& other) : Key(other.kind(), other.text()) {}
-    Key(Key&& other) noexcept : data_(other.data_), bits_(other.bits_) { other.bits_ &= ~OWNED; }
-    Key& operator=(const Key& other) { return *this = Key(other); }
-    Key& operator=(Key&& other) noexcept {
-        if (this != &other) {
-            release();
-            data_ = other.data_;
-            bits_ = other.bits_;
-            other.bits_ &= ~OWNED;
-        }
-        return *this;
-    }
-    ~Key() { release(); }
+    // Implicit: a string key is written as its text where a key goes, as in set("nonce", ...).
+    Key(std::string_view s) : Key(Kind::string, s) {}
+    Key(const std::string& s) : Key(Kind::string, std::string_view(s)) {}
+    Key(const char* s) : Key(Kind::string, std::string_view(s)) {}
+    Key(Kind kind, std::string_view text) : text_(text, static_cast<std::uint8_t>(kind)) {}
 
-    /// A string key that views `text`, which must outlive the key and its moves.
-    static Key borrowed(std::string_view text) noexcept {
-        return Key(text.data(), packed(Kind::string, text.size(), false));
-    }
+    /// A string key that views `text`, which must outlive the key and its moves (see Text).
+    static Key borrowed(std::string_view text) noexcept { return Key(Text::borrowed(text)); }
 
-    Kind kind() const noexcept { return static_cast<Kind>((bits_ >> KIND_SHIFT) & KIND_MASK); }
+    Kind kind() const noexcept { return static_cast<Kind>(text_.tag()); }
     /// The string itself, or the decimal digits, float text or word.
-    std::string_view text() const noexcept { return {data_, bits_ & SIZE_MASK}; }
+    std::string_view text() const noexcept { return text_.view(); }
 
     friend bool operator==(const Key& a, const Key& b) noexcept {
         return a.kind() == b.kind() && a.text() == b.text();
     }
 
 private:
-    // The size shares a word with the kind and whether the text is the key's own copy rather
-    // than a view: a document of a large allocation holds millions of keys.
-    static constexpr unsigned KIND_SHIFT = 56;
-    static constexpr std::size_t KIND_MASK = 0x7;
-    static constexpr std::size_t SIZE_MASK = (std::size_t{1} << KIND_SHIFT) - 1;
-    static constexpr std::size_t OWNED = std::size_t{1} << 63;
+    explicit Key(Text text) noexcept : text_(std::move(text)) {}
 
-    Key(const char* data, std::size_t bits) noexcept : data_(data), bits_(bits) {}
-
-    static std::size_t packed(Kind kind, std::size_t size, bool owned) noexcept {
-        return (size & SIZE_MASK) | (static_cast<std::size_t>(kind) << KIND_SHIFT) |
-               (owned ? OWNED : 0);
-    }
-    static const char* copy_of(std::string_view t);
-    void release() noexcept {
-        if ((bits_ & OWNED) != 0) delete[] data_;
-        bits_ &= ~OWNED;
-    }
-
-    const char* data_ = nullptr;
-    std::size_t bits_ = 0;
+    Text text_;  ///< Its tag is the kind.
 };
 
 class Value;
@@ -165,40 +142,38 @@ public:
 private:
     std::size_t find_index(const Key& key, std::size_t hash) const noexcept;
     void rebuild_index(std::size_t count);
-    void index_insert(std::size_t position, std::size_t hash);
     void release_index() noexcept;
-    std::size_t index_size() const noexcept { return index_ == nullptr ? 0 : index_[-1]; }
 
     std::pmr::vector<Member> members_;
-    /// Open addressing over members_, in their memory; none while the object is small. The
-    /// number of slots is kept just before the first.
-    std::uint32_t* index_ = nullptr;
+    detail::MemberIndex index_;  ///< None while the object is small.
 };
 
 /// A JSON document value of one of the seven kinds. Integers are exact at any size: they are
 /// held as their decimal text without leading zeros, which is also the text they print as.
 class Value {
 public:
-    Value() = default;                                                   ///< null
-    Value(std::nullptr_t) {}                                             // NOLINT
-    Value(bool b) : v_(b) {}                                             // NOLINT
-    Value(const mpz_class& i) : v_(IntegerText{Text(i.get_str(10))}) {}  // NOLINT
-    Value(int i);                                                        // NOLINT
-    Value(double d) : v_(d) {}                                           // NOLINT
-    Value(const std::string& s) : v_(Text(s)) {}                         // NOLINT
-    Value(std::string_view s) : v_(Text(s)) {}                           // NOLINT
-    Value(const char* s) : v_(Text(std::string_view(s))) {}              // NOLINT
-    Value(Array a) : v_(std::move(a)) {}                                 // NOLINT
-    Value(Object o) : v_(std::move(o)) {}                                // NOLINT
+    Value() = default;  ///< null
+    // Implicit: a literal, a number or a container is written as itself where a value goes, as in
+    // set("balance", "0x0") or set("alloc", std::move(accounts)).
+    Value(std::nullptr_t) {}
+    Value(bool b) : v_(b) {}
+    Value(const mpz_class& i) : v_(IntegerText{Text(i.get_str(10))}) {}
+    Value(int i);
+    Value(double d) : v_(d) {}
+    Value(const std::string& s) : v_(Text(s)) {}
+    Value(std::string_view s) : v_(Text(s)) {}
+    Value(const char* s) : v_(Text(std::string_view(s))) {}
+    Value(Array a) : v_(std::move(a)) {}
+    Value(Object o) : v_(std::move(o)) {}
 
-    /// A string that views `text`, which must outlive the value and its moves.
+    /// A string that views `text`, which must outlive the value and its moves (see Text).
     static Value borrowed_string(std::string_view text) {
         Value v;
         v.v_.emplace<Text>(Text::borrowed(text));
         return v;
     }
     /// An integer whose decimal digits (no leading zeros, no "-0") are the view `digits`, which
-    /// must outlive the value and its moves.
+    /// must outlive the value and its moves (see Text).
     static Value borrowed_integer(std::string_view digits) {
         Value v;
         v.v_.emplace<IntegerText>(IntegerText{Text::borrowed(digits)});
@@ -240,10 +215,13 @@ struct Member {
     Value value;
 };
 
+// A document of a large allocation holds millions of members.
+static_assert(sizeof(Key) == 16 && sizeof(Member) == 64, "a member grew");
+
 // Defined once Member is complete: a vector's members need their element type.
 inline Object::Object(std::pmr::memory_resource* memory) : members_(memory) {}
 inline Object::Object(Object&& other) noexcept
-    : members_(std::move(other.members_)), index_(std::exchange(other.index_, nullptr)) {}
+    : members_(std::move(other.members_)), index_(std::exchange(other.index_, {})) {}
 inline std::size_t Object::size() const noexcept {
     return members_.size();
 }
@@ -265,7 +243,7 @@ inline Member* Object::end() noexcept {
 
 /// A genesis document and the memory it lives in. A document read from text keeps that text
 /// (its strings and integers view it) and an arena for its arrays and objects; both go in one
-/// piece when the document does. Values taken out of it by copy own their memory.
+/// piece when the document does. Values copied out of it own their memory (see Text).
 class Document {
 public:
     Document() noexcept;
@@ -277,7 +255,8 @@ public:
 
     Value& root() noexcept { return root_; }
     const Value& root() const noexcept { return root_; }
-    operator const Value&() const noexcept { return root_; }  // NOLINT: reads as its value
+    /// Implicit: a document reads as its value.
+    operator const Value&() const noexcept { return root_; }
 
     /// The text and arena of a document read from text; only the reader makes one.
     struct Storage;
@@ -295,38 +274,5 @@ Object& object_member(Value& parent, std::string_view parent_name, std::string_v
                       std::string_view needed_by);
 Object& object_member(Object& parent, std::string_view parent_name, std::string_view key,
                       std::string_view needed_by);
-
-/// Deepest nesting of arrays and objects that the reader accepts; it keeps the recursive writer
-/// and destruction within the stack.
-inline constexpr std::size_t MAX_DEPTH = 4096;
-
-/// Reads the whole file at `path` as one JSON value (RFC 8259, plus the bare words NaN, Infinity
-/// and -Infinity). Throws Failure naming the path, and the line:column for a syntax error.
-/// The document keeps the file's text: its strings and integers view it.
-Document read_document(const std::string& path);
-
-/// Parses `text` as read_document does; `origin` names the text in diagnostics. The value owns
-/// all its memory.
-Value parse_document(std::string_view text, std::string_view origin);
-
-/// The output text of `value`, without the final line feed: two-space indentation, the fixed
-/// escape table, shortest round-trip float text. Every key prints as its text.
-std::string format_document(const Value& value);
-
-/// Builds the whole text, then writes it and one line feed to standard output.
-/// Throws Failure when standard output cannot be written.
-void write_document(const Value& value);
-
-/// The text a double prints as: NaN, Infinity, -Infinity, fixed notation for decimal exponents
-/// from -4 to 15, otherwise d.ddde+XX.
-std::string float_text(double d);
-
-/// "0x" and lowercase hex digits without leading zeros; a minus sign first when negative.
-std::string hex_quantity(const mpz_class& n);
-
-/// hex_quantity of an integer, or of a boolean as 1 or 0, for a value copied from the
-/// configuration. Any other kind of value throws Failure whose message begins with `what` (the
-/// key or place concerned) and names the kind as the configuration does: a sequence, a mapping.
-std::string hex_quantity(const Value& value, std::string_view what);
 
 }  // namespace vardel::json

@@ -1,0 +1,25 @@
+// The JSON reader: a genesis document from a file or a text.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "core/json/value.hpp"
+
+namespace vardel::json {
+
+/// Deepest nesting of arrays and objects that the reader accepts; it keeps the recursive writer
+/// and destruction within the stack.
+inline constexpr std::size_t MAX_DEPTH = 4096;
+
+/// Reads the whole file at `path` as one JSON value (RFC 8259, plus the bare words NaN, Infinity
+/// and -Infinity). Throws Failure naming the path, and the line:column for a syntax error.
+/// The document keeps the file's text: its strings and integers view it.
+Document read_document(const std::string& path);
+
+/// Parses `text` as read_document does; `origin` names the text in diagnostics. The value owns
+/// all its memory.
+Value parse_document(std::string_view text, std::string_view origin);
+
+}  // namespace vardel::json
