@@ -11,7 +11,8 @@ run prints nothing on standard output and exactly one line on standard error.
   run_e2e.py BIN_DIR named DIR   named networks from DIR bound over the install folder
 
 Named-network runs need root and util-linux's unshare: the fixture folder is bind-mounted over
-the install folder inside a private mount namespace, so nothing installed is touched.
+the install folder (VARDEL_NAMED_NETWORK_FOLDER, which CTest sets from the build) inside a
+private mount namespace, so nothing installed is touched.
 """
 import json
 import os
@@ -22,7 +23,7 @@ from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
 PROGRAMS = ("ovalith", "quarnel", "windrel")
-INSTALL_FOLDER = "/usr/lib/tollmere/apps/vardel"
+INSTALL_FOLDER = os.environ.get("VARDEL_NAMED_NETWORK_FOLDER")
 SKIP = 77
 
 failures = []
@@ -319,6 +320,8 @@ def streams(bin_dir):
 
 
 def named(bin_dir, folder):
+    if not INSTALL_FOLDER:
+        sys.exit("VARDEL_NAMED_NETWORK_FOLDER is not set")
     if os.geteuid() != 0:
         print("SKIP named networks: binding a folder over %s needs root" % INSTALL_FOLDER)
         sys.exit(SKIP)
