@@ -3,8 +3,8 @@
 add_subdirectory(${PROJECT_SOURCE_DIR}/man ${PROJECT_BINARY_DIR}/man)
 
 # The named-network folders exist even when the build had no published files to put there.
-foreach(network mainnet sepolia holesky hoodi)
-  install(DIRECTORY DESTINATION /usr/lib/tollmere/apps/vardel/${network})
+foreach(network ${VARDEL_NAMED_NETWORKS})
+  install(DIRECTORY DESTINATION ${VARDEL_NAMED_NETWORK_FOLDER}/${network})
 endforeach()
 
 set(CPACK_GENERATOR DEB)

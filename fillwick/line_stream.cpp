@@ -8,8 +8,8 @@
 #include <string>
 
 #include "core/failure.hpp"
+#include "core/memory/page_buffer.hpp"
 #include "core/program/program.hpp"
-#include "fillwick/byte_buffer.hpp"
 
 namespace vardel::fillwick {
 namespace {
@@ -64,8 +64,9 @@ public:
     LineReader(OutputBuffer& output, Substitution& substitution, std::size_t buffer_size)
         : output_(output),
           substitution_(substitution),
-          limit_(std::max<std::size_t>(buffer_size, 1)),
-          buffer_(limit_) {}
+          limit_(std::max<std::size_t>(buffer_size, 1)) {
+        buffer_.reserve(limit_);
+    }
 
     void run(int input_fd) {
         for (;;) {
@@ -106,7 +107,8 @@ private:
     OutputBuffer& output_;
     Substitution& substitution_;
     std::size_t limit_;  // bounds the input held; the buffer's capacity is whole pages
-    ByteBuffer buffer_;
+    /// Long lines take huge pages from the size the substituted text takes them from.
+    PageBuffer buffer_{SubstitutedText::HUGE_PAGES_FROM};
     std::size_t begin_ = 0;  // start of the line not yet complete
     std::size_t end_ = 0;
 };

@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <string_view>
 
-#include "fillwick/byte_buffer.hpp"
 #include "fillwick/substitution.hpp"
 
 namespace vardel::fillwick {

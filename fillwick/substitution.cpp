@@ -174,12 +174,6 @@ void Substitution::substitute(std::string_view text, SubstitutedText& out) {
     end_line();
 }
 
-void Substitution::substitute(std::string_view text, ByteBuffer& out) {
-    scratch_.clear();
-    substitute(text, scratch_);
-    out.append(scratch_.view());
-}
-
 void Substitution::substitute_bounded(std::string_view text, SubstitutedText& out, TextSink& sink,
                                       std::size_t held) {
     const std::size_t before = out.size();

@@ -10,7 +10,6 @@
 
 #include "core/failure.hpp"
 #include "core/memory/page_buffer.hpp"
-#include "fillwick/byte_buffer.hpp"
 #include "fillwick/value_cache.hpp"
 #include "fillwick/variable_sources.hpp"
 
@@ -51,6 +50,8 @@ protected:
 class SubstitutedText {
 public:
     static constexpr std::size_t SLACK = 64;
+    /// From this size on the text asks for transparent huge pages.
+    static constexpr std::size_t HUGE_PAGES_FROM = std::size_t{8} << 20;
 
     SubstitutedText() = default;
     explicit SubstitutedText(std::size_t capacity) { pages_.reserve(capacity + SLACK); }
@@ -100,9 +101,6 @@ public:
 private:
     enum class Mode : std::uint8_t { hold, discard, spill };
 
-    /// From this size on the text asks for transparent huge pages.
-    static constexpr std::size_t HUGE_PAGES_FROM = std::size_t{8} << 20;
-
     /// Where `n` bytes go, with SLACK bytes of room after them. Throws std::bad_alloc, or what
     /// the sink throws.
     char* room(std::size_t n) {
@@ -135,9 +133,6 @@ public:
     /// the result is then the lines' results joined, but the failure, if any, need not be that
     /// of the first failing line.
     void substitute(std::string_view text, SubstitutedText& out);
-
-    /// The same, for a result in a ByteBuffer; `out` is left as it was on failure.
-    void substitute(std::string_view text, ByteBuffer& out);
 
     /// substitute(), holding no more of the result in `out` than about `held` bytes: a longer
     /// result is made twice, first only to look up every name (a failure then leaves `out` as
@@ -190,8 +185,6 @@ private:
     ValueCache values_;
     /// Where the result goes: the caller's text or scratch_.
     SubstitutedText* out_ = nullptr;
-    /// The result for a caller that wants it in a ByteBuffer.
-    SubstitutedText scratch_;
     /// A dollar sign of the bracket pass's result, and the name characters after it so far, that
     /// the text still to come may go on: the next piece, or a value the bracket pass inserts.
     bool pending_ = false;

@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "core/failure.hpp"
-#include "fillwick/byte_buffer.hpp"
 #include "fillwick/substitution.hpp"
 #include "fillwick/variable_sources.hpp"
 
@@ -182,7 +181,7 @@ Outcome expected(std::string_view line, const ReferenceSources& sources) {
 }
 
 Outcome substituted(Substitution& substitution, std::string_view text) {
-    static ByteBuffer out;
+    static SubstitutedText out;
     out.clear();
     try {
         substitution.substitute(text, out);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "core/text/ascii.hpp"
 #include "core/text/quoted.hpp"
 
 namespace vardel::hash {
@@ -40,7 +41,7 @@ constexpr ReadingRule RULES[3][KINDS] = {
 bool all_of_base(std::string_view digits, int base) {
     return std::all_of(digits.begin(), digits.end(), [base](char c) {
         const int value = hex_digit_value(c);
-        return value >= 0 && value < base && (base == HEX || (c >= '0' && c <= '9'));
+        return value >= 0 && value < base && (base == HEX || is_digit(c));
     });
 }
 

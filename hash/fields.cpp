@@ -4,19 +4,13 @@
 #include <vector>
 
 #include "core/failure.hpp"
+#include "core/text/ascii.hpp"
 #include "core/text/quoted.hpp"
 
 namespace vardel::hash {
 namespace {
 
 constexpr std::size_t ADDRESS_SIZE = 20;
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) noexcept {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
-               return lower(x) == lower(y);
-           });
-}
 
 std::string shown(JsonNode node) {
     return node.kind() == JsonKind::string ? quoted(node.text())
@@ -30,8 +24,7 @@ std::string_view without_hex_prefix(std::string_view text) noexcept {
 }
 
 bool all_decimal(std::string_view text) noexcept {
-    return !text.empty() &&
-           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return !text.empty() && std::all_of(text.begin(), text.end(), is_digit);
 }
 
 constexpr std::string_view NUMBER_FORMS = "must be 0x hex text, decimal text or an integer";

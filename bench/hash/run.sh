@@ -13,11 +13,13 @@ root=$(cd "$here/../.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 size_mb=${2:-100}
 bin=$build/bin
-install=/usr/lib/tollmere/apps/vardel
+# The install folder that the build compiled in.
+install=$(sed -n 's/^VARDEL_NAMED_NETWORK_FOLDER:PATH=//p' "$build/CMakeCache.txt")
 published=$(cd "$root/.." && pwd)/shared/named-networks
 packages=${ETHEREUMJS_PACKAGES:-$build/tests/ethereumjs/packages}
 
 [ "$(id -u)" = 0 ] || { echo "run as root (mount namespace)" >&2; exit 1; }
+[ -n "$install" ] || { echo "no install folder in $build/CMakeCache.txt" >&2; exit 1; }
 for tool in hyperfine python3 unshare; do
   command -v "$tool" >/dev/null || { echo "$tool is required" >&2; exit 1; }
 done

@@ -18,10 +18,12 @@ source "$here/../../scripts/setup.sh"
 bin=$(cd "${1:-$root/build/bin}" && pwd)
 size_mb=${2:-89}
 runs=${RUNS:-5}
-install=/usr/lib/tollmere/apps/vardel
+# The install folder that the build compiled in.
+install=$(sed -n 's/^VARDEL_NAMED_NETWORK_FOLDER:PATH=//p' "$bin/../CMakeCache.txt")
 published=$(cd "$root/.." && pwd)/shared/named-networks
 
 [ "$(id -u)" = 0 ] || { echo "run as root (mount namespace)" >&2; exit 1; }
+[ -n "$install" ] || { echo "no install folder in $bin/../CMakeCache.txt" >&2; exit 1; }
 install_missing_packages hyperfine jq time python3 util-linux
 [ -x "$bin/windrel" ] || { echo "windrel not found in $bin" >&2; exit 1; }
 

@@ -8,14 +8,11 @@
 #include "core/config/config.hpp"
 #include "core/failure.hpp"
 #include "core/json/write.hpp"
+#include "core/text/ascii.hpp"
 #include "core/text/quoted.hpp"
 
 namespace vardel::config {
 namespace {
-
-bool is_ascii_space(char c) noexcept {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
 
 std::string_view trim_space(std::string_view s) noexcept {
     while (!s.empty() && is_ascii_space(s.front()))
@@ -23,10 +20,6 @@ std::string_view trim_space(std::string_view s) noexcept {
     while (!s.empty() && is_ascii_space(s.back()))
         s.remove_suffix(1);
     return s;
-}
-
-bool is_digit(char c) noexcept {
-    return c >= '0' && c <= '9';
 }
 
 // An optional sign and decimal digits, single underscores allowed between two digits.

@@ -3,6 +3,7 @@
 #include <limits>
 #include <string>
 
+#include "core/text/ascii.hpp"
 #include "core/text/decimal_float.hpp"
 
 namespace vardel::config {
@@ -22,11 +23,9 @@ namespace {
 bool all_digits(std::string_view s, int base) noexcept {
     if (s.empty()) return false;
     for (const char c : s) {
-        const bool decimal = c >= '0' && c <= '9';
-        const bool hex = (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
         if (base == 8 && !(c >= '0' && c <= '7')) return false;
-        if (base == 10 && !decimal) return false;
-        if (base == 16 && !decimal && !hex) return false;
+        if (base == 10 && !is_digit(c)) return false;
+        if (base == 16 && !is_hex_digit(c)) return false;
     }
     return true;
 }
@@ -53,7 +52,7 @@ std::optional<mpz_class> core_integer(std::string_view s) {
 namespace {
 
 std::size_t skip_digits(std::string_view s, std::size_t i) noexcept {
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9')
+    while (i < s.size() && is_digit(s[i]))
         ++i;
     return i;
 }

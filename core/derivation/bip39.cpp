@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/text/ascii.hpp"
 #include "data/embedded.hpp"
 
 namespace vardel::derivation {
@@ -15,16 +16,12 @@ constexpr std::size_t MAX_WORDS = 24;
 constexpr std::size_t MAX_WORD_LENGTH = 8;  // longest word of the English list
 constexpr std::size_t BITS_PER_WORD = 11;
 
-bool is_space(char c) noexcept {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
 /// The word starting at or after `pos` (empty at the end); `pos` moves past it.
 std::string_view next_word(std::string_view text, std::size_t& pos) noexcept {
-    while (pos < text.size() && is_space(text[pos]))
+    while (pos < text.size() && is_ascii_space(text[pos]))
         ++pos;
     const std::size_t start = pos;
-    while (pos < text.size() && !is_space(text[pos]))
+    while (pos < text.size() && !is_ascii_space(text[pos]))
         ++pos;
     return text.substr(start, pos - start);
 }
@@ -51,10 +48,8 @@ std::optional<std::uint16_t> word_index(std::string_view word) noexcept {
 bool is_capitalised_word(std::string_view word) noexcept {
     if (word.size() > MAX_WORD_LENGTH) return false;
     CryptoPP::FixedSizeSecBlock<char, MAX_WORD_LENGTH> lowered;
-    for (std::size_t i = 0; i < word.size(); ++i) {
-        const char c = word[i];
-        lowered[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    }
+    for (std::size_t i = 0; i < word.size(); ++i)
+        lowered[i] = to_lower(word[i]);
     const std::string_view candidate(lowered.data(), word.size());
     return candidate != word && word_index(candidate).has_value();
 }

@@ -3,13 +3,10 @@
 #include <algorithm>
 
 #include "core/derivation/bip32.hpp"
+#include "core/text/ascii.hpp"
 
 namespace vardel::derivation {
 namespace {
-
-bool is_digit(char c) noexcept {
-    return c >= '0' && c <= '9';
-}
 
 /// One level's index, or empty with `problem` set; `number` counts levels from 1.
 std::optional<std::uint32_t> parse_level(std::string_view level, std::size_t number,

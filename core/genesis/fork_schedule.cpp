@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/failure.hpp"
+#include "core/text/ascii.hpp"
 
 namespace vardel {
 namespace {
@@ -89,10 +90,7 @@ std::optional<mpz_class> client_number(const json::Value* value) {
     } else if (text.starts_with('0') && text.size() > 1) {
         base = 16;
     }
-    const auto digit = [base](char c) {
-        return (c >= '0' && c <= '9') ||
-               (base == 16 && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
-    };
+    const auto digit = [base](char c) { return base == 16 ? is_hex_digit(c) : is_digit(c); };
     if (text.empty() || !std::all_of(text.begin(), text.end(), digit)) return std::nullopt;
     return mpz_class(std::string(text), base);
 }

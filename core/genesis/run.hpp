@@ -12,7 +12,7 @@
 namespace vardel {
 
 /// Where installed named-network genesis files live: <folder><network>/<file name>.
-inline constexpr std::string_view NAMED_NETWORK_FOLDER = "/usr/lib/tollmere/apps/vardel/";
+inline constexpr std::string_view NAMED_NETWORK_FOLDER = VARDEL_NAMED_NETWORK_FOLDER "/";
 
 /// Configuration path used when the command line names none (relative to the working directory).
 inline constexpr std::string_view DEFAULT_CONFIG_PATH = "config/el/genesis-config.yaml";

@@ -4,7 +4,7 @@ The expectation is computed independently of the programs: Python's json module 
 installed file (first position and last value for a repeated key, exact integers, NaN and the
 infinities) and prints it with indent=2 and ASCII escapes, which is the programs' layout. The
 electra, fulu and BPO settings are applied to the parsed file by the few rules below; a refusal
-is expected as a text the diagnostic holds.
+is expected as the whole diagnostic, less the program's name.
 """
 import json
 from pathlib import Path
@@ -65,6 +65,13 @@ class Refused(Exception):
     pass
 
 
+def value_position(config, key):
+    """Where the value of `key`, written as "key: value" on a line of its own, stands in
+    config.yaml: line:column."""
+    line = next(i for i, text in enumerate(config.splitlines(), 1) if text.startswith(key + ":"))
+    return "config.yaml:%d:%d" % (line, len(key) + 3)
+
+
 def nethermind_number(value):
     """A number as Nethermind reads one: JSON integers, hexadecimal text after "0x" or a leading
     zero, other text decimal."""
@@ -76,30 +83,37 @@ def nethermind_number(value):
 
 
 def blob_entry(values, hexadecimal):
-    keys = ("target", "max", "baseFeeUpdateFraction")
-    return {k: (hex(v) if hexadecimal else v) for k, v in zip(keys, values)}
+    return {k: (hex(v) if hexadecimal else v) for k, v in zip(BLOB_FIELDS, values)}
+
+
+BLOB_FIELDS = ("target", "max", "baseFeeUpdateFraction")
 
 
 def in_force_before_fulu(schedule, fulu_time, numeric):
-    """The values in force before Fulu, as numbers where the format's clients read numbers."""
+    """The values in force before Fulu, as numbers where the format's clients read numbers, and
+    the entry's place in the schedule as a diagnostic names it (".prague", "[1]")."""
     if isinstance(schedule, dict):
-        entry = schedule.get("prague", schedule.get("cancun"))
+        name = "prague" if "prague" in schedule else "cancun"
+        entry, place = schedule.get(name), "." + name
     else:
         earlier = [e for e in schedule if nethermind_number(e["timestamp"]) <= fulu_time]
         entry = max(earlier, key=lambda e: nethermind_number(e["timestamp"]), default=None)
+        place = "[%d]" % schedule.index(entry) if entry is not None else ""
     if entry is None:
-        return None
+        return None, None
     read = nethermind_number if numeric else (lambda v: v)
-    return tuple(read(entry[k]) for k in ("target", "max", "baseFeeUpdateFraction"))
+    return tuple(read(entry[k]) for k in BLOB_FIELDS), place
 
 
-def apply_forks(doc, program, blocks):
+def apply_forks(doc, program, blocks, config, shown_path):
     chainspec = program == "ovalith"
     container = "params" if chainspec else "config"
     for stem, epoch, fork, values in blocks:
+        needed_by = "(needed by %s_fork_epoch)" % stem
         forks = doc.get(container)
         if not isinstance(forks, dict):
-            raise Refused(container)
+            raise Refused("%s: the top-level value has no %s object %s"
+                          % (shown_path, container, needed_by))
         time = time_of(epoch)
         keys = (CHAINSPEC_TIME_KEYS if chainspec else CLIENT_TIME_KEYS).get(stem, [])
         previous = forks.get(keys[0]) if keys else None
@@ -107,12 +121,19 @@ def apply_forks(doc, program, blocks):
             forks[key] = hex(time) if chainspec else time
         schedule = forks.get("blobSchedule")
         if not isinstance(schedule, (dict, list)):
-            raise Refused("blobSchedule")
+            raise Refused("%s: %s has no blobSchedule object or array %s"
+                          % (shown_path, container, needed_by))
         if fork == "osaka":
-            before = in_force_before_fulu(schedule, time, chainspec)
-            for stem_key, own, earlier in zip(BLOB_STEMS, values, before or values):
+            before, place = in_force_before_fulu(schedule, time, chainspec)
+            for stem_key, field, own, earlier in zip(BLOB_STEMS, BLOB_FIELDS, values,
+                                                     before or values):
                 if own != earlier:
-                    raise Refused(stem_key + "_osaka")
+                    key = stem_key + "_osaka"
+                    raise Refused(
+                        "%s: %s differs from %s: %s.blobSchedule%s.%s, the value in force before "
+                        "Fulu, which clients keep at Osaka; to change the blob schedule after "
+                        "Fulu, set bpo1_fork_epoch and its blob keys"
+                        % (value_position(config, key), key, shown_path, container, place, field))
             if isinstance(schedule, list):
                 continue
         entry = blob_entry(values, chainspec)
@@ -132,29 +153,33 @@ def output(doc):
     return (json.dumps(doc, indent=2, ensure_ascii=True) + "\n").encode()
 
 
-def expectation(path, program, blocks):
+def expectation(path, program, blocks, config, shown_path):
     doc = json.loads(path.read_text(encoding="utf-8"))
     try:
-        apply_forks(doc, program, blocks)
+        apply_forks(doc, program, blocks, config, shown_path)
         if program == "quarnel":
             if not isinstance(doc.get("config"), dict):
-                raise Refused("config")
+                raise Refused("%s: the top-level value has no config object (needed by ethash)"
+                              % shown_path)
             doc["config"]["ethash"] = {}
     except Refused as refused:
         return str(refused)
     return output(doc)
 
 
-def named_cases(folder: Path):
-    """(name, program, configuration text, expected stdout bytes or diagnostic text)."""
+def named_cases(folder: Path, install_folder):
+    """(name, program, configuration text, expected stdout bytes or diagnostic text), with
+    `folder` bound over `install_folder`."""
     for network, chain_id in NETWORKS.items():
         for program, file_name in FILES.items():
             path = folder / network / file_name
+            shown = "%s/%s/%s" % (install_folder, network, file_name)
             plain = "chain_id: %s\n" % chain_id + CUSTOM_ONLY
-            yield network, program, plain, expectation(path, program, [])
+            yield network, program, plain, expectation(path, program, [], plain, shown)
             forks = "chain_id: %s\n" % chain_id + FORKS
             yield (network + " electra, fulu, bpo1 and bpo2", program, forks,
-                   expectation(path, program, BLOCKS))
+                   expectation(path, program, BLOCKS, forks, shown))
             changed = "chain_id: %s\n" % chain_id + OSAKA_CHANGED
             yield (network + " osaka values changed", program, changed,
-                   expectation(path, program, [BLOCKS[0], ("fulu", 15, "osaka", (6, 12, 5007716))]))
+                   expectation(path, program, [BLOCKS[0], ("fulu", 15, "osaka", (6, 12, 5007716))],
+                               changed, shown))

@@ -11,7 +11,8 @@ run prints nothing on standard output and exactly one line on standard error.
   run_e2e.py BIN_DIR named DIR   named networks from DIR bound over the install folder
 
 Named-network runs need root and util-linux's unshare: the fixture folder is bind-mounted over
-the install folder inside a private mount namespace, so nothing installed is touched.
+the install folder (VARDEL_NAMED_NETWORK_FOLDER, which CTest sets from the build) inside a
+private mount namespace, so nothing installed is touched.
 """
 import json
 import os
@@ -22,7 +23,7 @@ from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
 PROGRAMS = ("ovalith", "quarnel", "windrel")
-INSTALL_FOLDER = "/usr/lib/tollmere/apps/vardel"
+INSTALL_FOLDER = os.environ.get("VARDEL_NAMED_NETWORK_FOLDER")
 SKIP = 77
 
 failures = []
@@ -69,12 +70,13 @@ def failure_problem(result):
     return None
 
 
-def expect_failure(name, result, needle: str):
+def expect_failure(name, result, line: str):
+    """`line` is the whole diagnostic, the program's name and the newline included."""
     problem = failure_problem(result)
     if problem:
         return check(name, False, problem)
     err = result.stderr.decode("utf-8", "replace")
-    check(name, needle in err, "stderr %r lacks %r" % (err, needle))
+    check(name, err == line, "stderr %r, want %r" % (err, line))
 
 
 def golden(bin_dir):
@@ -118,61 +120,84 @@ FORK_STEP_TREE = alias_tree() + config_text({
     "basefee_update_fraction_cancun": "*t6"})
 
 
-# (name, programs that fail, configuration text, text the diagnostic must hold)
+ELECTRA_WITHOUT_DENEB = config_text({
+    "electra_fork_epoch": "0", "target_blobs_per_block_prague": "6",
+    "max_blobs_per_block_prague": "9", "basefee_update_fraction_prague": "5"})
+
+
+# (name, programs that fail, configuration text, the diagnostic after "<program>: ")
 FAILURES = [
-    ("empty file", PROGRAMS, "", "not a mapping"),
-    ("sequence at top level", PROGRAMS, "- chain_id: 1\n", "not a mapping"),
-    ("malformed YAML", PROGRAMS, "chain_id: [1\n", "config.yaml:"),
-    ("two documents", PROGRAMS, "chain_id: 1\n---\nchain_id: 2\n", "config.yaml:2:"),
-    ("unknown tag", PROGRAMS, "chain_id: !!timestamp 2001-12-14\n", "config.yaml:1:"),
-    ("chain_id absent", PROGRAMS, "genesis_delay: 1\n", "chain_id"),
-    ("chain_id hex text", PROGRAMS, config_text({"chain_id": '"0x4268"'}), "chain_id"),
-    ("chain_id null", PROGRAMS, config_text({"chain_id": "null"}), "chain_id"),
+    ("empty file", PROGRAMS, "",
+     "config.yaml: cannot look up chain_id: the top level is null, not a mapping"),
+    ("sequence at top level", PROGRAMS, "- chain_id: 1\n",
+     "config.yaml: cannot look up chain_id: the top level is a sequence, not a mapping"),
+    ("malformed YAML", PROGRAMS, "chain_id: [1\n",
+     "config.yaml:2:1: did not find expected ',' or ']' (while parsing a flow sequence at line "
+     "1, column 11)"),
+    ("two documents", PROGRAMS, "chain_id: 1\n---\nchain_id: 2\n",
+     "config.yaml:2:1: more than one document"),
+    ("unknown tag", PROGRAMS, "chain_id: !!timestamp 2001-12-14\n",
+     "config.yaml:1:11: unsupported tag !!timestamp"),
+    ("chain_id absent", PROGRAMS, "genesis_delay: 1\n", "config.yaml: missing key chain_id"),
+    ("chain_id hex text", PROGRAMS, config_text({"chain_id": '"0x4268"'}),
+     'config.yaml:1:11: chain_id: cannot convert "0x4268" to an integer'),
+    ("chain_id null", PROGRAMS, config_text({"chain_id": "null"}),
+     "config.yaml:1:11: chain_id: cannot convert null to an integer"),
     ("deposit address absent", PROGRAMS, config_text({"deposit_contract_address": None}),
-     "deposit_contract_address"),
+     "config.yaml: missing key deposit_contract_address"),
     ("genesis_timestamp absent", PROGRAMS, config_text({"genesis_timestamp": None}),
-     "genesis_timestamp"),
+     "config.yaml: missing key genesis_timestamp"),
     ("genesis_timestamp quoted", ("ovalith",), config_text({"genesis_timestamp": '"1700000000"'}),
-     "genesis_timestamp"),
+     "config.yaml:3:20: genesis_timestamp: must be an integer, not text"),
     ("gas limit hex text", PROGRAMS, config_text({"genesis_gaslimit": '"0x17d7840"'}),
-     "genesis_gaslimit"),
-    ("el_premine null", PROGRAMS, config_text({"el_premine": "null"}), "el_premine"),
+     'config.yaml:7:19: genesis_gaslimit: cannot convert "0x17d7840" to an integer'),
+    ("el_premine null", PROGRAMS, config_text({"el_premine": "null"}),
+     "config.yaml:4:13: el_premine: must be a mapping, not null"),
     ("el_premine_addrs absent", PROGRAMS, config_text({"el_premine_addrs": None}),
-     "el_premine_addrs"),
+     "config.yaml: missing key el_premine_addrs"),
     ("preloaded contracts a list", PROGRAMS,
-     config_text({"additional_preloaded_contracts": "[]"}), "additional_preloaded_contracts"),
+     config_text({"additional_preloaded_contracts": "[]"}),
+     "config.yaml:6:33: additional_preloaded_contracts: must be a mapping, not a sequence"),
     ("balance a bare number", PROGRAMS,
-     config_text({"el_premine_addrs": '{"0x01": 1000}'}), "el_premine_addrs"),
+     config_text({"el_premine_addrs": '{"0x01": 1000}'}),
+     "config.yaml:5:20: el_premine_addrs.0x01: must be a balance text or a mapping with a "
+     "balance, not 1000"),
     ("entry without balance", PROGRAMS,
-     config_text({"el_premine_addrs": '{"0x01": {code: "0x00"}}'}), "balance"),
+     config_text({"el_premine_addrs": '{"0x01": {code: "0x00"}}'}),
+     "config.yaml:5:20: el_premine_addrs.0x01: an account mapping needs a balance member"),
     ("premine without mnemonic", PROGRAMS,
-     config_text({"el_premine": "{\"m/44'/60'/0'/0/0\": 1ETH}"}), "mnemonic"),
+     config_text({"el_premine": "{\"m/44'/60'/0'/0/0\": 1ETH}"}),
+     "config.yaml: missing key mnemonic"),
     ("bad mnemonic", PROGRAMS,
      config_text({"el_premine": "{\"m/44'/60'/0'/0/0\": 1ETH}",
                   "mnemonic": '"test test test test test test test test test test test test"'}),
-     "mnemonic"),
+     "config.yaml:7:11: mnemonic: not a valid BIP-39 mnemonic: its checksum does not match (a "
+     "word is wrong or out of place)"),
     ("bad path", PROGRAMS,
      config_text({"el_premine": "{\"m/44'/60'/x\": 1ETH}",
                   "mnemonic": '"test test test test test test test test test test test junk"'}),
-     "m/44'/60'/x"),
-    ("electra without deneb", PROGRAMS,
-     config_text({"electra_fork_epoch": "0", "target_blobs_per_block_prague": "6",
-                  "max_blobs_per_block_prague": "9", "basefee_update_fraction_prague": "5"}),
-     "blobSchedule"),
+     'config.yaml:4:14: el_premine: derivation path "m/44\'/60\'/x" is malformed: level 3 is not '
+     "a decimal index, optionally followed by ' for hardened"),
+    ("electra without deneb", ("quarnel", "windrel"), ELECTRA_WITHOUT_DENEB,
+     "config has no blobSchedule object or array (needed by electra_fork_epoch)"),
+    ("electra without deneb", ("ovalith",), ELECTRA_WITHOUT_DENEB,
+     "params has no blobSchedule object or array (needed by electra_fork_epoch)"),
     ("blob key absent in last block", PROGRAMS,
      config_text({"deneb_fork_epoch": "0", "fulu_fork_epoch": "0",
                   "target_blobs_per_block_cancun": "3", "max_blobs_per_block_cancun": "6",
                   "basefee_update_fraction_cancun": "5", "target_blobs_per_block_osaka": "3",
                   "basefee_update_fraction_osaka": "5"}),
-     "max_blobs_per_block_osaka"),
+     "config.yaml: missing key max_blobs_per_block_osaka"),
     ("bpo2 without bpo1", PROGRAMS,
      config_text({"deneb_fork_epoch": "0", "fulu_fork_epoch": "0", "bpo2_fork_epoch": "0",
                   "target_blobs_per_block_cancun": "3", "max_blobs_per_block_cancun": "6",
                   "basefee_update_fraction_cancun": "5", "target_blobs_per_block_osaka": "3",
                   "max_blobs_per_block_osaka": "6", "basefee_update_fraction_osaka": "5"}),
-     "bpo2_fork_epoch is set but bpo1_fork_epoch is not"),
+     "config.yaml:9:18: bpo2_fork_epoch is set but bpo1_fork_epoch is not: BPO forks follow "
+     "Fulu in order"),
     ("bpo1 without fulu", PROGRAMS, config_text({"bpo1_fork_epoch": "0"}),
-     "bpo1_fork_epoch is set but fulu_fork_epoch is not"),
+     "config.yaml:7:18: bpo1_fork_epoch is set but fulu_fork_epoch is not: BPO forks follow "
+     "Fulu in order"),
     ("osaka values differ from prague's", PROGRAMS,
      config_text({"deneb_fork_epoch": "0", "electra_fork_epoch": "0", "fulu_fork_epoch": "0",
                   "target_blobs_per_block_cancun": "3", "max_blobs_per_block_cancun": "6",
@@ -180,59 +205,75 @@ FAILURES = [
                   "max_blobs_per_block_prague": "9", "basefee_update_fraction_prague": "5",
                   "target_blobs_per_block_osaka": "6", "max_blobs_per_block_osaka": "12",
                   "basefee_update_fraction_osaka": "5"}),
-     "max_blobs_per_block_osaka differs from max_blobs_per_block_prague"),
+     "config.yaml:17:28: max_blobs_per_block_osaka differs from max_blobs_per_block_prague, "
+     "the value in force before Fulu, which clients keep at Osaka; to change the blob "
+     "schedule after Fulu, set bpo1_fork_epoch and its blob keys"),
     ("fork timing key absent", PROGRAMS,
      config_text({"capella_fork_epoch": "1", "genesis_delay": "0", "preset_base": "mainnet"}),
-     "slot_duration_in_seconds"),
+     "config.yaml: missing key slot_duration_in_seconds"),
     ("epoch not a number", PROGRAMS,
      config_text({"capella_fork_epoch": "soon", "genesis_delay": "0", "preset_base": "mainnet",
-                  "slot_duration_in_seconds": "12"}), "capella_fork_epoch"),
+                  "slot_duration_in_seconds": "12"}),
+     'config.yaml:7:21: capella_fork_epoch: cannot convert "soon" to an integer'),
     ("text TTD in hex format", ("ovalith",),
-     config_text({"terminal_total_difficulty": '"0"'}), "terminal_total_difficulty"),
+     config_text({"terminal_total_difficulty": '"0"'}),
+     "config.yaml:7:28: terminal_total_difficulty: must be an integer, not text"),
     ("float blob value in hex format", ("ovalith",),
      config_text({"deneb_fork_epoch": "0", "target_blobs_per_block_cancun": "3.0",
                   "max_blobs_per_block_cancun": "6", "basefee_update_fraction_cancun": "5"}),
-     "target_blobs_per_block_cancun"),
+     "config.yaml:8:32: target_blobs_per_block_cancun: must be an integer, not a "
+     "floating-point number"),
     ("deposit address a list", PROGRAMS,
-     config_text({"deposit_contract_address": "[1]"}), "deposit_contract_address"),
-    ("tabs in explicit key, folded scalar", PROGRAMS, "? a\t:\t> ", "missing key chain_id"),
-    ("tab before folded scalar in explicit key", PROGRAMS, "? n:\t>", "missing key chain_id"),
-    ("spaced key, tab, folded scalar", PROGRAMS, "? a :\t>", "missing key chain_id"),
-    ("quoted key, tab, folded scalar", PROGRAMS, '? "a":\t>', "missing key chain_id"),
-    ("tabs in sequence key, literal scalar", PROGRAMS, "? - a\t:\t|", "missing key chain_id"),
+     config_text({"deposit_contract_address": "[1]"}),
+     "config.yaml:2:27: deposit_contract_address: a sequence cannot be a JSON object key"),
+    ("tabs in explicit key, folded scalar", PROGRAMS, "? a\t:\t> ",
+     "config.yaml: missing key chain_id"),
+    ("tab before folded scalar in explicit key", PROGRAMS, "? n:\t>",
+     "config.yaml: missing key chain_id"),
+    ("spaced key, tab, folded scalar", PROGRAMS, "? a :\t>", "config.yaml: missing key chain_id"),
+    ("quoted key, tab, folded scalar", PROGRAMS, '? "a":\t>', "config.yaml: missing key chain_id"),
+    ("tabs in sequence key, literal scalar", PROGRAMS, "? - a\t:\t|",
+     "config.yaml: missing key chain_id"),
     ("nesting deeper than 1000 levels", PROGRAMS, "chain_id: " + "[" * 1000000 + "\n",
-     "config.yaml:1:1010: nesting deeper than 1000 levels\n"),
+     "config.yaml:1:1010: nesting deeper than 1000 levels"),
     ("alias tree copied by the fork steps", ("quarnel", "windrel"), FORK_STEP_TREE,
      "config.yaml:7:5: target_blobs_per_block_cancun: its aliases repeat more than 1000000 "
-     "values\n"),
+     "values"),
     ("alias tree as a hex TTD", ("ovalith",), FORK_STEP_TREE,
-     "terminal_total_difficulty: must be an integer, not a sequence\n"),
+     "config.yaml:7:5: terminal_total_difficulty: must be an integer, not a sequence"),
     ("anchor glued to a colon", PROGRAMS,
      config_text({"el_premine_addrs": '{"0x01": &b:1000ETH}'}),
-     "config.yaml:5:30: the anchor name &b is followed directly by ':'"),
+     "config.yaml:5:30: the anchor name &b is followed directly by ':', which YAML 1.2 reads "
+     "as part of the name; names here hold letters, digits, '_' and '-' and end before a space"),
     ("alias glued to a colon", PROGRAMS,
      config_text({"genesis_gaslimit": "&g 30000000", "x": "{*g: 1}"}),
-     "config.yaml:8:7: the alias name *g is followed directly by ':'"),
-    ("empty key", PROGRAMS, ": a\n" + config_text({}), "config.yaml:1:1: "),
-    ("empty key in a flow mapping", PROGRAMS, "{: a}\n", "config.yaml:1:2: "),
+     "config.yaml:8:7: the alias name *g is followed directly by ':', which YAML 1.2 reads as "
+     "part of the name; names here hold letters, digits, '_' and '-' and end before a space"),
+    ("empty key", PROGRAMS, ": a\n" + config_text({}),
+     "config.yaml:1:1: did not find expected key (while parsing a block mapping)"),
+    ("empty key in a flow mapping", PROGRAMS, "{: a}\n",
+     "config.yaml:1:2: did not find expected node content (while parsing a flow node)"),
     ("tab indenting a block scalar", PROGRAMS, config_text({"x": "|\n\tb"}),
-     "config.yaml:8:1: a tab cannot stand here"),
+     "config.yaml:8:1: a tab cannot stand here: the parser wants spaces after an indicator and "
+     "to indent a block scalar; replace the tab by spaces"),
     ("YAML 1.1 directive", PROGRAMS, "%YAML 1.1\n---\n" + config_text({}),
-     "config.yaml:1:1: %YAML 1.1 is not read: this reader types scalars by YAML 1.2"),
+     "config.yaml:1:1: %YAML 1.1 is not read: this reader types scalars by YAML 1.2 (where 010 "
+     "is ten and yes is text); write %YAML 1.2 or no directive"),
     ("value unfit for its tag not echoed", PROGRAMS,
      "mnemonic: !!int legal winner thank year wave sausage worth useful legal winner thank "
-     "yellow\n", "config.yaml:1:11: the value does not fit its tag !!int\n"),
+     "yellow\n", "config.yaml:1:11: the value does not fit its tag !!int"),
 ]
 
 
 def failure_table(bin_dir):
     with tempfile.TemporaryDirectory() as tmp:
         config = Path(tmp) / "config.yaml"
-        for name, programs, text, needle in FAILURES:
+        for name, programs, text, diagnostic in FAILURES:
             config.write_text(text)
             for program in programs:
                 result = run([str(bin_dir / program), "config.yaml"], cwd=tmp)
-                expect_failure("failures/%s/%s" % (name, program), result, needle)
+                expect_failure("failures/%s/%s" % (name, program), result,
+                               "%s: %s\n" % (program, diagnostic))
 
 
 def cli(bin_dir):
@@ -250,17 +291,20 @@ def cli(bin_dir):
             expect_success("cli/extra arguments ignored/" + program,
                            run([exe, "config/el/genesis-config.yaml", "--help", "x"], cwd=tmp),
                            expected)
+            no_file = ": cannot open: No such file or directory\n"
             expect_failure("cli/default path absent/" + program, run([exe], cwd=tmp + "/sub"),
-                           "config/el/genesis-config.yaml")
+                           program + ": config/el/genesis-config.yaml" + no_file)
             expect_failure("cli/hyphen argument is a path/" + program,
-                           run([exe, "--help"], cwd=tmp), "--help")
-            expect_failure("cli/empty argument/" + program, run([exe, ""], cwd=tmp), '""')
-            expect_failure("cli/directory/" + program, run([exe, "sub"], cwd=tmp), "sub")
+                           run([exe, "--help"], cwd=tmp), program + ": --help" + no_file)
+            expect_failure("cli/empty argument/" + program, run([exe, ""], cwd=tmp),
+                           program + ': ""' + no_file)
+            expect_failure("cli/directory/" + program, run([exe, "sub"], cwd=tmp),
+                           program + ": sub: cannot read: is a directory\n")
             expect_failure("cli/invalid UTF-8/" + program, run([exe, "bad.yaml"], cwd=tmp),
-                           "bad.yaml")
+                           program + ": bad.yaml:1:11: not valid UTF-8\n")
             # A device is counted while it is read, and refused past the limit.
             expect_failure("cli/endless device/" + program, run([exe, "/dev/zero"], cwd=tmp),
-                           "/dev/zero: cannot read: larger than 256 MiB")
+                           program + ": /dev/zero: cannot read: larger than 256 MiB\n")
             with open("/dev/full", "wb") as full:
                 result = run([exe], cwd=tmp, stdout=full)
             check("cli/stdout on /dev/full/" + program,
@@ -302,36 +346,43 @@ def streams(bin_dir):
         # regular file (sparse here) is refused by its size.
         with open(Path(tmp) / "huge.env", "wb") as huge:
             huge.truncate((256 << 20) + 1)
-        for name, env in (("endless defaults", {"DEFAULT_ENV_FILE": "/dev/zero"}),
-                          ("large full env file", {"DEFAULT_ENV_FILE": "defaults.env",
-                                                   "FULL_ENV_FILE": "huge.env"})):
+        for name, env, file in (
+                ("endless defaults", {"DEFAULT_ENV_FILE": "/dev/zero"}, "/dev/zero"),
+                ("large full env file",
+                 {"DEFAULT_ENV_FILE": "defaults.env", "FULL_ENV_FILE": "huge.env"}, "huge.env")):
             result = subprocess.run([str(bin_dir / "fillwick")], cwd=tmp, input=b"$V\n", env=env,
                                     capture_output=True)
-            expect_failure("streams/%s/fillwick" % name, result, "larger than 256 MiB")
+            expect_failure("streams/%s/fillwick" % name, result,
+                           "cannot read env file '%s': larger than 256 MiB\n" % file)
 
         broken = "two\nlines\r.yaml"
         for program in PROGRAMS:
             result = run([str(bin_dir / program), broken], cwd=tmp)
-            expect_failure("streams/one-line diagnostic/" + program, result, "two lines .yaml")
+            expect_failure("streams/one-line diagnostic/" + program, result,
+                           program + ": two lines .yaml: cannot open: No such file or directory\n")
         result = subprocess.run([str(bin_dir / "fillwick")], cwd=tmp, input=b"",
                                 env={"DEFAULT_ENV_FILE": broken}, capture_output=True)
-        expect_failure("streams/one-line diagnostic/fillwick", result, "two lines .yaml")
+        expect_failure("streams/one-line diagnostic/fillwick", result,
+                       "cannot read env file 'two lines .yaml': No such file or directory\n")
 
 
 def named(bin_dir, folder):
+    if not INSTALL_FOLDER:
+        sys.exit("VARDEL_NAMED_NETWORK_FOLDER is not set")
     if os.geteuid() != 0:
         print("SKIP named networks: binding a folder over %s needs root" % INSTALL_FOLDER)
         sys.exit(SKIP)
     os.makedirs(INSTALL_FOLDER, exist_ok=True)
     from named_cases import named_cases
-    for name, program, config, expectation in named_cases(Path(folder)):
+    for name, program, config, expectation in named_cases(Path(folder), INSTALL_FOLDER):
         with tempfile.TemporaryDirectory() as tmp:
             Path(tmp, "config.yaml").write_text(config)
             result = run([str(bin_dir / program), "config.yaml"], cwd=tmp, named_folder=folder)
         if isinstance(expectation, bytes):
             expect_success("named/%s/%s" % (name, program), result, expectation)
         else:
-            expect_failure("named/%s/%s" % (name, program), result, expectation)
+            expect_failure("named/%s/%s" % (name, program), result,
+                           "%s: %s\n" % (program, expectation))
 
 
 def main():

@@ -3,7 +3,7 @@
 //
 //   node check.mjs PACKAGES BIN_DIR named FOLDER [CONFIG.yaml...]
 //     windrel's output for chain ids 1, 11155111, 17000 and 560048, with FOLDER bound over the
-//     install folder, gives each network's published genesis block hash; so does each CONFIG, a
+//     install folder (VARDEL_NAMED_NETWORK_FOLDER), gives each network's published genesis block hash; so does each CONFIG, a
 //     configuration of a named network that moves its later forks.
 //   node check.mjs PACKAGES BIN_DIR custom CONFIG.yaml...
 //     EthereumJS builds the genesis block from windrel's output; the state root computed from
@@ -28,7 +28,7 @@ import { tmpdir } from 'node:os';
 import { createRequire } from 'node:module';
 import { basename, join, resolve } from 'node:path';
 
-const INSTALL_FOLDER = '/usr/lib/tollmere/apps/vardel';
+const INSTALL_FOLDER = process.env.VARDEL_NAMED_NETWORK_FOLDER;
 const SKIP = 77;
 
 const [packages, binDir, mode, ...rest] = process.argv.slice(2);
@@ -239,6 +239,10 @@ async function genesisBlockOf(geth, chain) {
 }
 
 async function named(folder, overrides) {
+  if (!INSTALL_FOLDER) {
+    console.log('VARDEL_NAMED_NETWORK_FOLDER is not set');
+    process.exit(1);
+  }
   if (process.getuid() !== 0) {
     console.log(`SKIP named networks: binding a folder over ${INSTALL_FOLDER} needs root`);
     process.exit(SKIP);

@@ -8,8 +8,8 @@ on the next) and what it prints, standard output and error together. A block who
 "…" shows the first lines of the output; any other shows all of it. The exit status must be 0,
 or N when the command ends with the comment "# exit status N". Commands run with bash in the
 repository root, with BIN_DIR first on PATH. A command on a named network's configuration runs
-with NAMED_FOLDER bound over the install folder (root only; skipped otherwise). Every file in
-examples/ must be used by some command.
+with NAMED_FOLDER bound over the install folder, VARDEL_NAMED_NETWORK_FOLDER (root only;
+skipped otherwise). Every file in examples/ must be used by some command.
 """
 import os
 import re
@@ -17,7 +17,7 @@ import subprocess
 import sys
 from pathlib import Path
 
-INSTALL_FOLDER = "/usr/lib/tollmere/apps/vardel"
+INSTALL_FOLDER = os.environ.get("VARDEL_NAMED_NETWORK_FOLDER")
 NAMED_CHAIN = re.compile(r"^chain_id:\s*(1|11155111|17000|560048)\s*$", re.M)
 ELISION = "…"
 
@@ -58,6 +58,8 @@ def main():
             if os.geteuid() != 0 or not named.is_dir():
                 print("SKIP %s: needs root and %s" % (command, named))
                 continue
+            if not INSTALL_FOLDER:
+                sys.exit("VARDEL_NAMED_NETWORK_FOLDER is not set")
             os.makedirs(INSTALL_FOLDER, exist_ok=True)
             argv = ["unshare", "--mount", "--", "sh", "-c",
                     'mount --bind "$1" "$2" && shift 2 && exec "$@"', "sh",

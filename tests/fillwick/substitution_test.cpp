@@ -16,7 +16,7 @@ namespace {
 /// The substituted text, or the failure message prefixed with "failure: ".
 std::string filtered(Substitution& substitution, std::string_view text) {
     try {
-        ByteBuffer out;
+        SubstitutedText out;
         substitution.substitute(text, out);
         return std::string(out.view());
     } catch (const Failure& failure) {
