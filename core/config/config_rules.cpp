@@ -7,6 +7,7 @@
 
 #include "core/config/config.hpp"
 #include "core/failure.hpp"
+#include "core/text/decimal_float.hpp"
 #include "core/text/quoted.hpp"
 
 namespace vardel::config {
@@ -175,7 +176,7 @@ std::string text_form(const Node& value, std::string_view where) {
         case Kind::integer:
             return value.integer.get_str(10);
         case Kind::floating:
-            return json::float_text(value.floating);
+            return float_text(value.floating);
         case Kind::string:
             return std::string(value.text);
         case Kind::sequence:
@@ -211,7 +212,7 @@ json::Key json_key(const Node& value, std::string_view where) {
         case Kind::integer:
             return json::Key(KeyKind::integer, value.integer.get_str(10));
         case Kind::floating:
-            return json::Key(KeyKind::floating, json::float_text(value.floating));
+            return json::Key(KeyKind::floating, float_text(value.floating));
         case Kind::boolean:
             return json::Key(KeyKind::boolean, value.boolean ? "true" : "false");
         case Kind::null:
@@ -234,7 +235,7 @@ std::string diagnostic_form(const Node& value) {
             return value.text.empty() ? shortened(value.integer.get_str(10))
                                       : shortened(value.text);
         case Kind::floating:
-            return value.text.empty() ? shortened(json::float_text(value.floating))
+            return value.text.empty() ? shortened(float_text(value.floating))
                                       : shortened(value.text);
         case Kind::string:
             return quoted(value.text);

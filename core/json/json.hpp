@@ -317,13 +317,6 @@ std::string format_document(const Value& value);
 /// Throws Failure when standard output cannot be written.
 void write_document(const Value& value);
 
-/// The text a double prints as: NaN, Infinity, -Infinity, fixed notation for decimal exponents
-/// from -4 to 15, otherwise d.ddde+XX.
-std::string float_text(double d);
-
-/// "0x" and lowercase hex digits without leading zeros; a minus sign first when negative.
-std::string hex_quantity(const mpz_class& n);
-
 /// hex_quantity of an integer, or of a boolean as 1 or 0, for a value copied from the
 /// configuration. Any other kind of value throws Failure whose message begins with `what` (the
 /// key or place concerned) and names the kind as the configuration does: a sequence, a mapping.

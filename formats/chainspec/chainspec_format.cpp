@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/text/hex_quantity.hpp"
 #include "formats/common/genesis_layout.hpp"
 
 namespace vardel::chainspec {
@@ -47,7 +48,7 @@ json::Object params(const mpz_class& chain_id, const config::Document& config) {
     p.set("accountStartNonce", "0x0");
     p.set("maximumExtraDataSize", "0xffff");
     p.set("minGasLimit", "0x1388");
-    p.set("networkID", json::hex_quantity(chain_id));
+    p.set("networkID", hex_quantity(chain_id));
     p.set("MergeForkIdTransition", "0x0");
     p.set("maxCodeSize", "0x6000");
     p.set("maxCodeSizeTransition", "0x0");
@@ -87,7 +88,7 @@ json::Object genesis_header(const config::Document& config) {
 // format). The parameters are values because ForkForms passes them so, for the forms that keep
 // them.
 json::Value hex_text(const mpz_class& value) {
-    return json::hex_quantity(value);
+    return hex_quantity(value);
 }
 
 json::Value hex_configured(json::Value copy,  // NOLINT(performance-unnecessary-value-param)

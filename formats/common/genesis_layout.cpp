@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/genesis/builtin_accounts.hpp"
+#include "core/text/hex_quantity.hpp"
 
 namespace vardel::formats {
 namespace {
@@ -47,9 +48,9 @@ json::Object account_table(const config::Document& config) {
 }
 
 std::string gas_limit(const config::Document& config) {
-    if (!config.is_set("genesis_gaslimit")) return json::hex_quantity(mpz_class(DEFAULT_GAS_LIMIT));
+    if (!config.is_set("genesis_gaslimit")) return hex_quantity(mpz_class(DEFAULT_GAS_LIMIT));
     const config::Node& value = config.need("genesis_gaslimit");
-    return json::hex_quantity(
+    return hex_quantity(
         config::integer_conversion(value, config.locate("genesis_gaslimit", value)));
 }
 
