@@ -15,10 +15,12 @@
 #include <vector>
 
 #include "core/json/json.hpp"
+#include "core/text/kind_name.hpp"
 
 namespace vardel::config {
 
-enum class Kind : std::uint8_t { null, boolean, integer, floating, string, sequence, mapping };
+/// The kinds of YAML value, as the diagnostics' table of kind names has them.
+using Kind = ValueKind;
 
 /// A place in the configuration file, 1-based.
 struct Mark {
@@ -197,8 +199,9 @@ std::string diagnostic_form(const Node& value);
 /// diagnostic shows any part of such a value, however deep inside it: kind_form describes it.
 bool is_secret(std::string_view key) noexcept;
 
-/// A value described by its kind alone, for diagnostics about secrets: "a string", "an
-/// integer", "a float", "a boolean", "null", "a sequence", "a mapping".
+/// A value described by its kind alone, in the configuration's words (kind_name), for
+/// diagnostics about secrets and kinds: "a string", "an integer", "a float", "a boolean",
+/// "null", "a sequence", "a mapping".
 std::string kind_form(const Node& value);
 
 }  // namespace vardel::config

@@ -251,23 +251,7 @@ bool is_secret(std::string_view key) noexcept {
 }
 
 std::string kind_form(const Node& value) {
-    switch (value.kind) {
-        case Kind::null:
-            return "null";
-        case Kind::boolean:
-            return "a boolean";
-        case Kind::integer:
-            return "an integer";
-        case Kind::floating:
-            return "a float";
-        case Kind::string:
-            return "a string";
-        case Kind::sequence:
-            return "a sequence";
-        case Kind::mapping:
-            return "a mapping";
-    }
-    return {};
+    return std::string(kind_name(value.kind, KindWords::configuration));
 }
 
 }  // namespace vardel::config
