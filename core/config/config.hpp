@@ -145,6 +145,10 @@ private:
 /// digits, surrounding white space allowed). Anything else throws Failure.
 mpz_class integer_conversion(const Node& value, std::string_view where);
 
+/// hex_quantity of an integer, or of a boolean as 1 or 0, for the values that a format writes in
+/// hex unconverted. Anything else throws Failure: "<where>: must be an integer, not <kind_form>".
+std::string hex_quantity(const Node& value, std::string_view where);
+
 /// Zero test: the integer 0, a floating-point zero or false. Text is never zero.
 bool is_zero(const Node& value) noexcept;
 

@@ -8,6 +8,7 @@
 #include "core/config/config.hpp"
 #include "core/failure.hpp"
 #include "core/text/decimal_float.hpp"
+#include "core/text/hex_quantity.hpp"
 #include "core/text/quoted.hpp"
 
 namespace vardel::config {
@@ -152,6 +153,12 @@ mpz_class integer_conversion(const Node& value, std::string_view where) {
     }
     throw Failure(std::string(where) + ": cannot convert " + diagnostic_form(value) +
                   " to an integer");
+}
+
+std::string hex_quantity(const Node& value, std::string_view where) {
+    if (value.kind == Kind::integer) return vardel::hex_quantity(value.integer);
+    if (value.kind == Kind::boolean) return value.boolean ? "0x1" : "0x0";
+    throw Failure(std::string(where) + ": must be an integer, not " + kind_form(value));
 }
 
 bool is_zero(const Node& value) noexcept {

@@ -317,9 +317,4 @@ std::string format_document(const Value& value);
 /// Throws Failure when standard output cannot be written.
 void write_document(const Value& value);
 
-/// hex_quantity of an integer, or of a boolean as 1 or 0, for a value copied from the
-/// configuration. Any other kind of value throws Failure whose message begins with `what` (the
-/// key or place concerned) and names the kind as the configuration does: a sequence, a mapping.
-std::string hex_quantity(const Value& value, std::string_view what);
-
 }  // namespace vardel::json

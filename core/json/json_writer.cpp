@@ -18,7 +18,6 @@
 #include "core/json/text_memory.hpp"
 #include "core/text/decimal_float.hpp"
 #include "core/text/hex.hpp"
-#include "core/text/hex_quantity.hpp"
 #include "core/text/utf8.hpp"
 
 namespace vardel::json {
@@ -271,36 +270,7 @@ void append_value(TextBuffer& out, const Value& value, std::size_t level) {
     }
 }
 
-/// A value's kind in the words of the configuration: hex_quantity refuses only copies of
-/// configuration values, in which an array was a sequence and an object a mapping.
-const char* configured_kind_name(Kind kind) {
-    switch (kind) {
-        case Kind::null:
-            return "null";
-        case Kind::boolean:
-            return "a boolean";
-        case Kind::integer:
-            return "an integer";
-        case Kind::floating:
-            return "a floating-point number";
-        case Kind::string:
-            return "text";
-        case Kind::array:
-            return "a sequence";
-        case Kind::object:
-            return "a mapping";
-    }
-    return "a value";
-}
-
 }  // namespace
-
-std::string hex_quantity(const Value& value, std::string_view what) {
-    if (value.kind() == Kind::integer) return vardel::hex_quantity(value.as_integer());
-    if (value.kind() == Kind::boolean) return value.as_bool() ? "0x1" : "0x0";
-    throw Failure(std::string(what) + ": must be an integer, not " +
-                  configured_kind_name(value.kind()));
-}
 
 std::string format_document(const Value& value) {
     std::string text;

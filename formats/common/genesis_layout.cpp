@@ -32,8 +32,9 @@ json::Value integer_quantity(const mpz_class& value) {
     return value;
 }
 
-json::Value configured_verbatim(json::Value copy, std::string_view /*where*/) {
-    return copy;
+json::Value configured_verbatim(const config::Node& value, std::string_view where,
+                                config::AliasBudget& budget) {
+    return config::verbatim_copy(value, where, budget);
 }
 
 json::Value deposit_contract_address(const config::Document& config) {

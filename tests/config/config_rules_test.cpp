@@ -112,6 +112,25 @@ TEST(ConfigRules, TextForm) {
     expect_rule(CASES, std::size(CASES), text_form);
 }
 
+TEST(ConfigRules, HexQuantityOfIntegersAndBooleansOnly) {
+    static const RuleCase CASES[] = {
+        {"0", "0x0"},
+        {"1024", "0x400"},
+        {"0xFFFF", "0xffff"},
+        {"-255", "-0xff"},
+        {"0x100000000000000000000", "0x100000000000000000000"},
+        {"true", "0x1"},
+        {"false", "0x0"},
+        {"'0x10'", "test.yaml:1:4: v: must be an integer, not a string"},
+        {"'16'", "test.yaml:1:4: v: must be an integer, not a string"},
+        {"1.0", "test.yaml:1:4: v: must be an integer, not a float"},
+        {"~", "test.yaml:1:4: v: must be an integer, not null"},
+        {"[1]", "test.yaml:1:4: v: must be an integer, not a sequence"},
+        {"{a: 1}", "test.yaml:1:4: v: must be an integer, not a mapping"},
+    };
+    expect_rule(CASES, std::size(CASES), hex_quantity);
+}
+
 TEST(ConfigRules, JsonKey) {
     using K = json::Key::Kind;
     static const struct {
