@@ -14,7 +14,6 @@
 #include <utility>
 #include <vector>
 
-#include "core/json/json.hpp"
 #include "core/text/kind_name.hpp"
 
 namespace vardel::config {
@@ -183,17 +182,9 @@ inline constexpr std::size_t MAX_ALIAS_COPIES = 1'000'000;
 // make to a few hundred megabytes of memory instead of gigabytes.
 inline constexpr std::size_t MAX_ALIAS_COPY_BYTES = std::size_t{64} << 20;
 
-/// Verbatim copy into a JSON document value: mappings become objects in document order,
-/// sequences arrays, scalars keep kind and value. Throws Failure (starting with `where`) for a
-/// value that contains itself, a key that cannot be a JSON key, a value that nests deeper than
-/// MAX_COPY_DEPTH, and repeats through aliases beyond `budget`. Its diagnostics give positions
-/// and kinds, never content, so it copies secrets too.
-json::Value verbatim_copy(const Node& value, std::string_view where, AliasBudget& budget);
+/// How deep configuration values may nest: as written, as a key compared or hashed through
+/// aliases, and as copied into a document.
 inline constexpr std::size_t MAX_COPY_DEPTH = 1000;
-
-/// The JSON object key for a configuration value (string, integer, float, boolean or null).
-/// Throws Failure for a sequence or mapping.
-json::Key json_key(const Node& value, std::string_view where);
 
 /// A short one-line form of a value for diagnostics: text quoted and cut short, numbers as
 /// written, "null", "a sequence", "a mapping". A secret node is described by kind_form alone.

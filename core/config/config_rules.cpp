@@ -3,7 +3,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 
 #include "core/config/config.hpp"
 #include "core/failure.hpp"
@@ -56,82 +55,8 @@ std::string shortened(std::string_view text) {
     return std::string(text.substr(0, QUOTED_CHARACTERS)) + "...";
 }
 
-std::string mark_text(const Node& node) {
-    return "line " + std::to_string(node.mark.line) + ", column " +
-           std::to_string(node.mark.column);
-}
-
 std::string mebibytes(std::size_t bytes) {
     return std::to_string(bytes >> 20) + " MiB";
-}
-
-class VerbatimCopier {
-public:
-    VerbatimCopier(std::string_view where, AliasBudget& budget) : where_(where), budget_(budget) {}
-
-    json::Value copy(const Node& value);
-
-private:
-    json::Value copy_collection(const Node& value);
-    [[noreturn]] void fail(const std::string& message) const {
-        throw Failure(std::string(where_) + ": " + message);
-    }
-
-    std::string_view where_;
-    AliasBudget& budget_;
-    std::unordered_set<const Node*> enclosing_;
-};
-
-json::Value VerbatimCopier::copy(const Node& value) {
-    budget_.count(value, where_);
-    switch (value.kind) {
-        case Kind::null:
-            return json::Value();
-        case Kind::boolean:
-            return json::Value(value.boolean);
-        case Kind::integer:
-            return json::Value(value.integer);
-        case Kind::floating:
-            return json::Value(value.floating);
-        case Kind::string:
-            return json::Value(value.text);
-        case Kind::sequence:
-        case Kind::mapping:
-            break;
-    }
-    return copy_collection(value);
-}
-
-json::Value VerbatimCopier::copy_collection(const Node& value) {
-    if (enclosing_.contains(&value)) {
-        fail("the value contains itself (the " +
-             std::string(value.kind == Kind::mapping ? "mapping" : "sequence") + " at " +
-             mark_text(value) + ")");
-    }
-    if (enclosing_.size() >= MAX_COPY_DEPTH)
-        fail("the value nests deeper than " + std::to_string(MAX_COPY_DEPTH) + " levels");
-    enclosing_.insert(&value);
-    json::Value result;
-    if (value.kind == Kind::sequence) {
-        json::Array array;
-        array.reserve(value.items.size());
-        for (const Node* item : value.items)
-            array.push_back(copy(*item));
-        result = json::Value(std::move(array));
-    } else {
-        json::Object object;
-        for (const auto& [key, member] : value.members) {
-            if (key->kind == Kind::sequence || key->kind == Kind::mapping) {
-                fail("the key at " + mark_text(*key) + " is " + kind_form(*key) +
-                     ", which cannot be a JSON object key");
-            }
-            budget_.count(*key, where_);
-            object.set(json_key(*key, where_), copy(*member));
-        }
-        result = json::Value(std::move(object));
-    }
-    enclosing_.erase(&value);
-    return result;
 }
 
 }  // namespace
@@ -205,30 +130,6 @@ void AliasBudget::count(const Node& node, std::string_view where) {
         throw Failure(std::string(where) + ": its aliases repeat more than " +
                       mebibytes(MAX_ALIAS_COPY_BYTES) + " of text");
     }
-}
-
-json::Value verbatim_copy(const Node& value, std::string_view where, AliasBudget& budget) {
-    return VerbatimCopier(where, budget).copy(value);
-}
-
-json::Key json_key(const Node& value, std::string_view where) {
-    using KeyKind = json::Key::Kind;
-    switch (value.kind) {
-        case Kind::string:
-            return json::Key(value.text);
-        case Kind::integer:
-            return json::Key(KeyKind::integer, value.integer.get_str(10));
-        case Kind::floating:
-            return json::Key(KeyKind::floating, float_text(value.floating));
-        case Kind::boolean:
-            return json::Key(KeyKind::boolean, value.boolean ? "true" : "false");
-        case Kind::null:
-            return json::Key(KeyKind::null, "null");
-        case Kind::sequence:
-        case Kind::mapping:
-            break;
-    }
-    throw Failure(std::string(where) + ": " + kind_form(value) + " cannot be a JSON object key");
 }
 
 std::string diagnostic_form(const Node& value) {

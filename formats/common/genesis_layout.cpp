@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/genesis/builtin_accounts.hpp"
+#include "core/genesis/config_copy.hpp"
 #include "core/text/hex_quantity.hpp"
 
 namespace vardel::formats {
@@ -34,13 +35,13 @@ json::Value integer_quantity(const mpz_class& value) {
 
 json::Value configured_verbatim(const config::Node& value, std::string_view where,
                                 config::AliasBudget& budget) {
-    return config::verbatim_copy(value, where, budget);
+    return verbatim_copy(value, where, budget);
 }
 
 json::Value deposit_contract_address(const config::Document& config) {
     const config::Node& deposit = config.need("deposit_contract_address");
-    return config::verbatim_copy(deposit, config.locate("deposit_contract_address", deposit),
-                                 config.alias_budget());
+    return verbatim_copy(deposit, config.locate("deposit_contract_address", deposit),
+                         config.alias_budget());
 }
 
 json::Object account_table(const config::Document& config) {
