@@ -191,7 +191,7 @@ Reading read_by(ReadingRule rule, const WrittenValue& value) {
         // its text as it reads a string.
         if (rule == hex_or_decimal) return number(value.text, DECIMAL, "a number");
     } else if (value.kind != JsonKind::string) {
-        return refused("text");
+        return refused(std::string(kind_name(JsonKind::string)));
     }
     return read_text(rule, value);
 }

@@ -1,27 +1,17 @@
 #include "hash/json_source.hpp"
 
 #include "core/json/read.hpp"
+#include "core/text/kind_name.hpp"
 
 namespace vardel::hash {
 
+// The JSON kinds in the order of the shared table's kinds.
+static_assert(static_cast<int>(JsonKind::floating) == static_cast<int>(ValueKind::floating));
+static_assert(static_cast<int>(JsonKind::array) == static_cast<int>(ValueKind::sequence));
+static_assert(static_cast<int>(JsonKind::object) == static_cast<int>(ValueKind::mapping));
+
 std::string_view kind_name(JsonKind kind) noexcept {
-    switch (kind) {
-        case JsonKind::null:
-            return "null";
-        case JsonKind::boolean:
-            return "a boolean";
-        case JsonKind::integer:
-            return "an integer";
-        case JsonKind::floating:
-            return "a floating-point number";
-        case JsonKind::string:
-            return "a string";
-        case JsonKind::array:
-            return "an array";
-        case JsonKind::object:
-            return "an object";
-    }
-    return "a value";
+    return vardel::kind_name(static_cast<ValueKind>(kind), KindWords::json);
 }
 
 JsonKind JsonNode::kind() const noexcept {

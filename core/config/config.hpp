@@ -14,11 +14,12 @@
 #include <utility>
 #include <vector>
 
-#include "core/json/value.hpp"
+#include "core/text/kind_name.hpp"
 
 namespace vardel::config {
 
-enum class Kind : std::uint8_t { null, boolean, integer, floating, string, sequence, mapping };
+/// The kinds of YAML value, as the diagnostics' table of kind names has them.
+using Kind = ValueKind;
 
 /// A place in the configuration file, 1-based.
 struct Mark {
@@ -143,6 +144,10 @@ private:
 /// digits, surrounding white space allowed). Anything else throws Failure.
 mpz_class integer_conversion(const Node& value, std::string_view where);
 
+/// hex_quantity of an integer, or of a boolean as 1 or 0, for the values that a format writes in
+/// hex unconverted. Anything else throws Failure: "<where>: must be an integer, not <kind_form>".
+std::string hex_quantity(const Node& value, std::string_view where);
+
 /// Zero test: the integer 0, a floating-point zero or false. Text is never zero.
 bool is_zero(const Node& value) noexcept;
 
@@ -177,17 +182,9 @@ inline constexpr std::size_t MAX_ALIAS_COPIES = 1'000'000;
 // make to a few hundred megabytes of memory instead of gigabytes.
 inline constexpr std::size_t MAX_ALIAS_COPY_BYTES = std::size_t{64} << 20;
 
-/// Verbatim copy into a JSON document value: mappings become objects in document order,
-/// sequences arrays, scalars keep kind and value. Throws Failure (starting with `where`) for a
-/// value that contains itself, a key that cannot be a JSON key, a value that nests deeper than
-/// MAX_COPY_DEPTH, and repeats through aliases beyond `budget`. Its diagnostics give positions
-/// and kinds, never content, so it copies secrets too.
-json::Value verbatim_copy(const Node& value, std::string_view where, AliasBudget& budget);
+/// How deep configuration values may nest: as written, as a key compared or hashed through
+/// aliases, and as copied into a document.
 inline constexpr std::size_t MAX_COPY_DEPTH = 1000;
-
-/// The JSON object key for a configuration value (string, integer, float, boolean or null).
-/// Throws Failure for a sequence or mapping.
-json::Key json_key(const Node& value, std::string_view where);
 
 /// A short one-line form of a value for diagnostics: text quoted and cut short, numbers as
 /// written, "null", "a sequence", "a mapping". A secret node is described by kind_form alone.
@@ -197,8 +194,9 @@ std::string diagnostic_form(const Node& value);
 /// diagnostic shows any part of such a value, however deep inside it: kind_form describes it.
 bool is_secret(std::string_view key) noexcept;
 
-/// A value described by its kind alone, for diagnostics about secrets: "a string", "an
-/// integer", "a float", "a boolean", "null", "a sequence", "a mapping".
+/// A value described by its kind alone, in the configuration's words (kind_name), for
+/// diagnostics about secrets and kinds: "a string", "an integer", "a float", "a boolean",
+/// "null", "a sequence", "a mapping".
 std::string kind_form(const Node& value);
 
 }  // namespace vardel::config

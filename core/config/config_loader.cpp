@@ -19,7 +19,7 @@
 #include "core/config/yaml_scalars.hpp"
 #include "core/failure.hpp"
 #include "core/file_text.hpp"
-#include "core/json/node_arena.hpp"
+#include "core/memory/node_arena.hpp"
 #include "core/text/text_position.hpp"
 
 namespace vardel::config {
@@ -66,7 +66,7 @@ public:
 
 private:
     static constexpr std::size_t CHUNK = 256;
-    json::detail::NodeArena memory_;
+    NodeArena memory_;
     std::vector<Node*> chunks_;
     std::size_t used_ = CHUNK;
 };

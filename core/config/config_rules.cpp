@@ -3,12 +3,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 
 #include "core/config/config.hpp"
 #include "core/failure.hpp"
-#include "core/json/write.hpp"
 #include "core/text/ascii.hpp"
+#include "core/text/decimal_float.hpp"
+#include "core/text/hex_quantity.hpp"
 #include "core/text/quoted.hpp"
 
 namespace vardel::config {
@@ -48,82 +48,8 @@ std::string shortened(std::string_view text) {
     return std::string(text.substr(0, QUOTED_CHARACTERS)) + "...";
 }
 
-std::string mark_text(const Node& node) {
-    return "line " + std::to_string(node.mark.line) + ", column " +
-           std::to_string(node.mark.column);
-}
-
 std::string mebibytes(std::size_t bytes) {
     return std::to_string(bytes >> 20) + " MiB";
-}
-
-class VerbatimCopier {
-public:
-    VerbatimCopier(std::string_view where, AliasBudget& budget) : where_(where), budget_(budget) {}
-
-    json::Value copy(const Node& value);
-
-private:
-    json::Value copy_collection(const Node& value);
-    [[noreturn]] void fail(const std::string& message) const {
-        throw Failure(std::string(where_) + ": " + message);
-    }
-
-    std::string_view where_;
-    AliasBudget& budget_;
-    std::unordered_set<const Node*> enclosing_;
-};
-
-json::Value VerbatimCopier::copy(const Node& value) {
-    budget_.count(value, where_);
-    switch (value.kind) {
-        case Kind::null:
-            return json::Value();
-        case Kind::boolean:
-            return json::Value(value.boolean);
-        case Kind::integer:
-            return json::Value(value.integer);
-        case Kind::floating:
-            return json::Value(value.floating);
-        case Kind::string:
-            return json::Value(value.text);
-        case Kind::sequence:
-        case Kind::mapping:
-            break;
-    }
-    return copy_collection(value);
-}
-
-json::Value VerbatimCopier::copy_collection(const Node& value) {
-    if (enclosing_.contains(&value)) {
-        fail("the value contains itself (the " +
-             std::string(value.kind == Kind::mapping ? "mapping" : "sequence") + " at " +
-             mark_text(value) + ")");
-    }
-    if (enclosing_.size() >= MAX_COPY_DEPTH)
-        fail("the value nests deeper than " + std::to_string(MAX_COPY_DEPTH) + " levels");
-    enclosing_.insert(&value);
-    json::Value result;
-    if (value.kind == Kind::sequence) {
-        json::Array array;
-        array.reserve(value.items.size());
-        for (const Node* item : value.items)
-            array.push_back(copy(*item));
-        result = json::Value(std::move(array));
-    } else {
-        json::Object object;
-        for (const auto& [key, member] : value.members) {
-            if (key->kind == Kind::sequence || key->kind == Kind::mapping) {
-                fail("the key at " + mark_text(*key) + " is " + kind_form(*key) +
-                     ", which cannot be a JSON object key");
-            }
-            budget_.count(*key, where_);
-            object.set(json_key(*key, where_), copy(*member));
-        }
-        result = json::Value(std::move(object));
-    }
-    enclosing_.erase(&value);
-    return result;
 }
 
 }  // namespace
@@ -145,6 +71,12 @@ mpz_class integer_conversion(const Node& value, std::string_view where) {
     }
     throw Failure(std::string(where) + ": cannot convert " + diagnostic_form(value) +
                   " to an integer");
+}
+
+std::string hex_quantity(const Node& value, std::string_view where) {
+    if (value.kind == Kind::integer) return vardel::hex_quantity(value.integer);
+    if (value.kind == Kind::boolean) return value.boolean ? "0x1" : "0x0";
+    throw Failure(std::string(where) + ": must be an integer, not " + kind_form(value));
 }
 
 bool is_zero(const Node& value) noexcept {
@@ -169,7 +101,7 @@ std::string text_form(const Node& value, std::string_view where) {
         case Kind::integer:
             return value.integer.get_str(10);
         case Kind::floating:
-            return json::float_text(value.floating);
+            return float_text(value.floating);
         case Kind::string:
             return std::string(value.text);
         case Kind::sequence:
@@ -193,30 +125,6 @@ void AliasBudget::count(const Node& node, std::string_view where) {
     }
 }
 
-json::Value verbatim_copy(const Node& value, std::string_view where, AliasBudget& budget) {
-    return VerbatimCopier(where, budget).copy(value);
-}
-
-json::Key json_key(const Node& value, std::string_view where) {
-    using KeyKind = json::Key::Kind;
-    switch (value.kind) {
-        case Kind::string:
-            return json::Key(value.text);
-        case Kind::integer:
-            return json::Key(KeyKind::integer, value.integer.get_str(10));
-        case Kind::floating:
-            return json::Key(KeyKind::floating, json::float_text(value.floating));
-        case Kind::boolean:
-            return json::Key(KeyKind::boolean, value.boolean ? "true" : "false");
-        case Kind::null:
-            return json::Key(KeyKind::null, "null");
-        case Kind::sequence:
-        case Kind::mapping:
-            break;
-    }
-    throw Failure(std::string(where) + ": " + kind_form(value) + " cannot be a JSON object key");
-}
-
 std::string diagnostic_form(const Node& value) {
     if (value.secret) return kind_form(value);
     switch (value.kind) {
@@ -228,7 +136,7 @@ std::string diagnostic_form(const Node& value) {
             return value.text.empty() ? shortened(value.integer.get_str(10))
                                       : shortened(value.text);
         case Kind::floating:
-            return value.text.empty() ? shortened(json::float_text(value.floating))
+            return value.text.empty() ? shortened(float_text(value.floating))
                                       : shortened(value.text);
         case Kind::string:
             return quoted(value.text);
@@ -244,23 +152,7 @@ bool is_secret(std::string_view key) noexcept {
 }
 
 std::string kind_form(const Node& value) {
-    switch (value.kind) {
-        case Kind::null:
-            return "null";
-        case Kind::boolean:
-            return "a boolean";
-        case Kind::integer:
-            return "an integer";
-        case Kind::floating:
-            return "a float";
-        case Kind::string:
-            return "a string";
-        case Kind::sequence:
-            return "a sequence";
-        case Kind::mapping:
-            return "a mapping";
-    }
-    return {};
+    return std::string(kind_name(value.kind, KindWords::configuration));
 }
 
 }  // namespace vardel::config

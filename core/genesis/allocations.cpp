@@ -3,6 +3,7 @@
 #include "core/derivation/derivation.hpp"
 #include "core/failure.hpp"
 #include "core/genesis/account.hpp"
+#include "core/genesis/config_copy.hpp"
 
 namespace vardel {
 namespace {
@@ -75,9 +76,9 @@ void add_alloc_entry(json::Object& accounts, const config::Node& addr, const con
         entry = balance_only_account(balance_value(*balance, where, budget));
         for (const std::string_view name : COPIED_MEMBERS) {
             if (const config::Node* value = member(account, name))
-                entry.set(json::Key::borrowed(name),
-                          config::verbatim_copy(
-                              *value, std::string(where) + "." + std::string(name), budget));
+                entry.set(
+                    json::Key::borrowed(name),
+                    verbatim_copy(*value, std::string(where) + "." + std::string(name), budget));
         }
     } else if (account.kind == config::Kind::string) {
         entry = balance_only_account(balance_value(account, where, budget));
@@ -87,9 +88,9 @@ void add_alloc_entry(json::Object& accounts, const config::Node& addr, const con
                       config::diagnostic_form(account));
     }
     // A long list's addresses view the configuration rather than each taking a copy.
-    accounts.set(addr.kind == config::Kind::string ? json::Key::borrowed(addr.text)
-                                                   : config::json_key(addr, where),
-                 json::Value(std::move(entry)));
+    accounts.set(
+        addr.kind == config::Kind::string ? json::Key::borrowed(addr.text) : json_key(addr, where),
+        json::Value(std::move(entry)));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/genesis/account.hpp"
+#include "core/genesis/config_copy.hpp"
 #include "core/text/hex.hpp"
 #include "data/embedded.hpp"
 
@@ -79,7 +80,7 @@ json::Object builtin_accounts(const config::Node& deposit_address, std::string_v
     json::Object deposit = balance_only_account("0");
     deposit.set("code", code_text(data::DEPOSIT_CONTRACT_HEX));
     deposit.set("storage", deposit_contract_storage());
-    accounts.set(config::json_key(deposit_address, where), std::move(deposit));
+    accounts.set(json_key(deposit_address, where), std::move(deposit));
 
     // EIP-55 forms of the system contract addresses, as the EIPs publish them.
     accounts.set("0x000F3df6D732807Ef1319fB7B8bB8522d0Beac02",

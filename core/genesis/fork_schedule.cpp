@@ -45,7 +45,7 @@ std::string blob_key(std::string_view stem, std::string_view fork) {
 json::Value setting(const config::Document& config, const ForkForms& forms, std::string_view key,
                     const config::Node& value) {
     const std::string where = config.locate(key, value);
-    return forms.configured(config::verbatim_copy(value, where, config.alias_budget()), where);
+    return forms.configured(value, where, config.alias_budget());
 }
 
 /// The document being changed, named as diagnostics name it.

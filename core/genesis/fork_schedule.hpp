@@ -33,9 +33,10 @@ struct ForkForms {
     /// A computed integer as the format writes it: a fork time, or the zero of a terminal total
     /// difficulty of zero.
     json::Value (*quantity)(const mpz_class& value) = nullptr;
-    /// A configured value (the terminal total difficulty, a blob value), already copied from the
-    /// configuration, as the format writes it. `where` names the value in diagnostics.
-    json::Value (*configured)(json::Value copy, std::string_view where) = nullptr;
+    /// A configured value (the terminal total difficulty, a blob value) as the format writes it.
+    /// `where` names the value in diagnostics; a copy of the value counts against `budget`.
+    json::Value (*configured)(const config::Node& value, std::string_view where,
+                              config::AliasBudget& budget) = nullptr;
     /// Sets what a format adds to the fork container after a terminal total difficulty of zero,
     /// the merge having happened before genesis; nullptr when it adds nothing.
     void (*merged_at_genesis)(json::Object& fork_container) = nullptr;

@@ -26,9 +26,9 @@
 #include "core/failure.hpp"
 #include "core/file_text.hpp"
 #include "core/json/detail/text_memory.hpp"
-#include "core/json/node_arena.hpp"
 #include "core/json/read.hpp"
 #include "core/memory/file_mapping.hpp"
+#include "core/memory/node_arena.hpp"
 #include "core/text/decimal_float.hpp"
 #include "core/text/text_position.hpp"
 #include "core/text/utf8.hpp"
@@ -317,7 +317,7 @@ struct Document::Storage {
     FileMapping file;         ///< A regular file's text.
     detail::TextMemory text;  ///< Text read from a pipe, or given to parse_document.
     detail::TextMemory copy;  ///< The text with stand-ins for numbers beyond the reader's range.
-    detail::NodeArena arena;
+    NodeArena arena;
 
     /// The nodes of a document take about as many bytes as its text, often fewer.
     explicit Storage(std::size_t text_size) : arena(text_size) {}

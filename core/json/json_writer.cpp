@@ -16,6 +16,7 @@
 #include "core/failure.hpp"
 #include "core/json/detail/text_memory.hpp"
 #include "core/json/write.hpp"
+#include "core/text/decimal_float.hpp"
 #include "core/text/hex.hpp"
 #include "core/text/utf8.hpp"
 
@@ -269,85 +270,7 @@ void append_value(TextBuffer& out, const Value& value, std::size_t level) {
     }
 }
 
-/// A value's kind in the words of the configuration: hex_quantity refuses only copies of
-/// configuration values, in which an array was a sequence and an object a mapping.
-const char* configured_kind_name(Kind kind) {
-    switch (kind) {
-        case Kind::null:
-            return "null";
-        case Kind::boolean:
-            return "a boolean";
-        case Kind::integer:
-            return "an integer";
-        case Kind::floating:
-            return "a floating-point number";
-        case Kind::string:
-            return "text";
-        case Kind::array:
-            return "a sequence";
-        case Kind::object:
-            return "a mapping";
-    }
-    return "a value";
-}
-
 }  // namespace
-
-std::string float_text(double d) {
-    if (std::isnan(d)) return "NaN";
-    if (std::isinf(d)) return d < 0 ? "-Infinity" : "Infinity";
-    if (d == 0) return std::signbit(d) ? "-0.0" : "0.0";
-
-    // Shortest digits that read back as d, in the form [-]d.ddde[+-]x.
-    char buffer[64];
-    const char* const end =
-        std::to_chars(buffer, buffer + sizeof buffer, d, std::chars_format::scientific).ptr;
-    const std::string_view scientific(buffer, static_cast<std::size_t>(end - buffer));
-    const std::size_t e_at = scientific.find('e');
-    const bool negative = scientific[0] == '-';
-    std::string digits;
-    for (char c : scientific.substr(negative ? 1 : 0, e_at - (negative ? 1 : 0)))
-        if (c != '.') digits += c;
-    const int exponent = std::stoi(std::string(scientific.substr(e_at + 1)));
-
-    std::string text = negative ? "-" : "";
-    if (exponent >= -4 && exponent < 16) {
-        if (exponent < 0) {
-            text += "0.";
-            text.append(static_cast<std::size_t>(-exponent - 1), '0');
-            text += digits;
-        } else {
-            const std::size_t point = static_cast<std::size_t>(exponent) + 1;
-            if (digits.size() < point) digits.append(point - digits.size(), '0');
-            text.append(digits, 0, point);
-            text += '.';
-            text += digits.size() > point ? digits.substr(point) : "0";
-        }
-        return text;
-    }
-    text += digits[0];
-    if (digits.size() > 1) {
-        text += '.';
-        text.append(digits, 1);
-    }
-    const int magnitude = exponent < 0 ? -exponent : exponent;
-    text += exponent < 0 ? "e-" : "e+";
-    if (magnitude < 10) text += '0';
-    text += std::to_string(magnitude);
-    return text;
-}
-
-std::string hex_quantity(const mpz_class& n) {
-    const mpz_class magnitude = abs(n);
-    return (sgn(n) < 0 ? "-0x" : "0x") + magnitude.get_str(16);
-}
-
-std::string hex_quantity(const Value& value, std::string_view what) {
-    if (value.kind() == Kind::integer) return hex_quantity(value.as_integer());
-    if (value.kind() == Kind::boolean) return value.as_bool() ? "0x1" : "0x0";
-    throw Failure(std::string(what) + ": must be an integer, not " +
-                  configured_kind_name(value.kind()));
-}
 
 std::string format_document(const Value& value) {
     std::string text;

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <system_error>
 
 namespace vardel {
@@ -46,6 +48,50 @@ double nearest_double(std::string_view number) {
         return negative ? -std::numeric_limits<double>::infinity()
                         : std::numeric_limits<double>::infinity();
     return negative ? -0.0 : 0.0;
+}
+
+std::string float_text(double d) {
+    if (std::isnan(d)) return "NaN";
+    if (std::isinf(d)) return d < 0 ? "-Infinity" : "Infinity";
+    if (d == 0) return std::signbit(d) ? "-0.0" : "0.0";
+
+    // Shortest digits that read back as d, in the form [-]d.ddde[+-]x.
+    char buffer[64];
+    const char* const end =
+        std::to_chars(buffer, buffer + sizeof buffer, d, std::chars_format::scientific).ptr;
+    const std::string_view scientific(buffer, static_cast<std::size_t>(end - buffer));
+    const std::size_t e_at = scientific.find('e');
+    const bool negative = scientific[0] == '-';
+    std::string digits;
+    for (char c : scientific.substr(negative ? 1 : 0, e_at - (negative ? 1 : 0)))
+        if (c != '.') digits += c;
+    const int exponent = std::stoi(std::string(scientific.substr(e_at + 1)));
+
+    std::string text = negative ? "-" : "";
+    if (exponent >= -4 && exponent < 16) {
+        if (exponent < 0) {
+            text += "0.";
+            text.append(static_cast<std::size_t>(-exponent - 1), '0');
+            text += digits;
+        } else {
+            const std::size_t point = static_cast<std::size_t>(exponent) + 1;
+            if (digits.size() < point) digits.append(point - digits.size(), '0');
+            text.append(digits, 0, point);
+            text += '.';
+            text += digits.size() > point ? digits.substr(point) : "0";
+        }
+        return text;
+    }
+    text += digits[0];
+    if (digits.size() > 1) {
+        text += '.';
+        text.append(digits, 1);
+    }
+    const int magnitude = exponent < 0 ? -exponent : exponent;
+    text += exponent < 0 ? "e-" : "e+";
+    if (magnitude < 10) text += '0';
+    text += std::to_string(magnitude);
+    return text;
 }
 
 }  // namespace vardel

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/json/write.hpp"
+#include "core/text/hex_quantity.hpp"
 #include "formats/common/genesis_layout.hpp"
 
 namespace vardel::chainspec {
@@ -48,7 +48,7 @@ json::Object params(const mpz_class& chain_id, const config::Document& config) {
     p.set("accountStartNonce", "0x0");
     p.set("maximumExtraDataSize", "0xffff");
     p.set("minGasLimit", "0x1388");
-    p.set("networkID", json::hex_quantity(chain_id));
+    p.set("networkID", hex_quantity(chain_id));
     p.set("MergeForkIdTransition", "0x0");
     p.set("maxCodeSize", "0x6000");
     p.set("maxCodeSizeTransition", "0x0");
@@ -61,8 +61,7 @@ json::Object params(const mpz_class& chain_id, const config::Document& config) {
 /// The genesis timestamp goes to hex unconverted, so it must be a YAML integer.
 std::string genesis_timestamp(const config::Document& config) {
     const config::Node& value = config.need("genesis_timestamp");
-    const std::string where = config.locate("genesis_timestamp", value);
-    return json::hex_quantity(config::verbatim_copy(value, where, config.alias_budget()), where);
+    return config::hex_quantity(value, config.locate("genesis_timestamp", value));
 }
 
 json::Object genesis_header(const config::Document& config) {
@@ -85,15 +84,14 @@ json::Object genesis_header(const config::Document& config) {
 }
 
 // Numbers in the chainspec are hexadecimal text (a fork time of zero is the integer 0 in every
-// format). The parameters are values because ForkForms passes them so, for the forms that keep
-// them.
+// format); configured ones are refused unless they are integers (or booleans, as 1 and 0).
 json::Value hex_text(const mpz_class& value) {
-    return json::hex_quantity(value);
+    return hex_quantity(value);
 }
 
-json::Value hex_configured(json::Value copy,  // NOLINT(performance-unnecessary-value-param)
-                           std::string_view where) {
-    return json::hex_quantity(copy, where);
+json::Value hex_configured(const config::Node& value, std::string_view where,
+                           config::AliasBudget& /*budget*/) {
+    return config::hex_quantity(value, where);
 }
 
 /// The post-template touch: the consensus engine that chainspec clients read from `engine`.

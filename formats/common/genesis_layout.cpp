@@ -3,7 +3,8 @@
 #include <string>
 
 #include "core/genesis/builtin_accounts.hpp"
-#include "core/json/write.hpp"
+#include "core/genesis/config_copy.hpp"
+#include "core/text/hex_quantity.hpp"
 
 namespace vardel::formats {
 namespace {
@@ -32,14 +33,15 @@ json::Value integer_quantity(const mpz_class& value) {
     return value;
 }
 
-json::Value configured_verbatim(json::Value copy, std::string_view /*where*/) {
-    return copy;
+json::Value configured_verbatim(const config::Node& value, std::string_view where,
+                                config::AliasBudget& budget) {
+    return verbatim_copy(value, where, budget);
 }
 
 json::Value deposit_contract_address(const config::Document& config) {
     const config::Node& deposit = config.need("deposit_contract_address");
-    return config::verbatim_copy(deposit, config.locate("deposit_contract_address", deposit),
-                                 config.alias_budget());
+    return verbatim_copy(deposit, config.locate("deposit_contract_address", deposit),
+                         config.alias_budget());
 }
 
 json::Object account_table(const config::Document& config) {
@@ -48,9 +50,9 @@ json::Object account_table(const config::Document& config) {
 }
 
 std::string gas_limit(const config::Document& config) {
-    if (!config.is_set("genesis_gaslimit")) return json::hex_quantity(mpz_class(DEFAULT_GAS_LIMIT));
+    if (!config.is_set("genesis_gaslimit")) return hex_quantity(mpz_class(DEFAULT_GAS_LIMIT));
     const config::Node& value = config.need("genesis_gaslimit");
-    return json::hex_quantity(
+    return hex_quantity(
         config::integer_conversion(value, config.locate("genesis_gaslimit", value)));
 }
 

@@ -37,7 +37,8 @@ static_assert(std::size(BPO_KEYS) == BPO_FORKS);
 json::Value integer_quantity(const mpz_class& value);
 
 /// A configured value written as configured, whatever its kind.
-json::Value configured_verbatim(json::Value copy, std::string_view where);
+json::Value configured_verbatim(const config::Node& value, std::string_view where,
+                                config::AliasBudget& budget);
 
 /// The fork forms of the Besu/Geth layout: one time key per fork, integers and verbatim copies.
 /// `merged_at_genesis` is what the format adds after a terminal total difficulty of zero.

@@ -1,12 +1,15 @@
 // Helpers shared by the configuration tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <charconv>
 #include <exception>
 #include <string>
 #include <string_view>
 
 #include "core/config/config.hpp"
+#include "core/failure.hpp"
 #include "tests/support/failure_of.hpp"
 
 namespace vardel::config::test {
@@ -60,5 +63,26 @@ inline std::string alias_expansion(int levels) {
 }
 
 using vardel::test::failure_of;
+
+struct RuleCase {
+    const char* yaml;  ///< the value of key v
+    const char* expected;
+};
+
+// Applies `rule` to the value of v in "v: <yaml>"; a failure gives its message.
+template <typename Rule>
+inline void expect_rule(const RuleCase* cases, std::size_t count, Rule rule) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const Document document = parse_yaml(std::string("v: ") + cases[i].yaml + "\n");
+        const Node& value = value_of(document);
+        std::string got;
+        try {
+            got = rule(value, document.locate("v", value));
+        } catch (const Failure& e) {
+            got = e.what();
+        }
+        EXPECT_EQ(got, cases[i].expected) << cases[i].yaml;
+    }
+}
 
 }  // namespace vardel::config::test

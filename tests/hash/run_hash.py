@@ -499,6 +499,8 @@ FAILURES = [
     ("storage slot twice", with_account({"storage": {"0x01": "0x01", "0x0001": "0x02"}}),
      "bad.json: alloc.%s.storage: slot 0x%s01 is written twice, as 0x01 and 0x0001"
      % (ADDRESS, "0" * 62)),
+    ("balance a float", with_account({"balance": 1.5}),
+     "bad.json: alloc.%s.balance: must be a string, not a floating-point number" % ADDRESS),
     ("control characters quoted", with_account({"balance": "1\n\u00e9\u0001"}),
      'bad.json: alloc.%s.balance: must be a number, not "1\\n\u00e9\\x01"' % ADDRESS),
     ("BPO time without its entry", with_members(config={"cancunTime": 0, "bpo1Time": 5}),

@@ -7,6 +7,7 @@
 #include <limits>
 #include <random>
 
+#include "core/text/decimal_float.hpp"
 #include "json_test_support.hpp"
 
 namespace vardel::json {

@@ -225,41 +225,5 @@ TEST(JsonWriter, LargeDocumentsStreamAsTheyFormat) {
     }
 }
 
-TEST(HexQuantity, IntegersAndBooleansOnly) {
-    struct Case {
-        Value value;
-        std::string_view text;
-    };
-    const Case cases[] = {
-        {0, "0x0"},
-        {false, "0x0"},
-        {true, "0x1"},
-        {1024, "0x400"},
-        {65535, "0xffff"},
-        {-255, "-0xff"},
-        {mpz_class(mpz_class(1) << 80), "0x100000000000000000000"},
-        {mpz_class("ABCDEF0123456789ABCDEF", 16), "0xabcdef0123456789abcdef"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(hex_quantity(c.value, "chainId"), c.text) << c.text;
-
-    struct Refusal {
-        Value value;
-        std::string_view message;
-    };
-    const Refusal refused[] = {
-        {"0x10", "params.chainID: must be an integer, not text"},
-        {"16", "params.chainID: must be an integer, not text"},
-        {1.0, "params.chainID: must be an integer, not a floating-point number"},
-        {nullptr, "params.chainID: must be an integer, not null"},
-        {Array{1}, "params.chainID: must be an integer, not a sequence"},
-        {Object(), "params.chainID: must be an integer, not a mapping"},
-    };
-    for (const Refusal& r : refused)
-        EXPECT_EQ(vardel::test::failure_of([&] { hex_quantity(r.value, "params.chainID"); }),
-                  r.message)
-            << format_document(r.value);
-}
-
 }  // namespace
 }  // namespace vardel::json

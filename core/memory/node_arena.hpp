@@ -10,7 +10,7 @@
 
 #include "core/memory/page_buffer.hpp"
 
-namespace vardel::json::detail {
+namespace vardel {
 
 /// An arena of page-buffer chunks that are faulted in ahead of use, a step at a time, and that
 /// grow twofold: a large document's nodes fill a handful of blocks, unmapped at once when the
@@ -65,4 +65,4 @@ private:
     std::size_t ready_ = 0;  ///< Bytes of the last chunk faulted in.
 };
 
-}  // namespace vardel::json::detail
+}  // namespace vardel
