@@ -35,7 +35,7 @@ const config::Node& need_mapping(const config::Document& config, std::string_vie
 void check_balance(const config::Node& balance, std::string_view where,
                    config::AliasBudget& budget) {
     if (balance.kind != config::Kind::string)
-        throw Failure(std::string(where) + ": balance must be text such as 1000ETH, not " +
+        throw Failure(std::string(where) + ": balance must be a string such as 1000ETH, not " +
                       config::diagnostic_form(balance) + " (quote bare digits)");
     budget.count(balance, where);
 }
@@ -114,7 +114,7 @@ void add_premine_accounts(json::Object& accounts, const config::Document& config
     const config::Node& mnemonic = config.need("mnemonic");
     const std::string mnemonic_where = config.locate("mnemonic", mnemonic);
     if (mnemonic.kind != config::Kind::string)
-        throw Failure(mnemonic_where + ": must be text, a BIP-39 mnemonic, not " +
+        throw Failure(mnemonic_where + ": must be a string, a BIP-39 mnemonic, not " +
                       config::kind_form(mnemonic));
     derivation::KeyTree tree(mnemonic.text, "", mnemonic_where);
 
@@ -124,7 +124,7 @@ void add_premine_accounts(json::Object& accounts, const config::Document& config
         const std::string path_where = config.locate("el_premine", *path);
         if (path->kind != config::Kind::string)
             throw Failure(path_where +
-                          ": a derivation path must be text such as m/44'/60'/0'/0/0, not " +
+                          ": a derivation path must be a string such as m/44'/60'/0'/0/0, not " +
                           config::diagnostic_form(*path));
         const std::string address = tree.address(path->text, path_where, path->secret);
         member_label(label, "el_premine", *path);

@@ -29,6 +29,7 @@
 #include "core/json/read.hpp"
 #include "core/memory/file_mapping.hpp"
 #include "core/memory/node_arena.hpp"
+#include "core/text/ascii.hpp"
 #include "core/text/decimal_float.hpp"
 #include "core/text/text_position.hpp"
 #include "core/text/utf8.hpp"
@@ -213,7 +214,7 @@ std::size_t number_length(std::string_view text) {
     std::size_t i = 0;
     const auto digits = [&] {
         const std::size_t start = i;
-        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+        while (i < text.size() && is_digit(text[i]))
             ++i;
         return i - start;
     };
@@ -246,7 +247,7 @@ void put_stand_ins(char* text, std::size_t size,
             for (++i; i < size && text[i] != '"'; ++i)
                 if (text[i] == '\\') ++i;
             ++i;
-        } else if (c == '-' || (c >= '0' && c <= '9')) {
+        } else if (c == '-' || is_digit(c)) {
             const std::size_t end = view.find_first_not_of("0123456789+-.eE", i);
             const std::size_t length = (end == std::string_view::npos ? size : end) - i;
             const std::string_view run = view.substr(i, length);

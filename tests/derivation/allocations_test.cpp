@@ -206,7 +206,7 @@ TEST(AllocationRefusals, NameTheKeyAndNeverTheMnemonic) {
          "cfg.yaml:1:13: el_premine: must be a mapping, not a sequence"},
         {premine_0 + lists, "cfg.yaml: missing key mnemonic"},
         {"mnemonic: 1\n" + premine_0 + lists,
-         "cfg.yaml:1:11: mnemonic: must be text, a BIP-39 mnemonic, not an integer"},
+         "cfg.yaml:1:11: mnemonic: must be a string, a BIP-39 mnemonic, not an integer"},
         {"mnemonic: test test test test test test test test test test test test\n" + premine_0 +
              lists,
          "cfg.yaml:1:11: mnemonic: not a valid BIP-39 mnemonic: its checksum does not match (a "
@@ -215,7 +215,7 @@ TEST(AllocationRefusals, NameTheKeyAndNeverTheMnemonic) {
          "cfg.yaml:2:14: el_premine: derivation path \"m/44'/60'/0'/0/x\" is malformed: level 5 is "
          "not a decimal index, optionally followed by ' for hardened"},
         {with_mnemonic("el_premine: {m/44'/60'/0'/0/0: 1000}\n" + lists),
-         "cfg.yaml:2:32: el_premine.m/44'/60'/0'/0/0: balance must be text such as 1000ETH, not "
+         "cfg.yaml:2:32: el_premine.m/44'/60'/0'/0/0: balance must be a string such as 1000ETH, not "
          "1000 (quote bare digits)"},
         {with_mnemonic("el_premine: {m/44'/60'/0'/0/0: 1ETH}\nel_premine_addrs:\n"
                        "additional_preloaded_contracts: {}\n"),
@@ -227,7 +227,7 @@ TEST(AllocationRefusals, NameTheKeyAndNeverTheMnemonic) {
          "cfg.yaml:4:3: el_premine_addrs.0xabc: an account mapping needs a balance member"},
         {"el_premine: {}\nadditional_preloaded_contracts: {}\nel_premine_addrs:\n"
          "  '0xabc': {balance: 1000}\n",
-         "cfg.yaml:4:3: el_premine_addrs.0xabc: balance must be text such as 1000ETH, not 1000 "
+         "cfg.yaml:4:3: el_premine_addrs.0xabc: balance must be a string such as 1000ETH, not 1000 "
          "(quote bare digits)"},
         {"el_premine: {}\nadditional_preloaded_contracts: {}\nel_premine_addrs:\n"
          "  '0xabc': 1000\n",
@@ -264,9 +264,9 @@ TEST(AllocationRefusals, SecretsAppearByKindAlone) {
     };
     const Case cases[] = {
         {"mnemonic: [" + phrase + "]\n" + premine_0 + lists,
-         "cfg.yaml:1:11: mnemonic: must be text, a BIP-39 mnemonic, not a sequence"},
+         "cfg.yaml:1:11: mnemonic: must be a string, a BIP-39 mnemonic, not a sequence"},
         {"mnemonic: {" + phrase + "}\n" + premine_0 + lists,
-         "cfg.yaml:1:11: mnemonic: must be text, a BIP-39 mnemonic, not a mapping"},
+         "cfg.yaml:1:11: mnemonic: must be a string, a BIP-39 mnemonic, not a mapping"},
         {"mnemonic: !!str\n" + premine_0 + lists,
          "cfg.yaml:1:11: mnemonic: not a valid BIP-39 mnemonic: it has 0 words; BIP-39 allows 12, "
          "15, 18, 21 or 24"},
@@ -276,7 +276,7 @@ TEST(AllocationRefusals, SecretsAppearByKindAlone) {
         {entry_head + "{secretKey: '" + secret + "'}\n",
          "cfg.yaml:4:3: el_premine_addrs.0x01: an account mapping needs a balance member"},
         {entry_head + "{balance: 1, secretKey: '" + secret + "'}\n",
-         "cfg.yaml:4:3: el_premine_addrs.0x01: balance must be text such as 1000ETH, not 1 (quote "
+         "cfg.yaml:4:3: el_premine_addrs.0x01: balance must be a string such as 1000ETH, not 1 (quote "
          "bare digits)"},
         {entry_head + "{balance: '1', secretKey: &k ['" + secret + "', *k]}\n",
          "cfg.yaml:4:3: el_premine_addrs.0x01.secretKey: the value contains itself (the sequence "

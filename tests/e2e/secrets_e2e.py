@@ -99,7 +99,7 @@ CASES = [
     # An entry with a secretKey that fails.
     ("secretKey in an entry without balance", with_entry('{secretKey: "0x%s"}' % KEY), "balance"),
     ("secretKey in an entry whose balance is a number",
-     with_entry('{balance: 1000, secretKey: "0x%s"}' % KEY), "balance must be text"),
+     with_entry('{balance: 1000, secretKey: "0x%s"}' % KEY), "balance must be a string"),
     ("secretKey that contains itself",
      with_entry('{balance: "1", secretKey: &k ["0x%s", *k]}' % KEY), "contains itself"),
     ("secretKey with a sequence as key",
