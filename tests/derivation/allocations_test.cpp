@@ -215,8 +215,8 @@ TEST(AllocationRefusals, NameTheKeyAndNeverTheMnemonic) {
          "cfg.yaml:2:14: el_premine: derivation path \"m/44'/60'/0'/0/x\" is malformed: level 5 is "
          "not a decimal index, optionally followed by ' for hardened"},
         {with_mnemonic("el_premine: {m/44'/60'/0'/0/0: 1000}\n" + lists),
-         "cfg.yaml:2:32: el_premine.m/44'/60'/0'/0/0: balance must be a string such as 1000ETH, not "
-         "1000 (quote bare digits)"},
+         "cfg.yaml:2:32: el_premine.m/44'/60'/0'/0/0: balance must be a string such as 1000ETH, "
+         "not 1000 (quote bare digits)"},
         {with_mnemonic("el_premine: {m/44'/60'/0'/0/0: 1ETH}\nel_premine_addrs:\n"
                        "additional_preloaded_contracts: {}\n"),
          "cfg.yaml:3:18: el_premine_addrs: must be a mapping, not null"},
@@ -276,8 +276,8 @@ TEST(AllocationRefusals, SecretsAppearByKindAlone) {
         {entry_head + "{secretKey: '" + secret + "'}\n",
          "cfg.yaml:4:3: el_premine_addrs.0x01: an account mapping needs a balance member"},
         {entry_head + "{balance: 1, secretKey: '" + secret + "'}\n",
-         "cfg.yaml:4:3: el_premine_addrs.0x01: balance must be a string such as 1000ETH, not 1 (quote "
-         "bare digits)"},
+         "cfg.yaml:4:3: el_premine_addrs.0x01: balance must be a string such as 1000ETH, not 1 "
+         "(quote bare digits)"},
         {entry_head + "{balance: '1', secretKey: &k ['" + secret + "', *k]}\n",
          "cfg.yaml:4:3: el_premine_addrs.0x01.secretKey: the value contains itself (the sequence "
          "at line 4, column 37)"},
