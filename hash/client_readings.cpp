@@ -204,6 +204,20 @@ std::string reading_text(const Reading& reading, ValueKind kind) {
     return reading.number.get_str(DECIMAL);
 }
 
+bool read_plain_hex(std::string_view text, ValueKind kind, std::span<const Client> clients,
+                    Bytes& out) {
+    if (!has_prefix(text, false) || text.size() == 2) return false;
+    const std::string_view digits = text.substr(2);
+    // Every rule reads "0x" and hex digits as their hex value; words and data limit the count.
+    for (const Client client : clients) {
+        const ReadingRule rule = reading_rule(client, kind);
+        if ((rule == even_word || rule == lenient_word) && digits.size() > WORD_DIGITS)
+            return false;
+        if ((rule == even_word || rule == prefixed_data) && digits.size() % 2 != 0) return false;
+    }
+    return decode_hex(digits, out);
+}
+
 Reading agreed_reading(const WrittenValue& value, ValueKind kind, std::span<const Client> clients,
                        const Place& file, std::string_view subject, std::string_view field,
                        const Place& where) {

@@ -81,6 +81,12 @@ Reading read_by(ReadingRule rule, const WrittenValue& value);
 /// length, a refusal as "unreadable".
 std::string reading_text(const Reading& reading, ValueKind kind);
 
+/// The bytes that `text` spells when it is "0x" and hex digits that every client of `clients`
+/// reads as the hex they are, as a value of `kind`: the common case, read once instead of once
+/// per client. Returns false for any other text, which agreed_reading then reads.
+bool read_plain_hex(std::string_view text, ValueKind kind, std::span<const Client> clients,
+                    Bytes& out);
+
 /// `value` read by every client of `clients`: the common reading. Fails naming the file,
 /// `subject` (such as "account 0x…" or "the header"), the field and each client's reading when
 /// two clients read it differently, and at `where` with the first client's reason when every

@@ -1,6 +1,8 @@
 #include "hash/state.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <string_view>
 #include <utility>
 
@@ -15,6 +17,7 @@ namespace {
 constexpr std::size_t SLOT_SIZE = 32;
 constexpr std::size_t BALANCE_BYTES = 32;
 constexpr std::size_t NONCE_BYTES = 8;
+constexpr std::size_t ADDRESS_SIZE = 20;
 constexpr std::string_view STATE_MEMBERS[] = {"balance", "nonce", "code", "storage"};
 
 /// An account as read, with the key as written for a diagnostic about it.
@@ -29,6 +32,13 @@ bool only_builtin(JsonNode entry, const Place& where) {
     return find_field(entry, "builtin", where) &&
            std::none_of(std::begin(STATE_MEMBERS), std::end(STATE_MEMBERS),
                         [&](std::string_view name) { return find_field(entry, name, where); });
+}
+
+/// `bytes` (at most SLOT_SIZE) left-padded with zeros to a word.
+Bytes padded_word(std::string_view bytes) {
+    Bytes word(SLOT_SIZE - bytes.size(), '\0');
+    word += bytes;
+    return word;
 }
 
 /// A value of an account as every client of `readers` reads it.
@@ -57,7 +67,17 @@ std::vector<StorageSlot> read_storage(JsonNode storage, const Place& where, cons
     };
     std::vector<Written> slots;
     slots.reserve(storage.member_count());
+    Bytes key_bytes;
+    Bytes value_bytes;
     for (const JsonMember member : storage.members()) {
+        if (member.value.kind() == JsonKind::string &&
+            read_plain_hex(member.key, ValueKind::storage_key, readers.clients, key_bytes) &&
+            read_plain_hex(member.value.text(), ValueKind::storage_value, readers.clients,
+                           value_bytes)) {
+            slots.push_back(
+                {{padded_word(key_bytes), without_leading_zeros(value_bytes)}, member.key});
+            continue;
+        }
         const Place at(where, member.key);
         const WrittenValue key = WrittenValue::key(member.key);
         const Reading slot =
@@ -92,9 +112,15 @@ Bytes storage_root(const std::vector<StorageSlot>& storage) {
 Account read_account(JsonNode entry, const Place& where, const Readers& readers, Bytes address) {
     Account account;
     const std::string name = "account " + hex_text(address);
+    Bytes plain;
     const auto number = [&](std::string_view field, ValueKind kind, std::size_t max_bytes) {
         const auto node = find_field(entry, field, where);
         if (!node) return Bytes();
+        if (node->kind() == JsonKind::string &&
+            read_plain_hex(node->text(), kind, readers.clients, plain)) {
+            Bytes quantity = without_leading_zeros(std::move(plain));
+            if (quantity.size() <= max_bytes) return quantity;
+        }
         const Place at(where, field);
         return checked_quantity(
             agreed(WrittenValue::of(*node), kind, readers, name, field, at).number, at, max_bytes);
@@ -103,10 +129,15 @@ Account read_account(JsonNode entry, const Place& where, const Readers& readers,
     account.balance = number("balance", ValueKind::balance, BALANCE_BYTES);
     static const Bytes no_code_hash = keccak_256({});
     const auto code = find_field(entry, "code", where);
-    account.code_hash = code ? keccak_256(agreed(WrittenValue::of(*code), ValueKind::code, readers,
-                                                 name, "code", Place(where, "code"))
-                                              .bytes)
-                             : no_code_hash;
+    if (code && code->kind() == JsonKind::string &&
+        read_plain_hex(code->text(), ValueKind::code, readers.clients, plain)) {
+        account.code_hash = keccak_256(plain);
+    } else {
+        account.code_hash = code ? keccak_256(agreed(WrittenValue::of(*code), ValueKind::code,
+                                                     readers, name, "code", Place(where, "code"))
+                                                  .bytes)
+                                 : no_code_hash;
+    }
     if (const auto storage = find_field(entry, "storage", where))
         account.storage = read_storage(*storage, Place(where, "storage"), readers, name);
     account.storage_root = storage_root(account.storage);
@@ -129,28 +160,40 @@ State read_state(JsonNode container, const Place& where, Container kind, const R
     need_object(container, where);
     std::vector<ReadAccount> read;
     read.reserve(container.member_count());
+    // The accounts are sorted by their addresses alone: moving them while sorting would cost more
+    // than reading them.
+    struct Placed {
+        std::array<unsigned char, ADDRESS_SIZE> address;
+        std::uint32_t index;
+    };
+    std::vector<Placed> placed;
+    placed.reserve(container.member_count());
     for (const JsonMember member : container.members()) {
         const Place at(where, member.key);
         Bytes address = read_address(member.key, at);
         const JsonNode entry = need_object(member.value, at);
         if (kind == Container::chainspec_accounts && only_builtin(entry, at)) continue;
-        ReadAccount account{read_account(entry, at, readers, std::move(address)), member.key};
-        read.push_back(std::move(account));
+        Placed place{{}, static_cast<std::uint32_t>(read.size())};
+        std::copy(address.begin(), address.end(), place.address.begin());
+        placed.push_back(place);
+        read.push_back({read_account(entry, at, readers, std::move(address)), member.key});
     }
-    const auto repeated = sort_then_find_repeat(
-        read, [](const ReadAccount& r) -> const Bytes& { return r.account.address; });
-    if (repeated != read.end())
-        where.fail("account " + hex_text(repeated->account.address) + " is written twice, as " +
-                   std::string(repeated->key) + " and " + std::string((repeated + 1)->key) +
+    const auto repeated = sort_then_find_repeat(placed, &Placed::address);
+    if (repeated != placed.end()) {
+        const ReadAccount& first = read[repeated->index];
+        where.fail("account " + hex_text(first.account.address) + " is written twice, as " +
+                   std::string(first.key) + " and " + std::string(read[(repeated + 1)->index].key) +
                    ": clients would keep only one of them");
+    }
 
     State state;
     state.accounts.reserve(read.size());
     std::vector<TrieEntry> entries;
     entries.reserve(read.size());
-    for (ReadAccount& account : read) {
-        entries.push_back({keccak_256(account.account.address), account_rlp(account.account)});
-        state.accounts.push_back(std::move(account.account));
+    for (const Placed& place : placed) {
+        Account& account = read[place.index].account;
+        entries.push_back({keccak_256(account.address), account_rlp(account)});
+        state.accounts.push_back(std::move(account));
     }
     state.root = trie_root(std::move(entries));
     return state;

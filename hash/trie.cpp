@@ -1,11 +1,11 @@
 #include "hash/trie.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <span>
 #include <stdexcept>
 
 #include "hash/digest.hpp"
-#include "hash/repeats.hpp"
 #include "hash/rlp.hpp"
 
 namespace vardel::hash {
@@ -14,6 +14,7 @@ namespace {
 constexpr std::size_t BRANCH_WIDTH = 16;
 /// A node whose encoding is shorter than a hash is embedded in its parent instead of hashed.
 constexpr std::size_t HASH_SIZE = 32;
+constexpr std::size_t HEAD_BYTES = 8;
 
 std::size_t nibble_count(const Bytes& key) noexcept {
     return 2 * key.size();
@@ -114,10 +115,37 @@ const Bytes& empty_trie_root() {
 
 Bytes trie_root(std::vector<TrieEntry> entries) {
     if (entries.empty()) return empty_trie_root();
-    const auto repeated = sort_then_find_repeat(entries, &TrieEntry::key);
-    if (repeated != entries.end())
-        throw std::invalid_argument("trie key " + hex_text(repeated->key) + " given twice");
-    return keccak_256(TrieEncoder(entries).node(0, entries.size(), 0));
+    // Keys are mostly hashes: their first eight bytes order them, and the keys held elsewhere are
+    // only compared whole when those are equal.
+    struct Placed {
+        std::uint64_t head;
+        std::size_t index;
+    };
+    std::vector<Placed> order;
+    order.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        std::uint64_t head = 0;
+        const Bytes& key = entries[i].key;
+        for (std::size_t b = 0; b < HEAD_BYTES; ++b)
+            head = (head << 8) | (b < key.size() ? static_cast<unsigned char>(key[b]) : 0U);
+        order.push_back({head, i});
+    }
+    const auto before = [&](const Placed& a, const Placed& b) {
+        if (a.head != b.head) return a.head < b.head;
+        return entries[a.index].key < entries[b.index].key;
+    };
+    std::ranges::stable_sort(order, before);
+    const auto repeated = std::ranges::adjacent_find(order, [&](const Placed& a, const Placed& b) {
+        return a.head == b.head && entries[a.index].key == entries[b.index].key;
+    });
+    if (repeated != order.end())
+        throw std::invalid_argument("trie key " + hex_text(entries[repeated->index].key) +
+                                    " given twice");
+    std::vector<TrieEntry> sorted;
+    sorted.reserve(entries.size());
+    for (const Placed& place : order)
+        sorted.push_back(std::move(entries[place.index]));
+    return keccak_256(TrieEncoder(sorted).node(0, sorted.size(), 0));
 }
 
 }  // namespace vardel::hash

@@ -451,8 +451,11 @@ void TreeBuilder::check_repeated_key(Open& open, const Node& key, Mark mark) {
     constexpr std::size_t SEARCHED_KEYS = 16;
     // Only the first repeat is reported; the rest of the file is read for its secrets alone.
     if (repeated_) return;
+    // Only a collection key can fail while hashed: a scalar key's place is never written out.
+    const bool collection = key.kind == Kind::sequence || key.kind == Kind::mapping;
     const std::uint64_t hash = keys_.hash(
-        key, [this](const Node& node) { return is_open(node); }, mark_prefix(origin_, mark));
+        key, [this](const Node& node) { return is_open(node); },
+        collection ? mark_prefix(origin_, mark) : std::string());
     const std::size_t position = open.keys.size();
     open.keys.push_back(&key);
     open.key_hashes.push_back(hash);

@@ -6,7 +6,10 @@ namespace vardel::crypto {
 
 Hash256 keccak_256(std::span<const std::uint8_t> bytes) noexcept {
     Hash256 digest;
-    CryptoPP::Keccak_256().CalculateDigest(digest.data(), bytes.data(), bytes.size());
+    // One hash object per thread: setting one up and wiping it afterwards costs as much as
+    // hashing a trie node. CalculateDigest leaves it ready for the next message.
+    thread_local CryptoPP::Keccak_256 keccak;
+    keccak.CalculateDigest(digest.data(), bytes.data(), bytes.size());
     return digest;
 }
 

@@ -140,6 +140,7 @@ void add_listed_accounts(json::Object& accounts, const config::Document& config)
     std::string where;
     for (const std::string_view key : {"el_premine_addrs", "additional_preloaded_contracts"}) {
         const config::Node& listed = need_mapping(config, key);
+        accounts.reserve(accounts.size() + listed.members.size());
         for (const auto& [addr, account] : listed.members) {
             member_label(label, key, *addr);
             config.locate_into(where, label, *addr);

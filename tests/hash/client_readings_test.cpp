@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 
 #include "hash/json_source.hpp"
@@ -12,6 +13,8 @@ namespace vardel::hash {
 namespace {
 
 constexpr Client CLIENTS[] = {Client::geth, Client::besu, Client::nethermind};
+constexpr Client GETH_FORMAT[] = {Client::geth, Client::besu};
+constexpr Client CHAINSPEC_FORMAT[] = {Client::nethermind};
 
 ValueKind kind_named(std::string_view name) {
     if (name == "balance") return ValueKind::balance;
@@ -49,6 +52,22 @@ TEST(ClientReadings, GiveTheSharedCases) {
             const std::string want = expected.is_null() ? "null" : std::string(expected.text());
             EXPECT_EQ(text_of(read_by(reading_rule(client, kind), written), kind), want)
                 << client_name(client) << " reading " << written.shown() << " as case " << i;
+        }
+        // The shortcut for plain hex gives what each client of a format reads, or stands aside.
+        for (const std::span<const Client> format :
+             {std::span<const Client>(GETH_FORMAT), std::span<const Client>(CHAINSPEC_FORMAT)}) {
+            Bytes plain;
+            if (written.kind != JsonKind::string ||
+                !read_plain_hex(written.text, kind, format, plain))
+                continue;
+            mpz_class number;
+            mpz_import(number.get_mpz_t(), plain.size(), 1, 1, 1, 0, plain.data());
+            for (const Client client : format) {
+                const Reading reading = read_by(reading_rule(client, kind), written);
+                EXPECT_TRUE(reading.read && (kind == ValueKind::code ? reading.bytes == plain
+                                                                     : reading.number == number))
+                    << client_name(client) << " reading " << written.shown() << " as case " << i;
+            }
         }
     }
 }
