@@ -62,6 +62,12 @@ Bytes encode_list(std::string_view payload) {
     return out;
 }
 
+void close_list(Bytes& out, std::size_t start) {
+    Bytes prefix;
+    append_prefix(prefix, out.size() - start, SHORT_LIST, LONG_LIST);
+    out.insert(start, prefix);
+}
+
 Bytes list(std::initializer_list<std::string_view> encoded_items) {
     Bytes payload;
     for (const std::string_view item : encoded_items)

@@ -2,6 +2,7 @@
 // block headers. Only encoding: nothing here reads RLP.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <string_view>
@@ -25,6 +26,10 @@ Bytes encode_integer(std::uint64_t n);
 
 /// The encoding of a list whose items, each already encoded, are concatenated in `payload`.
 Bytes encode_list(std::string_view payload);
+
+/// Puts the list prefix in front of the items that `out` holds from `start` on, making them
+/// the encoding of one list.
+void close_list(Bytes& out, std::size_t start);
 
 /// The encoding of a list of already encoded items.
 Bytes list(std::initializer_list<std::string_view> encoded_items);

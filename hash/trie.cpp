@@ -1,10 +1,12 @@
 #include "hash/trie.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <span>
 #include <stdexcept>
 
+#include "core/crypto/keccak.hpp"
 #include "hash/digest.hpp"
 #include "hash/rlp.hpp"
 
@@ -25,39 +27,49 @@ unsigned nibble(const Bytes& key, std::size_t index) noexcept {
     return index % 2 == 0 ? byte >> 4 : byte & 0xFU;
 }
 
-/// Hex-prefix encoding of the nibbles [from, to) of `key`: a flag nibble (leaf or extension, odd
-/// or even length), a padding nibble when even, then the nibbles in pairs.
-Bytes path_of(const Bytes& key, std::size_t from, std::size_t to, bool leaf) {
+/// Appends the RLP of the hex-prefix encoding of the nibbles [from, to) of `key`: a flag nibble
+/// (leaf or extension, odd or even length), a padding nibble when even, then the nibbles in pairs.
+void append_path(Bytes& out, const Bytes& key, std::size_t from, std::size_t to, bool leaf) {
     const std::size_t count = to - from;
     const unsigned flag = (leaf ? 2U : 0U) + static_cast<unsigned>(count % 2);
-    Bytes path;
-    path.reserve(count / 2 + 1);
+    // A short key's path is built on the stack; a long one (keys of any length are allowed) on
+    // the heap.
+    std::array<char, 2 * HASH_SIZE> inline_path;
+    Bytes long_path;
+    char* path = inline_path.data();
+    if (count / 2 + 1 > inline_path.size()) {
+        long_path.resize(count / 2 + 1);
+        path = long_path.data();
+    }
+    std::size_t length = 0;
     std::size_t i = from;
     if (count % 2 == 1) {
-        path += static_cast<char>((flag << 4) | nibble(key, i++));
+        path[length++] = static_cast<char>((flag << 4) | nibble(key, i++));
     } else {
-        path += static_cast<char>(flag << 4);
+        path[length++] = static_cast<char>(flag << 4);
     }
     for (; i < to; i += 2)
-        path += static_cast<char>((nibble(key, i) << 4) | nibble(key, i + 1));
-    return path;
+        path[length++] = static_cast<char>((nibble(key, i) << 4) | nibble(key, i + 1));
+    rlp::append_bytes(out, std::string_view(path, length));
 }
 
+/// Encodes every node into one buffer: a node's items are appended after the place where its
+/// list prefix goes, and the prefix is put in front once their length is known. A child of 32
+/// bytes or more is then replaced by its hash where it stands.
 class TrieEncoder {
 public:
     explicit TrieEncoder(std::span<const TrieEntry> sorted) : entries_(sorted) {}
 
-    /// The encoding of the node that holds entries [lo, hi), all of which share their first
-    /// `depth` nibbles.
-    Bytes node(std::size_t lo, std::size_t hi, std::size_t depth) const {
+    /// Appends to `out` the encoding of the node that holds entries [lo, hi), all of which
+    /// share their first `depth` nibbles.
+    void node(Bytes& out, std::size_t lo, std::size_t hi, std::size_t depth) const {
         const Bytes& first = entries_[lo].key;
-        Bytes payload;
+        const std::size_t start = out.size();
         if (hi - lo == 1) {
-            const Bytes& value = entries_[lo].value;
-            payload.reserve(first.size() + value.size() + 8);
-            rlp::append_bytes(payload, path_of(first, depth, nibble_count(first), true));
-            rlp::append_bytes(payload, value);
-            return rlp::encode_list(payload);
+            append_path(out, first, depth, nibble_count(first), true);
+            rlp::append_bytes(out, entries_[lo].value);
+            rlp::close_list(out, start);
+            return;
         }
         // Sorted keys: what the first and the last share, all share.
         const Bytes& last = entries_[hi - 1].key;
@@ -65,17 +77,19 @@ public:
         std::size_t shared = depth;
         while (shared < end && nibble(first, shared) == nibble(last, shared))
             ++shared;
-        if (shared == depth) return branch(lo, hi, depth);
-        rlp::append_bytes(payload, path_of(first, depth, shared, false));
-        append_reference(payload, branch(lo, hi, shared));
-        return rlp::encode_list(payload);
+        if (shared == depth) {
+            branch(out, lo, hi, depth);
+            return;
+        }
+        append_path(out, first, depth, shared, false);
+        append_reference(out, [&] { branch(out, lo, hi, shared); });
+        rlp::close_list(out, start);
     }
 
 private:
     /// Entries [lo, hi) part at nibble `depth`; a key that ends there is the branch's value.
-    Bytes branch(std::size_t lo, std::size_t hi, std::size_t depth) const {
-        Bytes payload;
-        payload.reserve(BRANCH_WIDTH * (HASH_SIZE + 1) + 1);
+    void branch(Bytes& out, std::size_t lo, std::size_t hi, std::size_t depth) const {
+        const std::size_t start = out.size();
         std::string_view value;
         std::size_t i = lo;
         if (nibble_count(entries_[i].key) == depth) value = entries_[i++].value;
@@ -84,23 +98,27 @@ private:
             while (j < hi && nibble(entries_[j].key, depth) == digit)
                 ++j;
             if (j > i) {
-                append_reference(payload, node(i, j, depth + 1));
+                append_reference(out, [&] { node(out, i, j, depth + 1); });
             } else {
-                rlp::append_bytes(payload, {});
+                rlp::append_bytes(out, {});
             }
             i = j;
         }
-        rlp::append_bytes(payload, value);
-        return rlp::encode_list(payload);
+        rlp::append_bytes(out, value);
+        rlp::close_list(out, start);
     }
 
     /// A child in its parent: embedded when its encoding is shorter than a hash, else hashed.
-    static void append_reference(Bytes& payload, const Bytes& encoded) {
-        if (encoded.size() < HASH_SIZE) {
-            payload += encoded;
-        } else {
-            rlp::append_bytes(payload, keccak_256(encoded));
-        }
+    template <typename Encode>
+    static void append_reference(Bytes& out, const Encode& encode) {
+        const std::size_t start = out.size();
+        encode();
+        if (out.size() - start < HASH_SIZE) return;
+        const crypto::Hash256 hash = crypto::keccak_256(std::span(
+            reinterpret_cast<const std::uint8_t*>(out.data()) + start, out.size() - start));
+        out.resize(start);
+        rlp::append_bytes(
+            out, std::string_view(reinterpret_cast<const char*>(hash.data()), hash.size()));
     }
 
     std::span<const TrieEntry> entries_;
@@ -145,7 +163,9 @@ Bytes trie_root(std::vector<TrieEntry> entries) {
     sorted.reserve(entries.size());
     for (const Placed& place : order)
         sorted.push_back(std::move(entries[place.index]));
-    return keccak_256(TrieEncoder(sorted).node(0, sorted.size(), 0));
+    Bytes encoded;
+    TrieEncoder(sorted).node(encoded, 0, sorted.size(), 0);
+    return keccak_256(encoded);
 }
 
 }  // namespace vardel::hash
