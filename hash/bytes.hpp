@@ -1,9 +1,13 @@
 // Byte strings and their hexadecimal text.
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "core/crypto/keccak.hpp"
 #include "core/text/hex.hpp"
 
 namespace vardel::hash {
@@ -11,6 +15,18 @@ namespace vardel::hash {
 /// A byte string. std::string keeps short values (quantities, addresses, hashes) inline and
 /// concatenates cheaply, which is most of what RLP encoding does.
 using Bytes = std::string;
+
+/// A Keccak-256 hash or a storage slot: a fixed-size value held inline, where a Bytes of 32
+/// bytes would be on the heap.
+using Hash32 = crypto::Hash256;
+
+/// An account's address.
+using Address = std::array<std::uint8_t, 20>;
+
+/// The bytes of a fixed-size value as a byte string.
+inline std::string_view byte_view(std::span<const std::uint8_t> bytes) noexcept {
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
 
 /// "0x" and two lowercase hex digits per byte ("0x" for no bytes).
 using vardel::hex_text;

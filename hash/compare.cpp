@@ -19,7 +19,7 @@ std::optional<std::string> storage_difference(const Account& first, const Accoun
             b == other.storage.end() || (a != first.storage.end() && a->slot <= b->slot);
         const bool take_b =
             a == first.storage.end() || (b != other.storage.end() && b->slot <= a->slot);
-        const Bytes& slot = take_a ? a->slot : b->slot;
+        const Hash32& slot = take_a ? a->slot : b->slot;
         const Bytes expected = take_a ? a->value : Bytes();
         const Bytes value = take_b ? b->value : Bytes();
         if (value != expected)

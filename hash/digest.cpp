@@ -20,10 +20,14 @@ Bytes digest_of(std::string_view bytes) {
 
 }  // namespace
 
-Bytes keccak_256(std::string_view bytes) {
-    const crypto::Hash256 digest = crypto::keccak_256(
+Hash32 keccak_hash(std::string_view bytes) {
+    return crypto::keccak_256(
         std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
-    return Bytes(digest.begin(), digest.end());
+}
+
+Bytes keccak_256(std::string_view bytes) {
+    const Hash32 digest = keccak_hash(bytes);
+    return Bytes(byte_view(digest));
 }
 
 Bytes sha_256(std::string_view bytes) {

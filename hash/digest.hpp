@@ -11,6 +11,9 @@ namespace vardel::hash {
 /// Keccak-256 with the original Keccak padding, as Ethereum uses it (not SHA3-256): 32 bytes.
 Bytes keccak_256(std::string_view bytes);
 
+/// Keccak-256 as keccak_256 computes it, held inline.
+Hash32 keccak_hash(std::string_view bytes);
+
 /// SHA-256: 32 bytes.
 Bytes sha_256(std::string_view bytes);
 

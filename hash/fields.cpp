@@ -10,8 +10,6 @@
 namespace vardel::hash {
 namespace {
 
-constexpr std::size_t ADDRESS_SIZE = 20;
-
 std::string shown(JsonNode node) {
     return node.kind() == JsonKind::string ? quoted(node.text())
                                            : std::string(kind_name(node.kind()));
@@ -133,12 +131,18 @@ Bytes read_hex_data(JsonNode node, const Place& where) {
     return bytes;
 }
 
-Bytes read_address(std::string_view key, const Place& where) {
+Address read_address(std::string_view key, const Place& where) {
     const std::string_view digits = without_hex_prefix(key);
-    Bytes bytes;
-    if (digits.size() != 2 * ADDRESS_SIZE || !decode_hex(digits, bytes))
-        where.fail("an account key must be 40 hex digits, with or without 0x");
-    return bytes;
+    Address address{};
+    bool hex = digits.size() == 2 * address.size();
+    for (std::size_t i = 0; hex && i < address.size(); ++i) {
+        const int high = hex_digit_value(digits[2 * i]);
+        const int low = hex_digit_value(digits[2 * i + 1]);
+        hex = high >= 0 && low >= 0;
+        address[i] = static_cast<std::uint8_t>(high * 16 + low);
+    }
+    if (!hex) where.fail("an account key must be 40 hex digits, with or without 0x");
+    return address;
 }
 
 }  // namespace vardel::hash

@@ -54,6 +54,6 @@ Bytes read_fixed_hex(JsonNode node, const Place& where, std::size_t size);
 Bytes read_hex_data(JsonNode node, const Place& where);
 
 /// An account key: 40 hex digits with or without 0x, in any case.
-Bytes read_address(std::string_view key, const Place& where);
+Address read_address(std::string_view key, const Place& where);
 
 }  // namespace vardel::hash

@@ -17,7 +17,6 @@ namespace {
 constexpr std::size_t SLOT_SIZE = 32;
 constexpr std::size_t BALANCE_BYTES = 32;
 constexpr std::size_t NONCE_BYTES = 8;
-constexpr std::size_t ADDRESS_SIZE = 20;
 constexpr std::string_view STATE_MEMBERS[] = {"balance", "nonce", "code", "storage"};
 
 /// An account as read, with the key as written for a diagnostic about it.
@@ -35,31 +34,30 @@ bool only_builtin(JsonNode entry, const Place& where) {
 }
 
 /// `bytes` (at most SLOT_SIZE) left-padded with zeros to a word.
-Bytes padded_word(std::string_view bytes) {
-    Bytes word(SLOT_SIZE - bytes.size(), '\0');
-    word += bytes;
+Hash32 padded_word(std::string_view bytes) {
+    Hash32 word{};
+    std::copy(bytes.begin(), bytes.end(), word.end() - static_cast<std::ptrdiff_t>(bytes.size()));
     return word;
 }
 
-/// A value of an account as every client of `readers` reads it.
+/// A value of the account at `address` as every client of `readers` reads it. Only values
+/// that are not plain hex come here, so the account's name is built only for them.
 Reading agreed(const WrittenValue& value, ValueKind kind, const Readers& readers,
-               const std::string& account, std::string_view field, const Place& where) {
-    return agreed_reading(value, kind, readers.clients, readers.file, account, field, where);
+               const Address& address, std::string_view field, const Place& where) {
+    return agreed_reading(value, kind, readers.clients, readers.file,
+                          "account " + hex_text(address), field, where);
 }
 
-Bytes padded_word(const mpz_class& n) {
-    Bytes bytes(SLOT_SIZE, '\0');
+Hash32 padded_word(const mpz_class& n) {
+    if (n == 0) return {};
+    Bytes digits((mpz_sizeinbase(n.get_mpz_t(), 2) + 7) / 8, '\0');
     std::size_t written = 0;
-    if (n != 0) {
-        Bytes digits((mpz_sizeinbase(n.get_mpz_t(), 2) + 7) / 8, '\0');
-        mpz_export(digits.data(), &written, 1, 1, 1, 0, n.get_mpz_t());
-        bytes.replace(SLOT_SIZE - written, written, digits.data(), written);
-    }
-    return bytes;
+    mpz_export(digits.data(), &written, 1, 1, 1, 0, n.get_mpz_t());
+    return padded_word(std::string_view(digits.data(), written));
 }
 
 std::vector<StorageSlot> read_storage(JsonNode storage, const Place& where, const Readers& readers,
-                                      const std::string& account) {
+                                      const Address& account) {
     need_object(storage, where);
     struct Written {
         StorageSlot slot;
@@ -84,12 +82,12 @@ std::vector<StorageSlot> read_storage(JsonNode storage, const Place& where, cons
             agreed(key, ValueKind::storage_key, readers, account, "storage slot", at);
         const Reading value = agreed(WrittenValue::of(member.value), ValueKind::storage_value,
                                      readers, account, "storage value of slot " + key.shown(), at);
-        slots.push_back(
-            {{padded_word(slot.number), without_leading_zeros(padded_word(value.number))},
-             member.key});
+        slots.push_back({{padded_word(slot.number),
+                          without_leading_zeros(Bytes(byte_view(padded_word(value.number))))},
+                         member.key});
     }
     const auto repeated =
-        sort_then_find_repeat(slots, [](const Written& w) -> const Bytes& { return w.slot.slot; });
+        sort_then_find_repeat(slots, [](const Written& w) -> const Hash32& { return w.slot.slot; });
     // Keys that read as slots are hex text, shown as they stand.
     if (repeated != slots.end())
         where.fail("slot " + hex_text(repeated->slot.slot) + " is written twice, as " +
@@ -101,17 +99,20 @@ std::vector<StorageSlot> read_storage(JsonNode storage, const Place& where, cons
     return kept;
 }
 
-Bytes storage_root(const std::vector<StorageSlot>& storage) {
+Hash32 storage_root(const std::vector<StorageSlot>& storage) {
     std::vector<TrieEntry> entries;
     entries.reserve(storage.size());
     for (const StorageSlot& slot : storage)
-        entries.push_back({keccak_256(slot.slot), rlp::encode_bytes(slot.value)});
-    return trie_root(std::move(entries));
+        entries.push_back({keccak_256(byte_view(slot.slot)), rlp::encode_bytes(slot.value)});
+    const Bytes root = trie_root(std::move(entries));
+    Hash32 hash{};
+    std::copy(root.begin(), root.end(), hash.begin());
+    return hash;
 }
 
-Account read_account(JsonNode entry, const Place& where, const Readers& readers, Bytes address) {
+Account read_account(JsonNode entry, const Place& where, const Readers& readers,
+                     const Address& address) {
     Account account;
-    const std::string name = "account " + hex_text(address);
     Bytes plain;
     const auto number = [&](std::string_view field, ValueKind kind, std::size_t max_bytes) {
         const auto node = find_field(entry, field, where);
@@ -123,25 +124,27 @@ Account read_account(JsonNode entry, const Place& where, const Readers& readers,
         }
         const Place at(where, field);
         return checked_quantity(
-            agreed(WrittenValue::of(*node), kind, readers, name, field, at).number, at, max_bytes);
+            agreed(WrittenValue::of(*node), kind, readers, address, field, at).number, at,
+            max_bytes);
     };
     account.nonce = number("nonce", ValueKind::nonce, NONCE_BYTES);
     account.balance = number("balance", ValueKind::balance, BALANCE_BYTES);
-    static const Bytes no_code_hash = keccak_256({});
+    static const Hash32 no_code_hash = keccak_hash({});
     const auto code = find_field(entry, "code", where);
     if (code && code->kind() == JsonKind::string &&
         read_plain_hex(code->text(), ValueKind::code, readers.clients, plain)) {
-        account.code_hash = keccak_256(plain);
+        account.code_hash = keccak_hash(plain);
     } else {
-        account.code_hash = code ? keccak_256(agreed(WrittenValue::of(*code), ValueKind::code,
-                                                     readers, name, "code", Place(where, "code"))
+        account.code_hash = code
+                                ? keccak_hash(agreed(WrittenValue::of(*code), ValueKind::code,
+                                                     readers, address, "code", Place(where, "code"))
                                                   .bytes)
-                                 : no_code_hash;
+                                : no_code_hash;
     }
     if (const auto storage = find_field(entry, "storage", where))
-        account.storage = read_storage(*storage, Place(where, "storage"), readers, name);
+        account.storage = read_storage(*storage, Place(where, "storage"), readers, address);
     account.storage_root = storage_root(account.storage);
-    account.address = std::move(address);
+    account.address = address;
     return account;
 }
 
@@ -151,8 +154,8 @@ Bytes account_rlp(const Account& account) {
     Bytes payload;
     rlp::append_bytes(payload, account.nonce);
     rlp::append_bytes(payload, account.balance);
-    rlp::append_bytes(payload, account.storage_root);
-    rlp::append_bytes(payload, account.code_hash);
+    rlp::append_bytes(payload, byte_view(account.storage_root));
+    rlp::append_bytes(payload, byte_view(account.code_hash));
     return rlp::encode_list(payload);
 }
 
@@ -163,20 +166,18 @@ State read_state(JsonNode container, const Place& where, Container kind, const R
     // The accounts are sorted by their addresses alone: moving them while sorting would cost more
     // than reading them.
     struct Placed {
-        std::array<unsigned char, ADDRESS_SIZE> address;
+        Address address;
         std::uint32_t index;
     };
     std::vector<Placed> placed;
     placed.reserve(container.member_count());
     for (const JsonMember member : container.members()) {
         const Place at(where, member.key);
-        Bytes address = read_address(member.key, at);
+        const Address address = read_address(member.key, at);
         const JsonNode entry = need_object(member.value, at);
         if (kind == Container::chainspec_accounts && only_builtin(entry, at)) continue;
-        Placed place{{}, static_cast<std::uint32_t>(read.size())};
-        std::copy(address.begin(), address.end(), place.address.begin());
-        placed.push_back(place);
-        read.push_back({read_account(entry, at, readers, std::move(address)), member.key});
+        placed.push_back({address, static_cast<std::uint32_t>(read.size())});
+        read.push_back({read_account(entry, at, readers, address), member.key});
     }
     const auto repeated = sort_then_find_repeat(placed, &Placed::address);
     if (repeated != placed.end()) {
@@ -192,7 +193,7 @@ State read_state(JsonNode container, const Place& where, Container kind, const R
     entries.reserve(read.size());
     for (const Placed& place : placed) {
         Account& account = read[place.index].account;
-        entries.push_back({keccak_256(account.address), account_rlp(account)});
+        entries.push_back({keccak_256(byte_view(account.address)), account_rlp(account)});
         state.accounts.push_back(std::move(account));
     }
     state.root = trie_root(std::move(entries));

@@ -14,16 +14,16 @@
 namespace vardel::hash {
 
 struct StorageSlot {
-    Bytes slot;   ///< 32 bytes.
+    Hash32 slot;
     Bytes value;  ///< Without leading zeros, never empty: a zero value is no slot.
 };
 
 struct Account {
-    Bytes address;  ///< 20 bytes.
-    Bytes nonce;    ///< Quantities without leading zeros.
+    Address address;
+    Bytes nonce;  ///< Quantities without leading zeros.
     Bytes balance;
-    Bytes code_hash;
-    Bytes storage_root;
+    Hash32 code_hash;
+    Hash32 storage_root;
     std::vector<StorageSlot> storage;  ///< Ascending by slot.
 };
 
