@@ -151,12 +151,16 @@ Account read_account(JsonNode entry, const Place& where, const Readers& readers,
 }  // namespace
 
 Bytes account_rlp(const Account& account) {
-    Bytes payload;
-    rlp::append_bytes(payload, account.nonce);
-    rlp::append_bytes(payload, account.balance);
-    rlp::append_bytes(payload, byte_view(account.storage_root));
-    rlp::append_bytes(payload, byte_view(account.code_hash));
-    return rlp::encode_list(payload);
+    // Room for the list prefix and four items of at most 32 bytes, each with its prefix.
+    constexpr std::size_t MOST_BYTES = 3 + 4 * (1 + SLOT_SIZE);
+    Bytes encoded;
+    encoded.reserve(MOST_BYTES);
+    rlp::append_bytes(encoded, account.nonce);
+    rlp::append_bytes(encoded, account.balance);
+    rlp::append_bytes(encoded, byte_view(account.storage_root));
+    rlp::append_bytes(encoded, byte_view(account.code_hash));
+    rlp::close_list(encoded, 0);
+    return encoded;
 }
 
 State read_state(JsonNode container, const Place& where, Container kind, const Readers& readers) {
