@@ -12,8 +12,8 @@
 
 namespace vardel::hash {
 
-/// A byte string. std::string keeps short values (quantities, addresses, hashes) inline and
-/// concatenates cheaply, which is most of what RLP encoding does.
+/// A byte string. std::string keeps short values (most quantities) inline and concatenates
+/// cheaply, which is most of what RLP encoding does; values of 20 or 32 bytes are not short.
 using Bytes = std::string;
 
 /// A Keccak-256 hash or a storage slot: a fixed-size value held inline, where a Bytes of 32
