@@ -73,13 +73,59 @@ struct Node {
     /// Reached under `mnemonic` or `secretKey`, directly or through an alias: wherever else the
     /// node appears (a value, a key, a path), diagnostics describe it by its kind alone.
     bool secret = false;
+
+private:
+    // The count of a collection's entries, in what would be padding. An entry takes two bytes
+    // of text at least, and a configuration file stops at 256 MiB.
+    std::uint32_t count_ = 0;
+
+public:
     mpz_class integer;
-    double floating = 0.0;
-    std::string_view text;       ///< string value; source text of scalars (the Document's)
-    Entries<const Node*> items;  ///< sequence
-    Entries<Member> members;     ///< mapping, in document order
+
+private:
+    // A node is one kind at a time: a float's value and a collection's entries share a word.
+    union Payload {
+        double floating;
+        const Node* const* items;
+        const Member* members;
+    } payload_{0.0};
+
+public:
+    std::string_view text;  ///< string value; source text of scalars (the Document's)
     Mark mark;
+
+    /// The value of a float; 0 for any other kind.
+    double floating() const noexcept { return kind == Kind::floating ? payload_.floating : 0.0; }
+    /// The items of a sequence; none for any other kind.
+    Entries<const Node*> items() const noexcept {
+        if (kind != Kind::sequence) return {};
+        return {payload_.items, count_};
+    }
+    /// The members of a mapping, in document order; none for any other kind.
+    Entries<Member> members() const noexcept {
+        if (kind != Kind::mapping) return {};
+        return {payload_.members, count_};
+    }
+
+    /// The setters make the node of their kind.
+    void set_floating(double value) noexcept {
+        kind = Kind::floating;
+        payload_.floating = value;
+    }
+    void set_items(Entries<const Node*> items) noexcept {
+        kind = Kind::sequence;
+        payload_.items = items.begin();
+        count_ = static_cast<std::uint32_t>(items.size());
+    }
+    void set_members(Entries<Member> members) noexcept {
+        kind = Kind::mapping;
+        payload_.members = members.begin();
+        count_ = static_cast<std::uint32_t>(members.size());
+    }
 };
+
+// Every node of a configuration stays in memory as long as its Document: keep them small.
+static_assert(sizeof(Node) <= 56);
 
 class NodeStore;
 class AliasBudget;

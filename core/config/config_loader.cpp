@@ -216,9 +216,9 @@ void mark_secret(Node& node) {
         todo.pop_back();
         if (next->secret) continue;
         next->secret = true;
-        for (const Node* item : next->items)
+        for (const Node* item : next->items())
             todo.push_back(const_cast<Node*>(item));
-        for (const Member& member : next->members) {
+        for (const Member& member : next->members()) {
             todo.push_back(const_cast<Node*>(member.key));
             todo.push_back(const_cast<Node*>(member.value));
         }
@@ -347,8 +347,7 @@ void TreeBuilder::type_scalar(Node& node, Tag tag, std::string_view tag_text, bo
         node.kind = Kind::integer;
         node.integer = std::move(*integer);
     } else if (const auto number = (any || tag == Tag::float_) ? core_float(text) : std::nullopt) {
-        node.kind = Kind::floating;
-        node.floating = *number;
+        node.set_floating(*number);
     } else if (!any) {
         fail(node.mark, "the value does not fit its tag " + written_tag(tag_text));
     }
@@ -382,18 +381,18 @@ void TreeBuilder::close_collection() {
     Open& open = open_.back();
     Node& closed = *open.node;
     if (closed.kind == Kind::mapping) {
-        closed.members = store_.keep(members_.data() + open.start, members_.size() - open.start);
+        closed.set_members(store_.keep(members_.data() + open.start, members_.size() - open.start));
         members_.resize(open.start);
     } else {
-        closed.items = store_.keep(items_.data() + open.start, items_.size() - open.start);
+        closed.set_items(store_.keep(items_.data() + open.start, items_.size() - open.start));
         items_.resize(open.start);
     }
     // A collection made secret while open (an alias to it placed under a secret key) passes its
     // secrecy on to what it held by then, now that its entries are in place.
     if (closed.secret) {
-        for (const Node* item : closed.items)
+        for (const Node* item : closed.items())
             mark_secret(const_cast<Node&>(*item));
-        for (const Member& member : closed.members) {
+        for (const Member& member : closed.members()) {
             mark_secret(const_cast<Node&>(*member.key));
             mark_secret(const_cast<Node&>(*member.value));
         }
@@ -650,7 +649,7 @@ const Node* Document::find(std::string_view key) const {
         throw Failure(origin_ + ": cannot look up " + std::string(key) + ": the top level is " +
                       kind_form(top) + ", not a mapping");
     }
-    for (const auto& [name, value] : top.members)
+    for (const auto& [name, value] : top.members())
         if (name->kind == Kind::string && name->text == key) return value;
     return nullptr;
 }

@@ -61,7 +61,7 @@ mpz_class integer_conversion(const Node& value, std::string_view where) {
         case Kind::boolean:
             return value.boolean ? 1 : 0;
         case Kind::floating:
-            if (std::isfinite(value.floating)) return mpz_class(std::trunc(value.floating));
+            if (std::isfinite(value.floating())) return mpz_class(std::trunc(value.floating()));
             break;
         case Kind::string:
             if (auto converted = decimal_text_value(value.text)) return std::move(*converted);
@@ -84,7 +84,7 @@ bool is_zero(const Node& value) noexcept {
         case Kind::integer:
             return value.integer == 0;
         case Kind::floating:
-            return value.floating == 0.0;
+            return value.floating() == 0.0;
         case Kind::boolean:
             return !value.boolean;
         default:
@@ -101,7 +101,7 @@ std::string text_form(const Node& value, std::string_view where) {
         case Kind::integer:
             return value.integer.get_str(10);
         case Kind::floating:
-            return float_text(value.floating);
+            return float_text(value.floating());
         case Kind::string:
             return std::string(value.text);
         case Kind::sequence:
@@ -136,7 +136,7 @@ std::string diagnostic_form(const Node& value) {
             return value.text.empty() ? shortened(value.integer.get_str(10))
                                       : shortened(value.text);
         case Kind::floating:
-            return value.text.empty() ? shortened(float_text(value.floating))
+            return value.text.empty() ? shortened(float_text(value.floating()))
                                       : shortened(value.text);
         case Kind::string:
             return quoted(value.text);

@@ -38,8 +38,9 @@ bool same_scalar(const Node& a, const Node& b) noexcept {
         case Kind::integer:
             return a.integer == b.integer;
         case Kind::floating:
-            if (std::isnan(a.floating)) return std::isnan(b.floating);
-            return a.floating == b.floating && std::signbit(a.floating) == std::signbit(b.floating);
+            if (std::isnan(a.floating())) return std::isnan(b.floating());
+            return a.floating() == b.floating() &&
+                   std::signbit(a.floating()) == std::signbit(b.floating());
         case Kind::string:
             return a.text == b.text;
         case Kind::sequence:
@@ -96,7 +97,7 @@ std::uint64_t KeyIdentity::hash_node(const Node& key, std::size_t depth) {
             return bytes_hash(key.kind, words, sizeof words);
         }
         case Kind::floating: {
-            const double value = std::isnan(key.floating) ? std::nan("") : key.floating;
+            const double value = std::isnan(key.floating()) ? std::nan("") : key.floating();
             return bytes_hash(key.kind, &value, sizeof value);
         }
         case Kind::string:
@@ -113,11 +114,11 @@ std::uint64_t KeyIdentity::hash_node(const Node& key, std::size_t depth) {
             }
             hashing_.insert(&key);
             std::vector<std::uint64_t> words;
-            words.reserve(1 + key.items.size() + 2 * key.members.size());
-            words.push_back(key.items.size() + key.members.size());
-            for (const Node* item : key.items)
+            words.reserve(1 + key.items().size() + 2 * key.members().size());
+            words.push_back(key.items().size() + key.members().size());
+            for (const Node* item : key.items())
                 words.push_back(hash_node(*item, depth + 1));
-            for (const Member& member : key.members) {
+            for (const Member& member : key.members()) {
                 words.push_back(hash_node(*member.key, depth + 1));
                 words.push_back(hash_node(*member.value, depth + 1));
             }
@@ -149,16 +150,17 @@ bool KeyIdentity::same_node(const Node& a, const Node& b, std::size_t depth) {
     if (&a == &b) return true;
     if (a.kind != b.kind) return false;
     if (a.kind != Kind::sequence && a.kind != Kind::mapping) return same_scalar(a, b);
-    if (a.items.size() != b.items.size() || a.members.size() != b.members.size()) return false;
+    if (a.items().size() != b.items().size() || a.members().size() != b.members().size())
+        return false;
     if (depth >= MAX_COPY_DEPTH) return false;
     // Pairs compared before, or being compared (met again inside themselves), count as equal:
     // a difference anywhere ends the whole comparison, so each pair is compared once.
     if (!comparing_.emplace(&a, &b).second) return true;
-    for (std::size_t i = 0; i < a.items.size(); ++i)
-        if (!same_node(*a.items[i], *b.items[i], depth + 1)) return false;
-    for (std::size_t i = 0; i < a.members.size(); ++i) {
-        if (!same_node(*a.members[i].key, *b.members[i].key, depth + 1) ||
-            !same_node(*a.members[i].value, *b.members[i].value, depth + 1))
+    for (std::size_t i = 0; i < a.items().size(); ++i)
+        if (!same_node(*a.items()[i], *b.items()[i], depth + 1)) return false;
+    for (std::size_t i = 0; i < a.members().size(); ++i) {
+        if (!same_node(*a.members()[i].key, *b.members()[i].key, depth + 1) ||
+            !same_node(*a.members()[i].value, *b.members()[i].value, depth + 1))
             return false;
     }
     return true;

@@ -17,7 +17,7 @@ constexpr std::string_view COPIED_MEMBERS[] = {"code", "storage", "nonce", "secr
 /// The value of the string member `name` of a mapping, or null. The reader refuses a key that
 /// repeats, so there is at most one.
 const config::Node* member(const config::Node& mapping, std::string_view name) noexcept {
-    for (const auto& [key, value] : mapping.members)
+    for (const auto& [key, value] : mapping.members())
         if (key->kind == config::Kind::string && key->text == name) return value;
     return nullptr;
 }
@@ -109,7 +109,7 @@ std::string expand_eth(std::string_view balance) {
 
 void add_premine_accounts(json::Object& accounts, const config::Document& config) {
     const config::Node& premine = need_mapping(config, "el_premine");
-    if (premine.members.empty()) return;
+    if (premine.members().empty()) return;
 
     const config::Node& mnemonic = config.need("mnemonic");
     const std::string mnemonic_where = config.locate("mnemonic", mnemonic);
@@ -120,7 +120,7 @@ void add_premine_accounts(json::Object& accounts, const config::Document& config
 
     config::AliasBudget& budget = config.alias_budget();
     std::string label;
-    for (const auto& [path, balance] : premine.members) {
+    for (const auto& [path, balance] : premine.members()) {
         const std::string path_where = config.locate("el_premine", *path);
         if (path->kind != config::Kind::string)
             throw Failure(path_where +
@@ -140,8 +140,8 @@ void add_listed_accounts(json::Object& accounts, const config::Document& config)
     std::string where;
     for (const std::string_view key : {"el_premine_addrs", "additional_preloaded_contracts"}) {
         const config::Node& listed = need_mapping(config, key);
-        accounts.reserve(accounts.size() + listed.members.size());
-        for (const auto& [addr, account] : listed.members) {
+        accounts.reserve(accounts.size() + listed.members().size());
+        for (const auto& [addr, account] : listed.members()) {
             member_label(label, key, *addr);
             config.locate_into(where, label, *addr);
             add_alloc_entry(accounts, *addr, *account, where, budget);

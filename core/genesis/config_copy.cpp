@@ -43,7 +43,7 @@ json::Value VerbatimCopier::copy(const config::Node& value) {
         case config::Kind::integer:
             return json::Value(value.integer);
         case config::Kind::floating:
-            return json::Value(value.floating);
+            return json::Value(value.floating());
         case config::Kind::string:
             return json::Value(value.text);
         case config::Kind::sequence:
@@ -65,13 +65,13 @@ json::Value VerbatimCopier::copy_collection(const config::Node& value) {
     json::Value result;
     if (value.kind == config::Kind::sequence) {
         json::Array array;
-        array.reserve(value.items.size());
-        for (const config::Node* item : value.items)
+        array.reserve(value.items().size());
+        for (const config::Node* item : value.items())
             array.push_back(copy(*item));
         result = json::Value(std::move(array));
     } else {
         json::Object object;
-        for (const auto& [key, member] : value.members) {
+        for (const auto& [key, member] : value.members()) {
             if (key->kind == config::Kind::sequence || key->kind == config::Kind::mapping) {
                 fail("the key at " + mark_text(*key) + " is " + config::kind_form(*key) +
                      ", which cannot be a JSON object key");
@@ -101,7 +101,7 @@ json::Key json_key(const config::Node& value, std::string_view where) {
         case Kind::integer:
             return json::Key(KeyKind::integer, value.integer.get_str(10));
         case Kind::floating:
-            return json::Key(KeyKind::floating, float_text(value.floating));
+            return json::Key(KeyKind::floating, float_text(value.floating()));
         case Kind::boolean:
             return json::Key(KeyKind::boolean, value.boolean ? "true" : "false");
         case Kind::null:

@@ -434,11 +434,11 @@ std::string outline(const Node& node) {
         case Kind::null:
             return "~";
         case Kind::sequence:
-            for (const Node* item : node.items)
+            for (const Node* item : node.items())
                 text += (text.empty() ? "" : ", ") + outline(*item);
             return "[" + text + "]";
         case Kind::mapping:
-            for (const auto& [key, value] : node.members)
+            for (const auto& [key, value] : node.members())
                 text += (text.empty() ? "" : ", ") + outline(*key) + ": " + outline(*value);
             return "{" + text + "}";
         default:
@@ -506,8 +506,8 @@ TEST(ConfigAliases, UnknownAliasFails) {
 TEST(ConfigAliases, SelfContainingValueLoads) {
     const Document document = parse_yaml("v: &x [1, *x]\n");
     const Node& value = value_of(document);
-    ASSERT_EQ(value.items.size(), 2U);
-    EXPECT_EQ(value.items[1], &value);
+    ASSERT_EQ(value.items().size(), 2U);
+    EXPECT_EQ(value.items()[1], &value);
 }
 
 TEST(ConfigAliases, ExponentialExpansionCostsNothingAtLoad) {
@@ -542,9 +542,9 @@ TEST(ConfigMarks, NodesCarryTheirPositions) {
         parse_yaml("a: 1\nchain_id:   '17000'\nt: !!int 5\nm:\n  k: [x, {y: z}]\n");
     EXPECT_EQ(document.locate("chain_id", document.need("chain_id")), "test.yaml:2:13: chain_id");
     EXPECT_EQ(document.locate("t", document.need("t")), "test.yaml:3:4: t");
-    const Node& k = *document.need("m").members.at(0).value;
+    const Node& k = *document.need("m").members().at(0).value;
     EXPECT_EQ(document.locate("k", k), "test.yaml:5:6: k");
-    EXPECT_EQ(document.locate("y", *k.items.at(1)), "test.yaml:5:10: y");
+    EXPECT_EQ(document.locate("y", *k.items().at(1)), "test.yaml:5:10: y");
 }
 
 TEST(ConfigLookup, FindNeedAndIsSet) {

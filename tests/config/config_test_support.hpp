@@ -34,15 +34,15 @@ inline std::string typed(const Node& node) {
             return "int " + node.integer.get_str(10);
         case Kind::floating: {
             char buffer[64];
-            const auto end = std::to_chars(buffer, buffer + sizeof buffer, node.floating).ptr;
+            const auto end = std::to_chars(buffer, buffer + sizeof buffer, node.floating()).ptr;
             return "float " + std::string(buffer, end);
         }
         case Kind::string:
             return "str " + std::string(node.text);
         case Kind::sequence:
-            return "seq " + std::to_string(node.items.size());
+            return "seq " + std::to_string(node.items().size());
         case Kind::mapping:
-            return "map " + std::to_string(node.members.size());
+            return "map " + std::to_string(node.members().size());
     }
     return "?";
 }
