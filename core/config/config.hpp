@@ -96,14 +96,16 @@ public:
 
     /// The value of a float; 0 for any other kind.
     double floating() const noexcept { return kind == Kind::floating ? payload_.floating : 0.0; }
-    /// The items of a sequence; none for any other kind.
+    /// The items of a sequence; none for any other kind, nor while the sequence is still open
+    /// (its entries are set when it closes, and an alias may reach it before then).
     Entries<const Node*> items() const noexcept {
-        if (kind != Kind::sequence) return {};
+        if (kind != Kind::sequence || count_ == 0) return {};
         return {payload_.items, count_};
     }
-    /// The members of a mapping, in document order; none for any other kind.
+    /// The members of a mapping, in document order; none for any other kind, nor while the
+    /// mapping is still open.
     Entries<Member> members() const noexcept {
-        if (kind != Kind::mapping) return {};
+        if (kind != Kind::mapping || count_ == 0) return {};
         return {payload_.members, count_};
     }
 
