@@ -1,7 +1,6 @@
 // Byte strings and their hexadecimal text.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -20,8 +19,7 @@ using Bytes = std::string;
 /// bytes would be on the heap.
 using Hash32 = crypto::Hash256;
 
-/// An account's address.
-using Address = std::array<std::uint8_t, 20>;
+using crypto::Address;
 
 /// The bytes of a fixed-size value as a byte string.
 inline std::string_view byte_view(std::span<const std::uint8_t> bytes) noexcept {

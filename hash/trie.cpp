@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <span>
 #include <stdexcept>
+#include <string_view>
+#include <utility>
 
-#include "core/crypto/keccak.hpp"
 #include "hash/digest.hpp"
+#include "hash/repeats.hpp"
 #include "hash/rlp.hpp"
 
 namespace vardel::hash {
@@ -114,11 +116,9 @@ private:
         const std::size_t start = out.size();
         encode();
         if (out.size() - start < HASH_SIZE) return;
-        const crypto::Hash256 hash = crypto::keccak_256(std::span(
-            reinterpret_cast<const std::uint8_t*>(out.data()) + start, out.size() - start));
+        const Hash32 hash = keccak_hash(std::string_view(out).substr(start));
         out.resize(start);
-        rlp::append_bytes(
-            out, std::string_view(reinterpret_cast<const char*>(hash.data()), hash.size()));
+        rlp::append_bytes(out, byte_view(hash));
     }
 
     std::span<const TrieEntry> entries_;
@@ -148,13 +148,8 @@ Bytes trie_root(std::vector<TrieEntry> entries) {
             head = (head << 8) | (b < key.size() ? static_cast<unsigned char>(key[b]) : 0U);
         order.push_back({head, i});
     }
-    const auto before = [&](const Placed& a, const Placed& b) {
-        if (a.head != b.head) return a.head < b.head;
-        return entries[a.index].key < entries[b.index].key;
-    };
-    std::ranges::stable_sort(order, before);
-    const auto repeated = std::ranges::adjacent_find(order, [&](const Placed& a, const Placed& b) {
-        return a.head == b.head && entries[a.index].key == entries[b.index].key;
+    const auto repeated = sort_then_find_repeat(order, [&](const Placed& place) {
+        return std::pair(place.head, std::string_view(entries[place.index].key));
     });
     if (repeated != order.end())
         throw std::invalid_argument("trie key " + hex_text(entries[repeated->index].key) +

@@ -1,7 +1,6 @@
 // Ethereum addresses: Keccak-256 of the public key, EIP-55 checksum casing.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -11,9 +10,9 @@
 
 namespace vardel::derivation {
 
+using crypto::Address;
 using crypto::Hash256;
 using crypto::keccak_256;
-using Address = std::array<std::uint8_t, 20>;
 
 /// The address of a public key: the last 20 bytes of the Keccak-256 of X || Y.
 Address address_of(const UncompressedPublicKey& public_key) noexcept;
