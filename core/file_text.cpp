@@ -32,7 +32,7 @@ void fail_too_large(const std::string& shown, std::size_t limit) {
     throw Failure(shown + ": cannot read: larger than " + size_text(limit));
 }
 
-std::string read_whole_file(const std::string& path, std::size_t max_size) {
+FileText::FileText(const std::string& path, std::size_t max_size) {
     // An empty argument is still named, so the message does not start with a bare colon.
     const std::string shown = path.empty() ? "\"\"" : path;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -43,25 +43,28 @@ std::string read_whole_file(const std::string& path, std::size_t max_size) {
     if (S_ISDIR(status.st_mode)) throw Failure(shown + ": cannot read: is a directory");
 
     const bool regular = S_ISREG(status.st_mode);
-    if (regular && static_cast<std::size_t>(status.st_size) > max_size)
-        fail_too_large(shown, max_size);
+    const auto size = static_cast<std::size_t>(std::max<off_t>(status.st_size, 0));
+    if (regular && size > max_size) fail_too_large(shown, max_size);
+    if (regular && mapping_.map(fd, size, 0)) {
+        mapped_size_ = size;
+        return;
+    }
 
-    // A regular file is read in one go; the spare byte shows the end without a second buffer.
-    std::string text(regular ? static_cast<std::size_t>(status.st_size) + 1 : 4096, '\0');
-    std::size_t size = 0;
+    // The spare byte shows the end without a second buffer.
+    read_.assign(regular ? size + 1 : 4096, '\0');
+    std::size_t got_size = 0;
     for (;;) {
         // What is not a regular file (or one that grows) is counted while it is read: the spare
         // byte past the limit shows that there is more.
-        if (size > max_size) fail_too_large(shown, max_size);
-        if (size == text.size()) text.resize(std::min(2 * size, max_size + 1));
-        const ssize_t got = ::read(file.get(), text.data() + size, text.size() - size);
+        if (got_size > max_size) fail_too_large(shown, max_size);
+        if (got_size == read_.size()) read_.resize(std::min(2 * got_size, max_size + 1));
+        const ssize_t got = ::read(file.get(), read_.data() + got_size, read_.size() - got_size);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) throw Failure(shown + ": cannot read: " + errno_text(errno));
         if (got == 0) break;
-        size += static_cast<std::size_t>(got);
+        got_size += static_cast<std::size_t>(got);
     }
-    text.resize(size);
-    return text;
+    read_.resize(got_size);
 }
 
 }  // namespace vardel

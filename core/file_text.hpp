@@ -5,6 +5,9 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
+
+#include "core/memory/file_mapping.hpp"
 
 namespace vardel {
 
@@ -36,10 +39,27 @@ inline constexpr std::size_t MAX_GENESIS_FILE_SIZE = std::size_t{4} << 30;
 /// "<shown>: cannot read: larger than <limit>", for a file found larger than `limit` bytes.
 [[noreturn]] void fail_too_large(const std::string& shown, std::size_t limit);
 
-/// The whole content of the file at `path`. Throws Failure naming the path when the file cannot
-/// be opened or read, is a directory, or holds more than `max_size` bytes: a regular file is
-/// refused by its size before it is read, anything else (a pipe, a device) once it has given
-/// more.
-std::string read_whole_file(const std::string& path, std::size_t max_size);
+/// The whole content of a file. A regular file is mapped rather than copied (see FileMapping for
+/// a file that changes during the run); a pipe, a device, an empty file and any file the system
+/// will not map are read into memory.
+class FileText {
+public:
+    /// Reads the file at `path`. Throws Failure naming the path when the file cannot be opened or
+    /// read, is a directory, or holds more than `max_size` bytes: a regular file is refused by
+    /// its size before it is read, anything else once it has given more.
+    FileText(const std::string& path, std::size_t max_size);
+    FileText(const FileText&) = delete;
+    FileText& operator=(const FileText&) = delete;
+
+    std::string_view text() const noexcept {
+        return mapping_.data() != nullptr ? std::string_view(mapping_.data(), mapped_size_)
+                                          : std::string_view(read_);
+    }
+
+private:
+    FileMapping mapping_;
+    std::size_t mapped_size_ = 0;
+    std::string read_;
+};
 
 }  // namespace vardel

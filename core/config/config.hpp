@@ -78,14 +78,11 @@ private:
     // The count of a collection's entries, in what would be padding. An entry takes two bytes
     // of text at least, and a configuration file stops at 256 MiB.
     std::uint32_t count_ = 0;
-
-public:
-    mpz_class integer;
-
-private:
-    // A node is one kind at a time: a float's value and a collection's entries share a word.
+    // A node is one kind at a time: a float's value, an integer (held by the Document, as few
+    // nodes are integers) and a collection's entries share a word.
     union Payload {
         double floating;
+        const mpz_class* integer;
         const Node* const* items;
         const Member* members;
     } payload_{0.0};
@@ -94,6 +91,8 @@ public:
     std::string_view text;  ///< string value; source text of scalars (the Document's)
     Mark mark;
 
+    /// The value of an integer; 0 for any other kind.
+    const mpz_class& integer() const noexcept;
     /// The value of a float; 0 for any other kind.
     double floating() const noexcept { return kind == Kind::floating ? payload_.floating : 0.0; }
     /// The items of a sequence; none for any other kind, nor while the sequence is still open
@@ -109,7 +108,11 @@ public:
         return {payload_.members, count_};
     }
 
-    /// The setters make the node of their kind.
+    /// The setters make the node of their kind. An integer must live as long as the node.
+    void set_integer(const mpz_class& value) noexcept {
+        kind = Kind::integer;
+        payload_.integer = &value;
+    }
     void set_floating(double value) noexcept {
         kind = Kind::floating;
         payload_.floating = value;
@@ -127,7 +130,7 @@ public:
 };
 
 // Every node of a configuration stays in memory as long as its Document: keep them small.
-static_assert(sizeof(Node) <= 56);
+static_assert(sizeof(Node) <= 40);
 
 class NodeStore;
 class AliasBudget;

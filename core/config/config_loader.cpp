@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -24,19 +25,23 @@
 
 namespace vardel::config {
 
-// Owns every node of a document, the entries of its collections and the text of its scalars,
-// in one arena whose pages are faulted in ahead of use, so that nodes and texts keep their
-// addresses and a scalar costs no allocation of its own.
+// Owns every node of a document, the entries of its collections, the text of its scalars and
+// their integers, in one arena whose pages are faulted in ahead of use, so that nodes and texts
+// keep their addresses and a scalar costs no allocation of its own.
 class NodeStore {
 public:
     /// `text_size`: the size of the configuration text, which sizes the first block.
     explicit NodeStore(std::size_t text_size) : memory_(2 * text_size) {}
     ~NodeStore() {
-        for (Node* chunk : chunks_)
-            std::destroy_n(chunk, CHUNK);
+        for (mpz_class* integer : integers_)
+            std::destroy_at(integer);
     }
     NodeStore(const NodeStore&) = delete;
     NodeStore& operator=(const NodeStore&) = delete;
+
+    // The arena never runs a node's destructor; a kept integer's move cannot throw.
+    static_assert(std::is_trivially_destructible_v<Node>);
+    static_assert(std::is_nothrow_move_constructible_v<mpz_class>);
 
     Node& add() {
         if (used_ == CHUNK) {
@@ -46,6 +51,13 @@ public:
             used_ = 0;
         }
         return chunks_.back()[used_++];
+    }
+
+    /// `integer` kept as long as the store; its digits stay with GMP until then.
+    const mpz_class& keep(mpz_class&& integer) {
+        auto* at = std::pmr::polymorphic_allocator<mpz_class>(&memory_).allocate(1);
+        integers_.push_back(at);  // listed first: the move that follows cannot throw
+        return *std::construct_at(at, std::move(integer));
     }
 
     /// A copy of the `count` entries at `first` that lives as long as the store.
@@ -69,6 +81,7 @@ private:
     NodeArena memory_;
     std::vector<Node*> chunks_;
     std::size_t used_ = CHUNK;
+    std::vector<mpz_class*> integers_;
 };
 
 namespace {
@@ -344,8 +357,7 @@ void TreeBuilder::type_scalar(Node& node, Tag tag, std::string_view tag_text, bo
         node.kind = Kind::boolean;
         node.boolean = *word;
     } else if (auto integer = (any || tag == Tag::int_) ? core_integer(text) : std::nullopt) {
-        node.kind = Kind::integer;
-        node.integer = std::move(*integer);
+        node.set_integer(store_.keep(std::move(*integer)));
     } else if (const auto number = (any || tag == Tag::float_) ? core_float(text) : std::nullopt) {
         node.set_floating(*number);
     } else if (!any) {
@@ -607,7 +619,8 @@ void EventParser::fail_syntax() const {
 }  // namespace
 
 Document Document::load_file(const std::string& path) {
-    return parse(read_whole_file(path, MAX_CONFIG_FILE_SIZE), path);
+    const FileText file(path, MAX_CONFIG_FILE_SIZE);
+    return parse(file.text(), path);
 }
 
 Document Document::parse(std::string_view text, std::string origin) {

@@ -54,10 +54,15 @@ std::string mebibytes(std::size_t bytes) {
 
 }  // namespace
 
+const mpz_class& Node::integer() const noexcept {
+    static const mpz_class zero;
+    return kind == Kind::integer ? *payload_.integer : zero;
+}
+
 mpz_class integer_conversion(const Node& value, std::string_view where) {
     switch (value.kind) {
         case Kind::integer:
-            return value.integer;
+            return value.integer();
         case Kind::boolean:
             return value.boolean ? 1 : 0;
         case Kind::floating:
@@ -74,7 +79,7 @@ mpz_class integer_conversion(const Node& value, std::string_view where) {
 }
 
 std::string hex_quantity(const Node& value, std::string_view where) {
-    if (value.kind == Kind::integer) return vardel::hex_quantity(value.integer);
+    if (value.kind == Kind::integer) return vardel::hex_quantity(value.integer());
     if (value.kind == Kind::boolean) return value.boolean ? "0x1" : "0x0";
     throw Failure(std::string(where) + ": must be an integer, not " + kind_form(value));
 }
@@ -82,7 +87,7 @@ std::string hex_quantity(const Node& value, std::string_view where) {
 bool is_zero(const Node& value) noexcept {
     switch (value.kind) {
         case Kind::integer:
-            return value.integer == 0;
+            return value.integer() == 0;
         case Kind::floating:
             return value.floating() == 0.0;
         case Kind::boolean:
@@ -99,7 +104,7 @@ std::string text_form(const Node& value, std::string_view where) {
         case Kind::boolean:
             return value.boolean ? "true" : "false";
         case Kind::integer:
-            return value.integer.get_str(10);
+            return value.integer().get_str(10);
         case Kind::floating:
             return float_text(value.floating());
         case Kind::string:
@@ -133,7 +138,7 @@ std::string diagnostic_form(const Node& value) {
         case Kind::boolean:
             return shortened(value.text.empty() ? (value.boolean ? "true" : "false") : value.text);
         case Kind::integer:
-            return value.text.empty() ? shortened(value.integer.get_str(10))
+            return value.text.empty() ? shortened(value.integer().get_str(10))
                                       : shortened(value.text);
         case Kind::floating:
             return value.text.empty() ? shortened(float_text(value.floating()))

@@ -36,7 +36,7 @@ bool same_scalar(const Node& a, const Node& b) noexcept {
         case Kind::boolean:
             return a.boolean == b.boolean;
         case Kind::integer:
-            return a.integer == b.integer;
+            return a.integer() == b.integer();
         case Kind::floating:
             if (std::isnan(a.floating())) return std::isnan(b.floating());
             return a.floating() == b.floating() &&
@@ -88,7 +88,7 @@ std::uint64_t KeyIdentity::hash_node(const Node& key, std::size_t depth) {
         }
         case Kind::integer: {
             // The sign and every limb: integers of any size differ by their whole value.
-            const mpz_srcptr z = key.integer.get_mpz_t();
+            const mpz_srcptr z = key.integer().get_mpz_t();
             const std::size_t limbs = mpz_size(z);
             const std::uint64_t words[2] = {
                 static_cast<std::uint64_t>(mpz_sgn(z) + 1),

@@ -41,7 +41,7 @@ json::Value VerbatimCopier::copy(const config::Node& value) {
         case config::Kind::boolean:
             return json::Value(value.boolean);
         case config::Kind::integer:
-            return json::Value(value.integer);
+            return json::Value(value.integer());
         case config::Kind::floating:
             return json::Value(value.floating());
         case config::Kind::string:
@@ -99,7 +99,7 @@ json::Key json_key(const config::Node& value, std::string_view where) {
         case Kind::string:
             return json::Key(value.text);
         case Kind::integer:
-            return json::Key(KeyKind::integer, value.integer.get_str(10));
+            return json::Key(KeyKind::integer, value.integer().get_str(10));
         case Kind::floating:
             return json::Key(KeyKind::floating, float_text(value.floating()));
         case Kind::boolean:

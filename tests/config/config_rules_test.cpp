@@ -138,9 +138,9 @@ TEST(ConfigDiagnosticForm, ShortOneLineForms) {
         const Document document = parse_yaml("v: " + c.yaml + "\n");
         EXPECT_EQ(diagnostic_form(value_of(document)), c.form) << c.yaml;
     }
+    const mpz_class minus_42 = -42;
     Node built;
-    built.kind = Kind::integer;
-    built.integer = -42;
+    built.set_integer(minus_42);
     EXPECT_EQ(diagnostic_form(built), "-42");
 }
 

@@ -31,7 +31,7 @@ inline std::string typed(const Node& node) {
         case Kind::boolean:
             return node.boolean ? "bool true" : "bool false";
         case Kind::integer:
-            return "int " + node.integer.get_str(10);
+            return "int " + node.integer().get_str(10);
         case Kind::floating: {
             char buffer[64];
             const auto end = std::to_chars(buffer, buffer + sizeof buffer, node.floating()).ptr;
