@@ -160,9 +160,7 @@ private:
         Node* key = nullptr;    ///< a mapping's key that awaits its value
         Mark key_mark;
         /// The mapping's keys so far, with their hashes and places.
-        std::vector<const Node*> keys;
-        std::vector<std::uint64_t> key_hashes;
-        std::vector<Mark> key_marks;
+        std::vector<SeenKey> keys;
         /// Index of the keys by hash, made once a mapping is too long to search key by key.
         std::unique_ptr<KeyIndex> index;
     };
@@ -468,23 +466,20 @@ void TreeBuilder::check_repeated_key(Open& open, const Node& key, Mark mark) {
         key, [this](const Node& node) { return is_open(node); },
         collection ? mark_prefix(origin_, mark) : std::string());
     const std::size_t position = open.keys.size();
-    open.keys.push_back(&key);
-    open.key_hashes.push_back(hash);
-    open.key_marks.push_back(mark);
+    open.keys.push_back(SeenKey{&key, hash, mark});
     if (position == SEARCHED_KEYS) {
         open.index = std::make_unique<KeyIndex>();
         for (std::size_t i = 0; i < position; ++i)
-            open.index->find_or_add(open.keys, open.key_hashes, *open.keys[i], open.key_hashes[i],
-                                    i, keys_);
+            open.index->find_or_add(open.keys, i, keys_);
     }
     std::optional<std::size_t> first;
     if (open.index != nullptr) {
-        first = open.index->find_or_add(open.keys, open.key_hashes, key, hash, position, keys_);
+        first = open.index->find_or_add(open.keys, position, keys_);
     } else {
         for (std::size_t i = 0; i < position && !first; ++i)
-            if (open.key_hashes[i] == hash && keys_.same(*open.keys[i], key)) first = i;
+            if (open.keys[i].hash == hash && keys_.same(*open.keys[i].node, key)) first = i;
     }
-    if (first) repeated_ = RepeatedKey{&key, mark, open.key_marks[*first]};
+    if (first) repeated_ = RepeatedKey{&key, mark, open.keys[*first].mark};
 }
 
 // byte_offset() for the events' marks, which come in order: each walk goes on from the last,

@@ -166,34 +166,36 @@ bool KeyIdentity::same_node(const Node& a, const Node& b, std::size_t depth) {
     return true;
 }
 
-std::optional<std::size_t> KeyIndex::find_or_add(const std::vector<const Node*>& keys,
-                                                 const std::vector<std::uint64_t>& hashes,
-                                                 const Node& key, std::uint64_t hash,
+std::optional<std::size_t> KeyIndex::find_or_add(const std::vector<SeenKey>& keys,
                                                  std::size_t position, KeyIdentity& identity) {
-    if (2 * (position + 1) > slots_.size()) grow(hashes, position);
+    const SeenKey& key = keys[position];
+    if (2 * (position + 1) > slots_.size()) grow(keys, position);
+    const auto hash_high = static_cast<std::uint32_t>(key.hash >> 32);
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-        if (slots_[slot] == 0) {
-            slots_[slot] = position + 1;
+    for (std::size_t slot = key.hash & mask;; slot = (slot + 1) & mask) {
+        if (slots_[slot].position == 0) {
+            slots_[slot] = Slot{static_cast<std::uint32_t>(position + 1), hash_high};
             return std::nullopt;
         }
-        const std::size_t at = slots_[slot] - 1;
-        if (hashes[at] == hash && identity.same(*keys[at], key)) return at;
+        if (slots_[slot].hash_high != hash_high) continue;
+        const std::size_t at = slots_[slot].position - 1;
+        if (keys[at].hash == key.hash && identity.same(*keys[at].node, *key.node)) return at;
     }
 }
 
 // At most half the slots are taken, so every search ends soon at a free one.
-void KeyIndex::grow(const std::vector<std::uint64_t>& hashes, std::size_t recorded) {
+void KeyIndex::grow(const std::vector<SeenKey>& keys, std::size_t recorded) {
     std::size_t size = 64;
     while (size < 4 * (recorded + 1))
         size *= 2;
-    slots_.assign(size, 0);
+    slots_.assign(size, Slot{});
     const std::size_t mask = size - 1;
     for (std::size_t position = 0; position < recorded; ++position) {
-        std::size_t slot = hashes[position] & mask;
-        while (slots_[slot] != 0)
+        std::size_t slot = keys[position].hash & mask;
+        while (slots_[slot].position != 0)
             slot = (slot + 1) & mask;
-        slots_[slot] = position + 1;
+        slots_[slot] = Slot{static_cast<std::uint32_t>(position + 1),
+                            static_cast<std::uint32_t>(keys[position].hash >> 32)};
     }
 }
 

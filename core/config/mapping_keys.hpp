@@ -62,21 +62,34 @@ private:
     std::unordered_set<std::pair<const Node*, const Node*>, PairHash> comparing_;
 };
 
+/// A key met in a mapping: its node, its hash and where it stands (an alias stands elsewhere than
+/// the node it names).
+struct SeenKey {
+    const Node* node = nullptr;
+    std::uint64_t hash = 0;
+    Mark mark;
+};
+
 /// The keys of one long mapping by hash: open addressing over the members' positions, so a key
 /// costs one hash and no memory of its own (a listed-accounts mapping may hold many thousands).
 class KeyIndex {
 public:
-    /// The position among `keys` of a key the same as `key` (hash `hash`); when there is none,
-    /// records `key` as the key at `position` (keys.size() - 1 or later).
-    std::optional<std::size_t> find_or_add(const std::vector<const Node*>& keys,
-                                           const std::vector<std::uint64_t>& hashes,
-                                           const Node& key, std::uint64_t hash,
-                                           std::size_t position, KeyIdentity& identity);
+    /// The position among `keys` of a key the same as `keys[position]`; when there is none,
+    /// records that key (position is keys.size() - 1 or later).
+    std::optional<std::size_t> find_or_add(const std::vector<SeenKey>& keys, std::size_t position,
+                                           KeyIdentity& identity);
 
 private:
-    void grow(const std::vector<std::uint64_t>& hashes, std::size_t recorded);
+    void grow(const std::vector<SeenKey>& keys, std::size_t recorded);
 
-    std::vector<std::size_t> slots_;  ///< a member's position + 1; 0 for a free slot
+    /// A key's position + 1 (0 for a free slot) and its hash's upper half, which settles most
+    /// mismatches without reaching for the key. A mapping holds fewer than 2^32 entries: each
+    /// takes two bytes of a file of at most 256 MiB.
+    struct Slot {
+        std::uint32_t position = 0;
+        std::uint32_t hash_high = 0;
+    };
+    std::vector<Slot> slots_;
 };
 
 }  // namespace vardel::config
