@@ -46,13 +46,15 @@ std::string balance_text(const config::Node& balance, std::string_view where,
     return expand_eth(balance.text);
 }
 
-/// A listed account's balance: a view of the configuration's text unless ETH needs expanding.
+/// A listed account's balance: a view of the configuration's text unless ETH needs expanding,
+/// then a copy of the text expanded over `expanded`, whose memory serves every entry.
 json::Value balance_value(const config::Node& balance, std::string_view where,
-                          config::AliasBudget& budget) {
+                          config::AliasBudget& budget, std::string& expanded) {
     check_balance(balance, where, budget);
     if (balance.text.find(ETH) == std::string_view::npos)
         return json::Value::borrowed_string(balance.text);
-    return json::Value(expand_eth(balance.text));
+    expand_eth_into(expanded, balance.text);
+    return json::Value(std::string_view(expanded));
 }
 
 /// Writes over `out` "key.name" for a member of the mapping `key`, or just "key" when the name
@@ -65,15 +67,15 @@ void member_label(std::string& out, std::string_view key, const config::Node& na
 
 /// Sets `accounts[addr]` to the account built from `account`: a balance text, or a mapping
 /// with `balance` and optionally code, storage, nonce and secretKey. `where` begins diagnostics;
-/// what the entry repeats through aliases is charged to `budget`.
+/// what the entry repeats through aliases is charged to `budget`; `scratch` is memory to reuse.
 void add_alloc_entry(json::Object& accounts, const config::Node& addr, const config::Node& account,
-                     std::string_view where, config::AliasBudget& budget) {
+                     std::string_view where, config::AliasBudget& budget, std::string& scratch) {
     json::Object entry;
     if (account.kind == config::Kind::mapping) {
         const config::Node* balance = member(account, "balance");
         if (balance == nullptr)
             throw Failure(std::string(where) + ": an account mapping needs a balance member");
-        entry = balance_only_account(balance_value(*balance, where, budget));
+        entry = balance_only_account(balance_value(*balance, where, budget, scratch));
         for (const std::string_view name : COPIED_MEMBERS) {
             if (const config::Node* value = member(account, name))
                 entry.set(
@@ -81,7 +83,7 @@ void add_alloc_entry(json::Object& accounts, const config::Node& addr, const con
                     verbatim_copy(*value, std::string(where) + "." + std::string(name), budget));
         }
     } else if (account.kind == config::Kind::string) {
-        entry = balance_only_account(balance_value(account, where, budget));
+        entry = balance_only_account(balance_value(account, where, budget, scratch));
     } else {
         throw Failure(std::string(where) +
                       ": must be a balance text or a mapping with a balance, not " +
@@ -95,16 +97,21 @@ void add_alloc_entry(json::Object& accounts, const config::Node& addr, const con
 
 }  // namespace
 
-std::string expand_eth(std::string_view balance) {
-    std::string expanded;
-    expanded.reserve(balance.size());
+void expand_eth_into(std::string& expanded, std::string_view balance) {
+    expanded.clear();
     for (std::size_t pos = 0;;) {
         const std::size_t found = balance.find(ETH, pos);
         expanded.append(balance.substr(pos, found - pos));
-        if (found == std::string_view::npos) return expanded;
+        if (found == std::string_view::npos) return;
         expanded.append(WEI_PER_ETH_ZEROS);
         pos = found + ETH.size();
     }
+}
+
+std::string expand_eth(std::string_view balance) {
+    std::string expanded;
+    expand_eth_into(expanded, balance);
+    return expanded;
 }
 
 void add_premine_accounts(json::Object& accounts, const config::Document& config) {
@@ -135,16 +142,17 @@ void add_premine_accounts(json::Object& accounts, const config::Document& config
 
 void add_listed_accounts(json::Object& accounts, const config::Document& config) {
     config::AliasBudget& budget = config.alias_budget();
-    // One label and one place written over for every entry: a list may hold many thousands.
+    // One label, place and balance written over for every entry: a list may hold many thousands.
     std::string label;
     std::string where;
+    std::string balance;
     for (const std::string_view key : {"el_premine_addrs", "additional_preloaded_contracts"}) {
         const config::Node& listed = need_mapping(config, key);
         accounts.reserve(accounts.size() + listed.members().size());
         for (const auto& [addr, account] : listed.members()) {
             member_label(label, key, *addr);
             config.locate_into(where, label, *addr);
-            add_alloc_entry(accounts, *addr, *account, where, budget);
+            add_alloc_entry(accounts, *addr, *account, where, budget, balance);
         }
     }
 }

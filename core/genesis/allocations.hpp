@@ -12,6 +12,8 @@ namespace vardel {
 
 /// Every occurrence of "ETH" replaced by eighteen zeros, as text.
 std::string expand_eth(std::string_view balance);
+/// expand_eth() written over `expanded`, whose memory serves again.
+void expand_eth_into(std::string& expanded, std::string_view balance);
 
 /// The premine: one account per el_premine entry, under the EIP-55 address derived from
 /// `mnemonic` at the entry's path. The mnemonic never appears in a diagnostic, whatever its
