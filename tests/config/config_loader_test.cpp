@@ -2,6 +2,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <string>
+
 #include "config_test_support.hpp"
 #include "core/failure.hpp"
 #include "tests/support/temp_folder.hpp"
@@ -588,6 +590,27 @@ TEST_F(ConfigFile, LoadsAndNamesTheFileInDiagnostics) {
     const Document document = Document::load_file(path);
     EXPECT_EQ(document.origin(), path);
     EXPECT_EQ(document.locate("chain_id", document.need("chain_id")), path + ":1:11: chain_id");
+}
+
+// A regular file is mapped while it is parsed, an empty one and a pipe are read: the document
+// is the same, and outlives the file's text.
+TEST_F(ConfigFile, RegularFilesEmptyFilesAndPipesLoadAlike) {
+    const std::string content = "chain_id: 17000\nname: \"devnet\"\n";
+    const std::string regular = write("regular.yaml", content);
+    int pipe_ends[2];
+    ASSERT_EQ(::pipe(pipe_ends), 0);
+    ASSERT_EQ(::write(pipe_ends[1], content.data(), content.size()),
+              static_cast<ssize_t>(content.size()));
+    ::close(pipe_ends[1]);
+    const Document piped = Document::load_file("/dev/fd/" + std::to_string(pipe_ends[0]));
+    ::close(pipe_ends[0]);
+    const Document mapped = Document::load_file(regular);
+    write("regular.yaml", "");  // the file changes once it is loaded
+    for (const Document* document : {&mapped, &piped}) {
+        EXPECT_EQ(typed(document->need("chain_id")), "int 17000");
+        EXPECT_EQ(typed(document->need("name")), "str devnet");
+    }
+    EXPECT_EQ(Document::load_file(write("empty.yaml", "")).root().kind, Kind::null);
 }
 
 TEST_F(ConfigFile, UnreadableFilesNameThePath) {
