@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# vardel-hash against windrel reading and printing the same genesis file (one hyperfine run per
-# file): a ~100 MB genesis-like file from bench/json/make_genesis.py, then the published mainnet
-# genesis. windrel reads a named-network file only from the install folder, so the file is
-# bind-mounted there inside a private mount namespace (nothing installed is touched; run as
-# root). When the EthereumJS packages of tests/ethereumjs are installed in the build tree (or
-# ETHEREUMJS_PACKAGES names a folder holding node_modules), EthereumJS computing the same state
-# root is timed too.
+# vardel-hash against windrel reading and printing the same genesis file, and against `jq .`
+# doing the same (one hyperfine run per file): a ~100 MB genesis-like file from
+# bench/json/make_genesis.py, a state-heavy allocation of the same size (100,000 accounts, every
+# tenth with code and storage), then the published mainnet genesis. Ratios are given in wall
+# time and in CPU time (user + system), which a shared, loaded machine distorts less. windrel
+# reads a named-network file only from the install folder, so the file is bind-mounted there
+# inside a private mount namespace (nothing installed is touched; run as root). When the
+# EthereumJS packages of tests/ethereumjs are installed in the build tree (or ETHEREUMJS_PACKAGES
+# names a folder holding node_modules), EthereumJS computing the same state root is timed too.
 # Usage: bench/hash/run.sh [build dir] [size in MB]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -20,7 +22,7 @@ packages=${ETHEREUMJS_PACKAGES:-$build/tests/ethereumjs/packages}
 
 [ "$(id -u)" = 0 ] || { echo "run as root (mount namespace)" >&2; exit 1; }
 [ -n "$install" ] || { echo "no install folder in $build/CMakeCache.txt" >&2; exit 1; }
-for tool in hyperfine python3 unshare; do
+for tool in hyperfine jq python3 unshare; do
   command -v "$tool" >/dev/null || { echo "$tool is required" >&2; exit 1; }
 done
 [ -x /usr/bin/time ] || { echo "/usr/bin/time is required (apt-get install time)" >&2; exit 1; }
@@ -28,6 +30,7 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 python3 "$root/bench/json/make_genesis.py" "$work/big.json" "$size_mb"
+python3 "$root/bench/json/make_genesis.py" "$work/state-heavy.json" "$size_mb" accounts
 printf 'chain_id: 1\n' > "$work/mainnet.yaml"
 
 ethereumjs=
@@ -69,7 +72,8 @@ compare() {  # compare LABEL FILE RUNS
   echo "== $label: $(stat -c %s "$file") bytes"
   "$bin/vardel-hash" "$file"
   hyperfine --warmup 1 --runs "$runs" -N --export-json "$work/$label.timing.json" \
-    -n vardel-hash "$bin/vardel-hash $file" -n windrel "$bin/windrel $work/mainnet.yaml" >/dev/null
+    -n vardel-hash "$bin/vardel-hash $file" -n windrel "$bin/windrel $work/mainnet.yaml" \
+    -n "jq ." "jq . $file" >/dev/null
   if [ -n "$ethereumjs" ]; then
     # EthereumJS keeps zero-valued storage slots, which Geth leaves out: a file that has some
     # gets another root from it.
@@ -84,9 +88,12 @@ results = {r["command"]: r for path in sys.argv[2:] for r in json.load(open(path
 for name, r in results.items():
     print("%-12s %9.1f ms ± %5.1f   %7.1f MB/s" % (name, r["mean"] * 1e3, r["stddev"] * 1e3,
                                                  size / 1e6 / r["mean"]))
-for other in ("windrel", "ethereumjs"):
+for other in ("windrel", "jq .", "ethereumjs"):
     if other in results:
-        print("vardel-hash / %s: %.2f" % (other, results["vardel-hash"]["mean"] / results[other]["mean"]))
+        mine, theirs = results["vardel-hash"], results[other]
+        print("vardel-hash / %s: %.2f wall, %.2f CPU" % (
+            other, mine["mean"] / theirs["mean"],
+            (mine["user"] + mine["system"]) / (theirs["user"] + theirs["system"])))
 PY
   echo "peak RSS: vardel-hash $(peak_mb "$bin/vardel-hash" "$file") MB," \
        "windrel $(peak_mb "$bin/windrel" "$work/mainnet.yaml") MB"
@@ -94,6 +101,7 @@ PY
 }
 
 compare big "$work/big.json" 5
+compare state-heavy "$work/state-heavy.json" 5
 if [ -f "$published/mainnet/genesis.json" ]; then
   compare mainnet "$published/mainnet/genesis.json" 30
 else
