@@ -1,13 +1,12 @@
 #include "core/genesis/run.hpp"
 
-#include <malloc.h>
-
 #include <optional>
 #include <string>
 
 #include "core/genesis/allocations.hpp"
 #include "core/json/read.hpp"
 #include "core/json/write.hpp"
+#include "core/memory/heap.hpp"
 #include "core/program/program.hpp"
 
 namespace vardel {
@@ -53,11 +52,7 @@ json::Document generate_genesis(const FormatProfile& profile, const config::Docu
 }
 
 int run_generator(const FormatProfile& profile, int argc, char** argv) noexcept {
-    // A run builds the configuration's tree and the accounts in bulk, freeing as it goes. By
-    // default the heap gives back all but 128 KiB at each large free, and the next allocation
-    // faults the same memory in again page by page: keeping 16 MiB spares a large configuration
-    // a third of its page faults. Only a hint: nothing depends on it.
-    mallopt(M_TOP_PAD, 16 << 20);
+    keep_freed_heap();
     return run_program(profile.program, [&] {
         const std::string path = argc > 1 ? argv[1] : std::string(DEFAULT_CONFIG_PATH);
         const config::Document config = config::Document::load_file(path);
