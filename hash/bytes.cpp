@@ -36,6 +36,11 @@ Bytes without_leading_zeros(Bytes bytes) {
     return bytes;
 }
 
+std::string_view word_quantity(const Hash32& word) noexcept {
+    const std::string_view bytes = byte_view(word);
+    return bytes.substr(std::min(bytes.find_first_not_of('\0'), bytes.size()));
+}
+
 int hex_digit_value(char c) noexcept {
     return HEX_VALUES[static_cast<unsigned char>(c)];
 }

@@ -36,6 +36,9 @@ std::string quantity_text(std::string_view minimal_bytes);
 /// `bytes` without its leading zero bytes: a big-endian quantity as RLP holds it.
 Bytes without_leading_zeros(Bytes bytes);
 
+/// The bytes of `word` without its leading zero bytes, as a view of it.
+std::string_view word_quantity(const Hash32& word) noexcept;
+
 /// The value of a hex digit, or -1.
 int hex_digit_value(char c) noexcept;
 

@@ -15,7 +15,7 @@ namespace vardel::hash {
 
 struct StorageSlot {
     Hash32 slot;
-    Bytes value;  ///< Without leading zeros, never empty: a zero value is no slot.
+    Hash32 value;  ///< Never zero: a zero value is no slot.
 };
 
 struct Account {
@@ -48,7 +48,7 @@ struct Readers {
 /// address written twice in different case, since clients would silently keep one of the two.
 State read_state(JsonNode container, const Place& where, Container kind, const Readers& readers);
 
-/// The RLP of an account as the state trie holds it.
-Bytes account_rlp(const Account& account);
+/// Appends to `out` the RLP of an account as the state trie holds it.
+void append_account_rlp(Bytes& out, const Account& account);
 
 }  // namespace vardel::hash

@@ -18,20 +18,19 @@ namespace {
 constexpr std::size_t BRANCH_WIDTH = 16;
 /// A node whose encoding is shorter than a hash is embedded in its parent instead of hashed.
 constexpr std::size_t HASH_SIZE = 32;
-constexpr std::size_t HEAD_BYTES = 8;
 
-std::size_t nibble_count(const Bytes& key) noexcept {
+std::size_t nibble_count(std::string_view key) noexcept {
     return 2 * key.size();
 }
 
-unsigned nibble(const Bytes& key, std::size_t index) noexcept {
+unsigned nibble(std::string_view key, std::size_t index) noexcept {
     const auto byte = static_cast<unsigned char>(key[index / 2]);
     return index % 2 == 0 ? byte >> 4 : byte & 0xFU;
 }
 
 /// Appends the RLP of the hex-prefix encoding of the nibbles [from, to) of `key`: a flag nibble
 /// (leaf or extension, odd or even length), a padding nibble when even, then the nibbles in pairs.
-void append_path(Bytes& out, const Bytes& key, std::size_t from, std::size_t to, bool leaf) {
+void append_path(Bytes& out, std::string_view key, std::size_t from, std::size_t to, bool leaf) {
     const std::size_t count = to - from;
     const unsigned flag = (leaf ? 2U : 0U) + static_cast<unsigned>(count % 2);
     // A short key's path is built on the stack; a long one (keys of any length are allowed) on
@@ -65,7 +64,7 @@ public:
     /// Appends to `out` the encoding of the node that holds entries [lo, hi), all of which
     /// share their first `depth` nibbles.
     void node(Bytes& out, std::size_t lo, std::size_t hi, std::size_t depth) const {
-        const Bytes& first = entries_[lo].key;
+        const std::string_view first = entries_[lo].key;
         const std::size_t start = out.size();
         if (hi - lo == 1) {
             append_path(out, first, depth, nibble_count(first), true);
@@ -74,7 +73,7 @@ public:
             return;
         }
         // Sorted keys: what the first and the last share, all share.
-        const Bytes& last = entries_[hi - 1].key;
+        const std::string_view last = entries_[hi - 1].key;
         const std::size_t end = std::min(nibble_count(first), nibble_count(last));
         std::size_t shared = depth;
         while (shared < end && nibble(first, shared) == nibble(last, shared))
@@ -127,40 +126,44 @@ private:
 }  // namespace
 
 const Bytes& empty_trie_root() {
-    static const Bytes root = keccak_256(rlp::encode_bytes({}));
+    static const Bytes root(byte_view(trie_root({})));
     return root;
 }
 
-Bytes trie_root(std::vector<TrieEntry> entries) {
-    if (entries.empty()) return empty_trie_root();
-    // Keys are mostly hashes: their first eight bytes order them, and the keys held elsewhere are
-    // only compared whole when those are equal.
-    struct Placed {
-        std::uint64_t head;
-        std::size_t index;
-    };
-    std::vector<Placed> order;
-    order.reserve(entries.size());
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        std::uint64_t head = 0;
-        const Bytes& key = entries[i].key;
-        for (std::size_t b = 0; b < HEAD_BYTES; ++b)
-            head = (head << 8) | (b < key.size() ? static_cast<unsigned char>(key[b]) : 0U);
-        order.push_back({head, i});
-    }
-    const auto repeated = sort_then_find_repeat(order, [&](const Placed& place) {
-        return std::pair(place.head, std::string_view(entries[place.index].key));
-    });
-    if (repeated != order.end())
-        throw std::invalid_argument("trie key " + hex_text(entries[repeated->index].key) +
-                                    " given twice");
-    std::vector<TrieEntry> sorted;
-    sorted.reserve(entries.size());
-    for (const Placed& place : order)
-        sorted.push_back(std::move(entries[place.index]));
+Hash32 trie_root(std::vector<TrieEntry> entries) {
+    // Most accounts hold no storage.
+    static const Hash32 empty_root = keccak_hash(rlp::encode_bytes({}));
+    if (entries.empty()) return empty_root;
+    // The entries are views: sorting them moves no key or value.
+    const auto repeated = sort_then_find_repeat(entries, &TrieEntry::key);
+    if (repeated != entries.end())
+        throw std::invalid_argument("trie key " + hex_text(repeated->key) + " given twice");
     Bytes encoded;
-    TrieEncoder(sorted).node(encoded, 0, sorted.size(), 0);
-    return keccak_256(encoded);
+    TrieEncoder(entries).node(encoded, 0, entries.size(), 0);
+    return keccak_hash(encoded);
+}
+
+HashedEntries::HashedEntries(std::size_t count, std::size_t value_bytes) {
+    keys_.reserve(count);
+    value_starts_.reserve(count);
+    values_.reserve(count * value_bytes);
+}
+
+Bytes& HashedEntries::add(const Hash32& key) {
+    keys_.push_back(key);
+    value_starts_.push_back(values_.size());
+    return values_;
+}
+
+Hash32 HashedEntries::root() const {
+    std::vector<TrieEntry> entries;
+    entries.reserve(keys_.size());
+    for (std::size_t i = 0; i < keys_.size(); ++i) {
+        const std::size_t end = i + 1 < keys_.size() ? value_starts_[i + 1] : values_.size();
+        entries.push_back({byte_view(keys_[i]), std::string_view(values_).substr(
+                                                    value_starts_[i], end - value_starts_[i])});
+    }
+    return trie_root(std::move(entries));
 }
 
 }  // namespace vardel::hash

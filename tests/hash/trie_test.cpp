@@ -54,9 +54,13 @@ TEST(Trie, KnownRootsInAnyOrder) {
          "0x285505fcabe84badc8aa310e2aae17eddc7d120aabec8a476902c8184b3a3503"},
     };
     for (const Case& c : cases) {
-        std::vector<TrieEntry> entries;
+        // The entries view the bytes: they are kept here.
+        std::vector<std::pair<Bytes, Bytes>> held;
         for (const auto& [key, value] : c.entries)
-            entries.push_back({bytes_of(key), bytes_of(value)});
+            held.emplace_back(bytes_of(key), bytes_of(value));
+        std::vector<TrieEntry> entries;
+        for (const auto& [key, value] : held)
+            entries.push_back({key, value});
         EXPECT_EQ(hex_text(trie_root(entries)), c.root) << c.name;
         std::vector<TrieEntry> reversed(entries.rbegin(), entries.rend());
         EXPECT_EQ(hex_text(trie_root(reversed)), c.root) << c.name << ", reversed";
