@@ -115,11 +115,11 @@ std::vector<StorageSlot> read_storage(JsonNode storage, const Place& where, cons
 }
 
 Hash32 storage_root(const std::vector<StorageSlot>& storage) {
-    HashedEntries entries(storage.size(), 1 + SLOT_SIZE);
-    for (const StorageSlot& slot : storage)
-        rlp::append_bytes(entries.add(keccak_hash(byte_view(slot.slot))),
-                          word_quantity(slot.value));
-    return entries.root();
+    return hashed_trie_root(
+        storage.size(), [&](std::size_t i) { return keccak_hash(byte_view(storage[i].slot)); },
+        [&](std::size_t i, Bytes& out) {
+            rlp::append_bytes(out, word_quantity(storage[i].value));
+        });
 }
 
 Account read_account(JsonNode entry, const Place& where, const Readers& readers,
@@ -199,12 +199,10 @@ State read_state(JsonNode container, const Place& where, Container kind, const R
     }
     put_in_order(state.accounts, placed);
 
-    // Room for the list prefix and four items of at most 32 bytes, each with its prefix.
-    constexpr std::size_t MOST_ACCOUNT_BYTES = 3 + 4 * (1 + SLOT_SIZE);
-    HashedEntries entries(state.accounts.size(), MOST_ACCOUNT_BYTES);
-    for (const Account& account : state.accounts)
-        append_account_rlp(entries.add(keccak_hash(byte_view(account.address))), account);
-    state.root = Bytes(byte_view(entries.root()));
+    const std::vector<Account>& accounts = state.accounts;
+    state.root = Bytes(byte_view(hashed_trie_root(
+        accounts.size(), [&](std::size_t i) { return keccak_hash(byte_view(accounts[i].address)); },
+        [&](std::size_t i, Bytes& out) { append_account_rlp(out, accounts[i]); })));
     return state;
 }
 

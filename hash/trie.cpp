@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <stdexcept>
 #include <string_view>
@@ -56,24 +57,26 @@ void append_path(Bytes& out, std::string_view key, std::size_t from, std::size_t
 
 /// Encodes every node into one buffer: a node's items are appended after the place where its
 /// list prefix goes, and the prefix is put in front once their length is known. A child of 32
-/// bytes or more is then replaced by its hash where it stands.
+/// bytes or more is then replaced by its hash where it stands. `Entries` are sorted by key and
+/// give the key of the i-th and append the RLP of its value (see HeldEntries).
+template <typename Entries>
 class TrieEncoder {
 public:
-    explicit TrieEncoder(std::span<const TrieEntry> sorted) : entries_(sorted) {}
+    explicit TrieEncoder(const Entries& sorted) : entries_(sorted) {}
 
     /// Appends to `out` the encoding of the node that holds entries [lo, hi), all of which
     /// share their first `depth` nibbles.
     void node(Bytes& out, std::size_t lo, std::size_t hi, std::size_t depth) const {
-        const std::string_view first = entries_[lo].key;
+        const std::string_view first = entries_.key(lo);
         const std::size_t start = out.size();
         if (hi - lo == 1) {
             append_path(out, first, depth, nibble_count(first), true);
-            rlp::append_bytes(out, entries_[lo].value);
+            entries_.append_value(out, lo);
             rlp::close_list(out, start);
             return;
         }
         // Sorted keys: what the first and the last share, all share.
-        const std::string_view last = entries_[hi - 1].key;
+        const std::string_view last = entries_.key(hi - 1);
         const std::size_t end = std::min(nibble_count(first), nibble_count(last));
         std::size_t shared = depth;
         while (shared < end && nibble(first, shared) == nibble(last, shared))
@@ -91,12 +94,12 @@ private:
     /// Entries [lo, hi) part at nibble `depth`; a key that ends there is the branch's value.
     void branch(Bytes& out, std::size_t lo, std::size_t hi, std::size_t depth) const {
         const std::size_t start = out.size();
-        std::string_view value;
         std::size_t i = lo;
-        if (nibble_count(entries_[i].key) == depth) value = entries_[i++].value;
+        const bool valued = nibble_count(entries_.key(i)) == depth;
+        if (valued) ++i;
         for (unsigned digit = 0; digit < BRANCH_WIDTH; ++digit) {
             std::size_t j = i;
-            while (j < hi && nibble(entries_[j].key, depth) == digit)
+            while (j < hi && nibble(entries_.key(j), depth) == digit)
                 ++j;
             if (j > i) {
                 append_reference(out, [&] { node(out, i, j, depth + 1); });
@@ -105,7 +108,11 @@ private:
             }
             i = j;
         }
-        rlp::append_bytes(out, value);
+        if (valued) {
+            entries_.append_value(out, lo);
+        } else {
+            rlp::append_bytes(out, {});
+        }
         rlp::close_list(out, start);
     }
 
@@ -120,8 +127,59 @@ private:
         rlp::append_bytes(out, byte_view(hash));
     }
 
-    std::span<const TrieEntry> entries_;
+    const Entries& entries_;
 };
+
+/// Entries whose values are held: the caller's views, sorted.
+class HeldEntries {
+public:
+    explicit HeldEntries(std::span<const TrieEntry> sorted) : sorted_(sorted) {}
+    std::string_view key(std::size_t i) const { return sorted_[i].key; }
+    void append_value(Bytes& out, std::size_t i) const { rlp::append_bytes(out, sorted_[i].value); }
+
+private:
+    std::span<const TrieEntry> sorted_;
+};
+
+/// Items keyed by hashes, whose values are encoded as their leaves are.
+class HashedItems {
+public:
+    struct Keyed {
+        Hash32 key;
+        std::uint32_t item;
+    };
+
+    HashedItems(std::span<const Keyed> sorted, const ValueEncoder& encode_value)
+        : sorted_(sorted), encode_value_(encode_value) {}
+    std::string_view key(std::size_t i) const { return byte_view(sorted_[i].key); }
+    void append_value(Bytes& out, std::size_t i) const {
+        value_.clear();
+        encode_value_(sorted_[i].item, value_);
+        rlp::append_bytes(out, value_);
+    }
+
+private:
+    std::span<const Keyed> sorted_;
+    const ValueEncoder& encode_value_;
+    mutable Bytes value_;  ///< One value at a time.
+};
+
+/// Sorts `entries` by `key` and throws for a key given twice.
+template <typename Entries, typename Key>
+void sort_distinct(Entries& entries, Key key) {
+    const auto repeated = sort_then_find_repeat(entries, key);
+    if (repeated != entries.end())
+        throw std::invalid_argument("trie key " + hex_text(std::invoke(key, *repeated)) +
+                                    " given twice");
+}
+
+/// The root of the trie whose sorted entries are `sorted`, of which there is at least one.
+template <typename Entries>
+Hash32 encoded_root(const Entries& sorted, std::size_t count) {
+    Bytes encoded;
+    TrieEncoder<Entries>(sorted).node(encoded, 0, count, 0);
+    return keccak_hash(encoded);
+}
 
 }  // namespace
 
@@ -131,39 +189,23 @@ const Bytes& empty_trie_root() {
 }
 
 Hash32 trie_root(std::vector<TrieEntry> entries) {
-    // Most accounts hold no storage.
+    // Computed once: most accounts hold no storage.
     static const Hash32 empty_root = keccak_hash(rlp::encode_bytes({}));
     if (entries.empty()) return empty_root;
     // The entries are views: sorting them moves no key or value.
-    const auto repeated = sort_then_find_repeat(entries, &TrieEntry::key);
-    if (repeated != entries.end())
-        throw std::invalid_argument("trie key " + hex_text(repeated->key) + " given twice");
-    Bytes encoded;
-    TrieEncoder(entries).node(encoded, 0, entries.size(), 0);
-    return keccak_hash(encoded);
+    sort_distinct(entries, &TrieEntry::key);
+    return encoded_root(HeldEntries(entries), entries.size());
 }
 
-HashedEntries::HashedEntries(std::size_t count, std::size_t value_bytes) {
-    keys_.reserve(count);
-    value_starts_.reserve(count);
-    values_.reserve(count * value_bytes);
-}
-
-Bytes& HashedEntries::add(const Hash32& key) {
-    keys_.push_back(key);
-    value_starts_.push_back(values_.size());
-    return values_;
-}
-
-Hash32 HashedEntries::root() const {
-    std::vector<TrieEntry> entries;
-    entries.reserve(keys_.size());
-    for (std::size_t i = 0; i < keys_.size(); ++i) {
-        const std::size_t end = i + 1 < keys_.size() ? value_starts_[i + 1] : values_.size();
-        entries.push_back({byte_view(keys_[i]), std::string_view(values_).substr(
-                                                    value_starts_[i], end - value_starts_[i])});
-    }
-    return trie_root(std::move(entries));
+Hash32 hashed_trie_root(std::size_t count, const KeyHasher& key_of,
+                        const ValueEncoder& encode_value) {
+    if (count == 0) return trie_root({});
+    std::vector<HashedItems::Keyed> keyed;
+    keyed.reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
+        keyed.push_back({key_of(i), static_cast<std::uint32_t>(i)});
+    sort_distinct(keyed, &HashedItems::Keyed::key);
+    return encoded_root(HashedItems(keyed, encode_value), count);
 }
 
 }  // namespace vardel::hash

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -10,7 +11,7 @@
 namespace vardel::hash {
 
 /// An entry of a trie: views of its key and value, whose bytes the caller keeps while the root
-/// is computed. A trie of many entries then needs no allocation per entry.
+/// is computed.
 struct TrieEntry {
     std::string_view key;
     std::string_view value;  ///< Not empty: an empty value is no entry.
@@ -24,24 +25,16 @@ const Bytes& empty_trie_root();
 /// node is encoded once from the run of keys below it.
 Hash32 trie_root(std::vector<TrieEntry> entries);
 
-/// The entries of a trie keyed by hashes (the state trie, a storage trie), with their values
-/// encoded one after another into one buffer.
-class HashedEntries {
-public:
-    /// Room for `count` entries whose values take about `value_bytes` each.
-    HashedEntries(std::size_t count, std::size_t value_bytes);
+/// The key of the i-th item of a trie: a Keccak-256 hash.
+using KeyHasher = std::function<Hash32(std::size_t)>;
+/// Appends to its second argument the value of the i-th item.
+using ValueEncoder = std::function<void(std::size_t, Bytes&)>;
 
-    /// Starts the entry of `key` and returns the buffer to which its value is to be appended,
-    /// before the next entry starts.
-    Bytes& add(const Hash32& key);
-
-    /// The root of the trie holding the entries.
-    Hash32 root() const;
-
-private:
-    std::vector<Hash32> keys_;
-    std::vector<std::size_t> value_starts_;
-    Bytes values_;
-};
+/// The root of the trie that maps `key_of(i)` to the value that `encode_value(i, out)` appends,
+/// for each of `count` items (the state trie, a storage trie). A value is encoded only when its
+/// leaf is: the values are never all held at once. The keys must differ (throws
+/// std::invalid_argument otherwise).
+Hash32 hashed_trie_root(std::size_t count, const KeyHasher& key_of,
+                        const ValueEncoder& encode_value);
 
 }  // namespace vardel::hash
