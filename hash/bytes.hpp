@@ -1,10 +1,13 @@
 // Byte strings and their hexadecimal text.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "core/crypto/keccak.hpp"
 #include "core/text/hex.hpp"
@@ -20,6 +23,19 @@ using Bytes = std::string;
 using Hash32 = crypto::Hash256;
 
 using crypto::Address;
+
+/// A fixed-size value (a hash, an address) as a key to sort by: its first eight bytes as a
+/// number, then the whole. The number decides nearly every comparison of hashes, where comparing
+/// whole values would call memcmp for each.
+template <std::size_t N>
+std::pair<std::uint64_t, const std::array<std::uint8_t, N>&> sort_key(
+    const std::array<std::uint8_t, N>& value) noexcept {
+    static_assert(N >= 8);
+    std::uint64_t head = 0;
+    for (std::size_t i = 0; i < 8; ++i)
+        head = (head << 8) | value[i];
+    return {head, value};
+}
 
 /// The bytes of a fixed-size value as a byte string.
 inline std::string_view byte_view(std::span<const std::uint8_t> bytes) noexcept {

@@ -102,7 +102,7 @@ std::vector<StorageSlot> read_storage(JsonNode storage, const Place& where, cons
         slots.push_back({{padded_word(slot.number), padded_word(value.number)}, member.key});
     }
     const auto repeated =
-        sort_then_find_repeat(slots, [](const Written& w) -> const Hash32& { return w.slot.slot; });
+        sort_then_find_repeat(slots, [](const Written& w) { return sort_key(w.slot.slot); });
     // Keys that read as slots are hex text, shown as they stand.
     if (repeated != slots.end())
         where.fail("slot " + hex_text(repeated->slot.slot) + " is written twice, as " +
@@ -190,7 +190,8 @@ State read_state(JsonNode container, const Place& where, Container kind, const R
         state.accounts.push_back(read_account(entry, at, readers, address));
         keys.push_back(member.key);
     }
-    const auto repeated = sort_then_find_repeat(placed, &Placed::address);
+    const auto repeated =
+        sort_then_find_repeat(placed, [](const Placed& p) { return sort_key(p.address); });
     if (repeated != placed.end()) {
         where.fail("account " + hex_text(repeated->address) + " is written twice, as " +
                    std::string(keys[repeated->index]) + " and " +

@@ -164,13 +164,8 @@ private:
     mutable Bytes value_;  ///< One value at a time.
 };
 
-/// Sorts `entries` by `key` and throws for a key given twice.
-template <typename Entries, typename Key>
-void sort_distinct(Entries& entries, Key key) {
-    const auto repeated = sort_then_find_repeat(entries, key);
-    if (repeated != entries.end())
-        throw std::invalid_argument("trie key " + hex_text(std::invoke(key, *repeated)) +
-                                    " given twice");
+[[noreturn]] void refuse_repeated(std::string_view key) {
+    throw std::invalid_argument("trie key " + hex_text(key) + " given twice");
 }
 
 /// The root of the trie whose sorted entries are `sorted`, of which there is at least one.
@@ -193,7 +188,8 @@ Hash32 trie_root(std::vector<TrieEntry> entries) {
     static const Hash32 empty_root = keccak_hash(rlp::encode_bytes({}));
     if (entries.empty()) return empty_root;
     // The entries are views: sorting them moves no key or value.
-    sort_distinct(entries, &TrieEntry::key);
+    const auto repeated = sort_then_find_repeat(entries, &TrieEntry::key);
+    if (repeated != entries.end()) refuse_repeated(repeated->key);
     return encoded_root(HeldEntries(entries), entries.size());
 }
 
@@ -204,7 +200,9 @@ Hash32 hashed_trie_root(std::size_t count, const KeyHasher& key_of,
     keyed.reserve(count);
     for (std::size_t i = 0; i < count; ++i)
         keyed.push_back({key_of(i), static_cast<std::uint32_t>(i)});
-    sort_distinct(keyed, &HashedItems::Keyed::key);
+    const auto repeated =
+        sort_then_find_repeat(keyed, [](const HashedItems::Keyed& k) { return sort_key(k.key); });
+    if (repeated != keyed.end()) refuse_repeated(byte_view(repeated->key));
     return encoded_root(HashedItems(keyed, encode_value), count);
 }
 
