@@ -34,8 +34,10 @@ int main(int argc, char** argv) {
         // Every file is read before anything is written: a failure leaves standard output empty.
         std::vector<Genesis> files;
         files.reserve(paths.size());
+        // The slots of one file are never compared.
+        const Slots slots = paths.size() > 1 ? Slots::kept : Slots::dropped;
         for (const std::string& path : paths)
-            files.push_back(read_genesis(path));
+            files.push_back(read_genesis(path, slots));
 
         std::string output;
         for (std::size_t i = 0; i < files.size(); ++i)

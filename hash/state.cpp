@@ -123,7 +123,7 @@ Hash32 storage_root(const std::vector<StorageSlot>& storage) {
 }
 
 Account read_account(JsonNode entry, const Place& where, const Readers& readers,
-                     const Address& address) {
+                     const Address& address, Slots slots) {
     Account account;
     Bytes plain;
     const auto number = [&](std::string_view field, ValueKind kind, std::size_t max_bytes) {
@@ -153,9 +153,14 @@ Account read_account(JsonNode entry, const Place& where, const Readers& readers,
                                                   .bytes)
                                 : no_code_hash;
     }
-    if (const auto storage = find_field(entry, "storage", where))
-        account.storage = read_storage(*storage, Place(where, "storage"), readers, address);
-    account.storage_root = storage_root(account.storage);
+    if (const auto storage = find_field(entry, "storage", where)) {
+        std::vector<StorageSlot> read =
+            read_storage(*storage, Place(where, "storage"), readers, address);
+        account.storage_root = storage_root(read);
+        if (slots == Slots::kept) account.storage = std::move(read);
+    } else {
+        account.storage_root = storage_root({});
+    }
     account.address = address;
     return account;
 }
@@ -171,7 +176,8 @@ void append_account_rlp(Bytes& out, const Account& account) {
     rlp::close_list(out, start);
 }
 
-State read_state(JsonNode container, const Place& where, Container kind, const Readers& readers) {
+State read_state(JsonNode container, const Place& where, Container kind, const Readers& readers,
+                 Slots slots) {
     need_object(container, where);
     State state;
     state.accounts.reserve(container.member_count());
@@ -187,7 +193,7 @@ State read_state(JsonNode container, const Place& where, Container kind, const R
         const JsonNode entry = need_object(member.value, at);
         if (kind == Container::chainspec_accounts && only_builtin(entry, at)) continue;
         placed.push_back({address, static_cast<std::uint32_t>(state.accounts.size())});
-        state.accounts.push_back(read_account(entry, at, readers, address));
+        state.accounts.push_back(read_account(entry, at, readers, address, slots));
         keys.push_back(member.key);
     }
     const auto repeated =
