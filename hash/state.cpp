@@ -14,7 +14,6 @@
 namespace vardel::hash {
 namespace {
 
-constexpr std::size_t SLOT_SIZE = 32;
 constexpr std::size_t BALANCE_BYTES = 32;
 constexpr std::size_t NONCE_BYTES = 8;
 constexpr std::string_view STATE_MEMBERS[] = {"balance", "nonce", "code", "storage"};
@@ -51,7 +50,7 @@ bool only_builtin(JsonNode entry, const Place& where) {
                         [&](std::string_view name) { return find_field(entry, name, where); });
 }
 
-/// `bytes` (at most SLOT_SIZE) left-padded with zeros to a word.
+/// `bytes` (at most 32) left-padded with zeros to a word.
 Hash32 padded_word(std::string_view bytes) {
     Hash32 word{};
     std::copy(bytes.begin(), bytes.end(), word.end() - static_cast<std::ptrdiff_t>(bytes.size()));
