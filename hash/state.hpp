@@ -37,7 +37,7 @@ struct State {
 enum class Container : unsigned char { alloc, chainspec_accounts };
 
 /// Whether the accounts keep their storage slots once their root is computed: only a comparison
-/// of two files reads them, and a state-heavy file holds millions.
+/// of two files reads them, and a state-heavy file holds hundreds of thousands.
 enum class Slots : unsigned char { dropped, kept };
 
 /// The clients that read a file, and the file for diagnostics about their readings.

@@ -69,7 +69,7 @@ TEST(Trie, KnownRootsInAnyOrder) {
 }
 
 TEST(Trie, ValuesEncodedAtTheirLeavesGiveTheSameRoot) {
-    // Keys that share long runs of nibbles, so that extensions and embedded nodes are reached.
+    // Keys that share long runs of nibbles, so that extensions are reached.
     std::vector<Hash32> keys;
     std::vector<Bytes> values;
     for (unsigned i = 0; i < 40; ++i) {
