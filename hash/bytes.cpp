@@ -4,6 +4,10 @@
 #include <array>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/text/hex.hpp"
 
 namespace vardel::hash {
@@ -36,6 +40,11 @@ Bytes without_leading_zeros(Bytes bytes) {
     return bytes;
 }
 
+std::string_view word_quantity(const Hash32& word) noexcept {
+    const std::string_view bytes = byte_view(word);
+    return bytes.substr(std::min(bytes.find_first_not_of('\0'), bytes.size()));
+}
+
 int hex_digit_value(char c) noexcept {
     return HEX_VALUES[static_cast<unsigned char>(c)];
 }
@@ -53,6 +62,31 @@ bool decode_hex(std::string_view digits, Bytes& out) {
         invalid |= low;
         *byte++ = static_cast<unsigned char>(low);
     }
+#if defined(__SSE2__)
+    // Sixteen digits at a time. A byte is a digit when it lies 0 to 9 above '0', a letter when,
+    // made lowercase, it lies 0 to 5 above 'a'; the unsigned comparisons are a minimum that
+    // leaves the byte as it is. Each pair of nibbles then becomes one byte in its 16-bit lane.
+    const __m128i nine = _mm_set1_epi8(9);
+    const __m128i five = _mm_set1_epi8(5);
+    const __m128i ten = _mm_set1_epi8(10);
+    const __m128i low_byte = _mm_set1_epi16(0xff);
+    __m128i all_valid = _mm_cmpeq_epi8(nine, nine);
+    for (; end - digit >= 16; digit += 16, byte += 8) {
+        const __m128i text = _mm_loadu_si128(reinterpret_cast<const __m128i*>(digit));
+        const __m128i decimal = _mm_sub_epi8(text, _mm_set1_epi8('0'));
+        const __m128i letter =
+            _mm_sub_epi8(_mm_or_si128(text, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+        const __m128i is_decimal = _mm_cmpeq_epi8(_mm_min_epu8(decimal, nine), decimal);
+        const __m128i is_letter = _mm_cmpeq_epi8(_mm_min_epu8(letter, five), letter);
+        all_valid = _mm_and_si128(all_valid, _mm_or_si128(is_decimal, is_letter));
+        const __m128i nibbles = _mm_or_si128(_mm_and_si128(is_decimal, decimal),
+                                             _mm_and_si128(is_letter, _mm_add_epi8(letter, ten)));
+        const __m128i pairs = _mm_and_si128(
+            _mm_or_si128(_mm_slli_epi16(nibbles, 4), _mm_srli_epi16(nibbles, 8)), low_byte);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(byte), _mm_packus_epi16(pairs, pairs));
+    }
+    if (_mm_movemask_epi8(all_valid) != 0xffff) invalid = -1;
+#endif
     for (; digit != end; digit += 2) {
         const int high = hex_digit_value(digit[0]);
         const int low = hex_digit_value(digit[1]);

@@ -1,10 +1,13 @@
 // Byte strings and their hexadecimal text.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "core/crypto/keccak.hpp"
 #include "core/text/hex.hpp"
@@ -21,6 +24,19 @@ using Hash32 = crypto::Hash256;
 
 using crypto::Address;
 
+/// A fixed-size value (a hash, an address) as a key to sort by: its first eight bytes as a
+/// number, then the whole. The number decides nearly every comparison of hashes, where comparing
+/// whole values would call memcmp for each.
+template <std::size_t N>
+std::pair<std::uint64_t, const std::array<std::uint8_t, N>&> sort_key(
+    const std::array<std::uint8_t, N>& value) noexcept {
+    static_assert(N >= 8);
+    std::uint64_t head = 0;
+    for (std::size_t i = 0; i < 8; ++i)
+        head = (head << 8) | value[i];
+    return {head, value};
+}
+
 /// The bytes of a fixed-size value as a byte string.
 inline std::string_view byte_view(std::span<const std::uint8_t> bytes) noexcept {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
@@ -35,6 +51,9 @@ std::string quantity_text(std::string_view minimal_bytes);
 
 /// `bytes` without its leading zero bytes: a big-endian quantity as RLP holds it.
 Bytes without_leading_zeros(Bytes bytes);
+
+/// The bytes of `word` without its leading zero bytes, as a view of it.
+std::string_view word_quantity(const Hash32& word) noexcept;
 
 /// The value of a hex digit, or -1.
 int hex_digit_value(char c) noexcept;

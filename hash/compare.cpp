@@ -20,11 +20,12 @@ std::optional<std::string> storage_difference(const Account& first, const Accoun
         const bool take_b =
             a == first.storage.end() || (b != other.storage.end() && b->slot <= a->slot);
         const Hash32& slot = take_a ? a->slot : b->slot;
-        const Bytes expected = take_a ? a->value : Bytes();
-        const Bytes value = take_b ? b->value : Bytes();
+        const Hash32 expected = take_a ? a->value : Hash32{};
+        const Hash32 value = take_b ? b->value : Hash32{};
         if (value != expected)
-            return is_not(account + " storage slot " + hex_text(slot), quantity_text(value),
-                          quantity_text(expected));
+            return is_not(account + " storage slot " + hex_text(slot),
+                          quantity_text(word_quantity(value)),
+                          quantity_text(word_quantity(expected)));
         if (take_a) ++a;
         if (take_b) ++b;
     }

@@ -11,29 +11,32 @@ namespace {
 constexpr Client GETH_FORMAT_CLIENTS[] = {Client::geth, Client::besu};
 constexpr Client CHAINSPEC_CLIENTS[] = {Client::nethermind};
 
-Genesis read_geth(JsonNode root, const Place& file, JsonNode config, JsonNode alloc) {
+Genesis read_geth(JsonNode root, const Place& file, JsonNode config, JsonNode alloc, Slots slots) {
     const Place alloc_place(file, "alloc");
     const Place config_place(file, "config");
     const Readers readers{GETH_FORMAT_CLIENTS, file};
-    Genesis genesis{"geth", read_state(alloc, alloc_place, Container::alloc, readers), {}, {}, {}};
+    Genesis genesis{
+        "geth", read_state(alloc, alloc_place, Container::alloc, readers, slots), {}, {}, {}};
     genesis.schedule = read_config_schedule(need_object(config, config_place), config_place);
     genesis.header =
         read_genesis_header(root, file, genesis.schedule, GETH_HEADER, genesis.state.root, readers);
     return genesis;
 }
 
-Genesis read_chainspec(JsonNode root, const Place& file, JsonNode params, JsonNode accounts) {
+Genesis read_chainspec(JsonNode root, const Place& file, JsonNode params, JsonNode accounts,
+                       Slots slots) {
     const Place accounts_place(file, "accounts");
     const Place params_place(file, "params");
     const Place genesis_place(file, "genesis");
     const auto values = find_field(root, "genesis", file);
     if (!values) file.fail("a chainspec needs a genesis object, the header's values");
     const Readers readers{CHAINSPEC_CLIENTS, file};
-    Genesis genesis{"chainspec",
-                    read_state(accounts, accounts_place, Container::chainspec_accounts, readers),
-                    {},
-                    {},
-                    {}};
+    Genesis genesis{
+        "chainspec",
+        read_state(accounts, accounts_place, Container::chainspec_accounts, readers, slots),
+        {},
+        {},
+        {}};
     genesis.schedule = read_chainspec_schedule(need_object(params, params_place), params_place);
     genesis.header =
         read_genesis_header(need_object(*values, genesis_place), genesis_place, genesis.schedule,
@@ -43,7 +46,7 @@ Genesis read_chainspec(JsonNode root, const Place& file, JsonNode params, JsonNo
 
 }  // namespace
 
-Genesis read_genesis(const std::string& path) {
+Genesis read_genesis(const std::string& path, Slots slots) {
     const JsonDocument document = JsonDocument::read(path);
     const JsonNode root = document.root();
     const Place file(path);
@@ -65,8 +68,8 @@ Genesis read_genesis(const std::string& path) {
         file.fail(
             "is no genesis file: a chainspec has engine, params and accounts, a Geth or "
             "Besu genesis config and alloc");
-    Genesis genesis = chainspec ? read_chainspec(root, file, *params, *accounts)
-                                : read_geth(root, file, *config, *alloc);
+    Genesis genesis = chainspec ? read_chainspec(root, file, *params, *accounts, slots)
+                                : read_geth(root, file, *config, *alloc, slots);
     genesis.block_hash = block_hash(genesis.header);
     return genesis;
 }

@@ -25,6 +25,6 @@ struct Genesis {
 /// `engine`, `params` and `accounts` make a chainspec, read as Nethermind reads it; `config` and
 /// `alloc` a Geth or Besu genesis, read as both read it. Fails naming the file (and the key)
 /// for anything else, and for a value that Geth and Besu read differently.
-Genesis read_genesis(const std::string& path);
+Genesis read_genesis(const std::string& path, Slots slots = Slots::kept);
 
 }  // namespace vardel::hash

@@ -1,6 +1,9 @@
 // vardel-hash: prints the genesis block hash and state root of each genesis file named on the
 // command line, in any of the three formats, and whether they all describe the same chain.
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <optional>
 #include <string>
@@ -24,18 +27,32 @@ std::string summary_line(const std::string& path, const vardel::hash::Genesis& g
            vardel::hash::schedule_text(genesis.schedule) + "\n";
 }
 
+/// Large blocks are taken from the heap and stay there when freed: the pages that the reader's
+/// scratch has faulted in then serve the state, where the system would take them back and fault
+/// in fresh ones, which costs more than the reading on a state-heavy file.
+void keep_freed_memory() {
+#if defined(__GLIBC__)
+    constexpr int LARGE = 1 << 30;
+    static_cast<void>(mallopt(M_MMAP_THRESHOLD, LARGE));
+    static_cast<void>(mallopt(M_TRIM_THRESHOLD, LARGE));
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     using namespace vardel::hash;
+    keep_freed_memory();
     return vardel::run_program(PROGRAM, [&] {
         if (argc < 2) throw vardel::Failure("no genesis file named (usage: vardel-hash FILE...)");
         const std::vector<std::string> paths(argv + 1, argv + argc);
         // Every file is read before anything is written: a failure leaves standard output empty.
         std::vector<Genesis> files;
         files.reserve(paths.size());
+        // The slots of one file are never compared.
+        const Slots slots = paths.size() > 1 ? Slots::kept : Slots::dropped;
         for (const std::string& path : paths)
-            files.push_back(read_genesis(path));
+            files.push_back(read_genesis(path, slots));
 
         std::string output;
         for (std::size_t i = 0; i < files.size(); ++i)

@@ -14,16 +14,33 @@
 namespace vardel::hash {
 namespace {
 
-constexpr std::size_t SLOT_SIZE = 32;
 constexpr std::size_t BALANCE_BYTES = 32;
 constexpr std::size_t NONCE_BYTES = 8;
 constexpr std::string_view STATE_MEMBERS[] = {"balance", "nonce", "code", "storage"};
 
-/// An account as read, with the key as written for a diagnostic about it.
-struct ReadAccount {
-    Account account;
-    std::string_view key;
+/// Where an account read from the container goes in address order.
+struct Placed {
+    Address address;
+    std::uint32_t index;  ///< Its place in the order of the container.
 };
+
+/// Moves each of `accounts` to the place of its address in `order` (sorted, as Placed), along the
+/// cycles of the permutation: every account moves once, through one spare.
+void put_in_order(std::vector<Account>& accounts, std::vector<Placed>& order) {
+    constexpr std::uint32_t PLACED = UINT32_MAX;
+    for (std::size_t cycle = 0; cycle < order.size(); ++cycle) {
+        if (order[cycle].index == PLACED) continue;
+        Account spare = std::move(accounts[cycle]);
+        std::size_t to = cycle;
+        while (order[to].index != cycle) {
+            const std::size_t from = std::exchange(order[to].index, PLACED);
+            accounts[to] = std::move(accounts[from]);
+            to = from;
+        }
+        order[to].index = PLACED;
+        accounts[to] = std::move(spare);
+    }
+}
 
 /// Whether a chainspec entry only describes a precompile: a `builtin` and none of an account's
 /// own members.
@@ -33,7 +50,7 @@ bool only_builtin(JsonNode entry, const Place& where) {
                         [&](std::string_view name) { return find_field(entry, name, where); });
 }
 
-/// `bytes` (at most SLOT_SIZE) left-padded with zeros to a word.
+/// `bytes` (at most 32) left-padded with zeros to a word.
 Hash32 padded_word(std::string_view bytes) {
     Hash32 word{};
     std::copy(bytes.begin(), bytes.end(), word.end() - static_cast<std::ptrdiff_t>(bytes.size()));
@@ -72,8 +89,7 @@ std::vector<StorageSlot> read_storage(JsonNode storage, const Place& where, cons
             read_plain_hex(member.key, ValueKind::storage_key, readers.clients, key_bytes) &&
             read_plain_hex(member.value.text(), ValueKind::storage_value, readers.clients,
                            value_bytes)) {
-            slots.push_back(
-                {{padded_word(key_bytes), without_leading_zeros(value_bytes)}, member.key});
+            slots.push_back({{padded_word(key_bytes), padded_word(value_bytes)}, member.key});
             continue;
         }
         const Place at(where, member.key);
@@ -82,12 +98,10 @@ std::vector<StorageSlot> read_storage(JsonNode storage, const Place& where, cons
             agreed(key, ValueKind::storage_key, readers, account, "storage slot", at);
         const Reading value = agreed(WrittenValue::of(member.value), ValueKind::storage_value,
                                      readers, account, "storage value of slot " + key.shown(), at);
-        slots.push_back({{padded_word(slot.number),
-                          without_leading_zeros(Bytes(byte_view(padded_word(value.number))))},
-                         member.key});
+        slots.push_back({{padded_word(slot.number), padded_word(value.number)}, member.key});
     }
     const auto repeated =
-        sort_then_find_repeat(slots, [](const Written& w) -> const Hash32& { return w.slot.slot; });
+        sort_then_find_repeat(slots, [](const Written& w) { return sort_key(w.slot.slot); });
     // Keys that read as slots are hex text, shown as they stand.
     if (repeated != slots.end())
         where.fail("slot " + hex_text(repeated->slot.slot) + " is written twice, as " +
@@ -95,23 +109,20 @@ std::vector<StorageSlot> read_storage(JsonNode storage, const Place& where, cons
     std::vector<StorageSlot> kept;
     kept.reserve(slots.size());
     for (Written& written : slots)
-        if (!written.slot.value.empty()) kept.push_back(std::move(written.slot));
+        if (written.slot.value != Hash32{}) kept.push_back(written.slot);
     return kept;
 }
 
 Hash32 storage_root(const std::vector<StorageSlot>& storage) {
-    std::vector<TrieEntry> entries;
-    entries.reserve(storage.size());
-    for (const StorageSlot& slot : storage)
-        entries.push_back({keccak_256(byte_view(slot.slot)), rlp::encode_bytes(slot.value)});
-    const Bytes root = trie_root(std::move(entries));
-    Hash32 hash{};
-    std::copy(root.begin(), root.end(), hash.begin());
-    return hash;
+    return hashed_trie_root(
+        storage.size(), [&](std::size_t i) { return keccak_hash(byte_view(storage[i].slot)); },
+        [&](std::size_t i, Bytes& out) {
+            rlp::append_bytes(out, word_quantity(storage[i].value));
+        });
 }
 
 Account read_account(JsonNode entry, const Place& where, const Readers& readers,
-                     const Address& address) {
+                     const Address& address, Slots slots) {
     Account account;
     Bytes plain;
     const auto number = [&](std::string_view field, ValueKind kind, std::size_t max_bytes) {
@@ -141,38 +152,38 @@ Account read_account(JsonNode entry, const Place& where, const Readers& readers,
                                                   .bytes)
                                 : no_code_hash;
     }
-    if (const auto storage = find_field(entry, "storage", where))
-        account.storage = read_storage(*storage, Place(where, "storage"), readers, address);
-    account.storage_root = storage_root(account.storage);
+    if (const auto storage = find_field(entry, "storage", where)) {
+        std::vector<StorageSlot> read =
+            read_storage(*storage, Place(where, "storage"), readers, address);
+        account.storage_root = storage_root(read);
+        if (slots == Slots::kept) account.storage = std::move(read);
+    } else {
+        account.storage_root = storage_root({});
+    }
     account.address = address;
     return account;
 }
 
 }  // namespace
 
-Bytes account_rlp(const Account& account) {
-    // Room for the list prefix and four items of at most 32 bytes, each with its prefix.
-    constexpr std::size_t MOST_BYTES = 3 + 4 * (1 + SLOT_SIZE);
-    Bytes encoded;
-    encoded.reserve(MOST_BYTES);
-    rlp::append_bytes(encoded, account.nonce);
-    rlp::append_bytes(encoded, account.balance);
-    rlp::append_bytes(encoded, byte_view(account.storage_root));
-    rlp::append_bytes(encoded, byte_view(account.code_hash));
-    rlp::close_list(encoded, 0);
-    return encoded;
+void append_account_rlp(Bytes& out, const Account& account) {
+    const std::size_t start = out.size();
+    rlp::append_bytes(out, account.nonce);
+    rlp::append_bytes(out, account.balance);
+    rlp::append_bytes(out, byte_view(account.storage_root));
+    rlp::append_bytes(out, byte_view(account.code_hash));
+    rlp::close_list(out, start);
 }
 
-State read_state(JsonNode container, const Place& where, Container kind, const Readers& readers) {
+State read_state(JsonNode container, const Place& where, Container kind, const Readers& readers,
+                 Slots slots) {
     need_object(container, where);
-    std::vector<ReadAccount> read;
-    read.reserve(container.member_count());
-    // The accounts are sorted by their addresses alone: moving them while sorting would cost more
-    // than reading them.
-    struct Placed {
-        Address address;
-        std::uint32_t index;
-    };
+    State state;
+    state.accounts.reserve(container.member_count());
+    std::vector<std::string_view> keys;  // as written, for a diagnostic
+    keys.reserve(container.member_count());
+    // The accounts are sorted by their addresses alone, then moved once each into that order:
+    // moving them while sorting would cost more than reading them.
     std::vector<Placed> placed;
     placed.reserve(container.member_count());
     for (const JsonMember member : container.members()) {
@@ -180,27 +191,24 @@ State read_state(JsonNode container, const Place& where, Container kind, const R
         const Address address = read_address(member.key, at);
         const JsonNode entry = need_object(member.value, at);
         if (kind == Container::chainspec_accounts && only_builtin(entry, at)) continue;
-        placed.push_back({address, static_cast<std::uint32_t>(read.size())});
-        read.push_back({read_account(entry, at, readers, address), member.key});
+        placed.push_back({address, static_cast<std::uint32_t>(state.accounts.size())});
+        state.accounts.push_back(read_account(entry, at, readers, address, slots));
+        keys.push_back(member.key);
     }
-    const auto repeated = sort_then_find_repeat(placed, &Placed::address);
+    const auto repeated =
+        sort_then_find_repeat(placed, [](const Placed& p) { return sort_key(p.address); });
     if (repeated != placed.end()) {
-        const ReadAccount& first = read[repeated->index];
-        where.fail("account " + hex_text(first.account.address) + " is written twice, as " +
-                   std::string(first.key) + " and " + std::string(read[(repeated + 1)->index].key) +
+        where.fail("account " + hex_text(repeated->address) + " is written twice, as " +
+                   std::string(keys[repeated->index]) + " and " +
+                   std::string(keys[(repeated + 1)->index]) +
                    ": clients would keep only one of them");
     }
+    put_in_order(state.accounts, placed);
 
-    State state;
-    state.accounts.reserve(read.size());
-    std::vector<TrieEntry> entries;
-    entries.reserve(read.size());
-    for (const Placed& place : placed) {
-        Account& account = read[place.index].account;
-        entries.push_back({keccak_256(byte_view(account.address)), account_rlp(account)});
-        state.accounts.push_back(std::move(account));
-    }
-    state.root = trie_root(std::move(entries));
+    const std::vector<Account>& accounts = state.accounts;
+    state.root = Bytes(byte_view(hashed_trie_root(
+        accounts.size(), [&](std::size_t i) { return keccak_hash(byte_view(accounts[i].address)); },
+        [&](std::size_t i, Bytes& out) { append_account_rlp(out, accounts[i]); })));
     return state;
 }
 

@@ -15,7 +15,7 @@ namespace vardel::hash {
 
 struct StorageSlot {
     Hash32 slot;
-    Bytes value;  ///< Without leading zeros, never empty: a zero value is no slot.
+    Hash32 value;  ///< Never zero: a zero value is no slot.
 };
 
 struct Account {
@@ -24,7 +24,7 @@ struct Account {
     Bytes balance;
     Hash32 code_hash;
     Hash32 storage_root;
-    std::vector<StorageSlot> storage;  ///< Ascending by slot.
+    std::vector<StorageSlot> storage;  ///< Ascending by slot; empty unless kept (see Slots).
 };
 
 struct State {
@@ -36,6 +36,10 @@ struct State {
 /// entry holding only their `builtin` description is not part of the state.
 enum class Container : unsigned char { alloc, chainspec_accounts };
 
+/// Whether the accounts keep their storage slots once their root is computed: only a comparison
+/// of two files reads them, and a state-heavy file holds hundreds of thousands.
+enum class Slots : unsigned char { dropped, kept };
+
 /// The clients that read a file, and the file for diagnostics about their readings.
 struct Readers {
     std::span<const Client> clients;
@@ -46,9 +50,10 @@ struct Readers {
 /// `readers` reads it and computes the state root. Fails naming the entry for a bad key or
 /// value, naming both clients for a value that two of them read differently, and for an
 /// address written twice in different case, since clients would silently keep one of the two.
-State read_state(JsonNode container, const Place& where, Container kind, const Readers& readers);
+State read_state(JsonNode container, const Place& where, Container kind, const Readers& readers,
+                 Slots slots);
 
-/// The RLP of an account as the state trie holds it.
-Bytes account_rlp(const Account& account);
+/// Appends to `out` the RLP of an account as the state trie holds it.
+void append_account_rlp(Bytes& out, const Account& account);
 
 }  // namespace vardel::hash

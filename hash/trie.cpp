@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <stdexcept>
 #include <string_view>
@@ -18,20 +19,19 @@ namespace {
 constexpr std::size_t BRANCH_WIDTH = 16;
 /// A node whose encoding is shorter than a hash is embedded in its parent instead of hashed.
 constexpr std::size_t HASH_SIZE = 32;
-constexpr std::size_t HEAD_BYTES = 8;
 
-std::size_t nibble_count(const Bytes& key) noexcept {
+std::size_t nibble_count(std::string_view key) noexcept {
     return 2 * key.size();
 }
 
-unsigned nibble(const Bytes& key, std::size_t index) noexcept {
+unsigned nibble(std::string_view key, std::size_t index) noexcept {
     const auto byte = static_cast<unsigned char>(key[index / 2]);
     return index % 2 == 0 ? byte >> 4 : byte & 0xFU;
 }
 
 /// Appends the RLP of the hex-prefix encoding of the nibbles [from, to) of `key`: a flag nibble
 /// (leaf or extension, odd or even length), a padding nibble when even, then the nibbles in pairs.
-void append_path(Bytes& out, const Bytes& key, std::size_t from, std::size_t to, bool leaf) {
+void append_path(Bytes& out, std::string_view key, std::size_t from, std::size_t to, bool leaf) {
     const std::size_t count = to - from;
     const unsigned flag = (leaf ? 2U : 0U) + static_cast<unsigned>(count % 2);
     // A short key's path is built on the stack; a long one (keys of any length are allowed) on
@@ -57,24 +57,26 @@ void append_path(Bytes& out, const Bytes& key, std::size_t from, std::size_t to,
 
 /// Encodes every node into one buffer: a node's items are appended after the place where its
 /// list prefix goes, and the prefix is put in front once their length is known. A child of 32
-/// bytes or more is then replaced by its hash where it stands.
+/// bytes or more is then replaced by its hash where it stands. `Entries` are sorted by key and
+/// give the key of the i-th and append the RLP of its value (see HeldEntries).
+template <typename Entries>
 class TrieEncoder {
 public:
-    explicit TrieEncoder(std::span<const TrieEntry> sorted) : entries_(sorted) {}
+    explicit TrieEncoder(const Entries& sorted) : entries_(sorted) {}
 
     /// Appends to `out` the encoding of the node that holds entries [lo, hi), all of which
     /// share their first `depth` nibbles.
     void node(Bytes& out, std::size_t lo, std::size_t hi, std::size_t depth) const {
-        const Bytes& first = entries_[lo].key;
+        const std::string_view first = entries_.key(lo);
         const std::size_t start = out.size();
         if (hi - lo == 1) {
             append_path(out, first, depth, nibble_count(first), true);
-            rlp::append_bytes(out, entries_[lo].value);
+            entries_.append_value(out, lo);
             rlp::close_list(out, start);
             return;
         }
         // Sorted keys: what the first and the last share, all share.
-        const Bytes& last = entries_[hi - 1].key;
+        const std::string_view last = entries_.key(hi - 1);
         const std::size_t end = std::min(nibble_count(first), nibble_count(last));
         std::size_t shared = depth;
         while (shared < end && nibble(first, shared) == nibble(last, shared))
@@ -92,12 +94,12 @@ private:
     /// Entries [lo, hi) part at nibble `depth`; a key that ends there is the branch's value.
     void branch(Bytes& out, std::size_t lo, std::size_t hi, std::size_t depth) const {
         const std::size_t start = out.size();
-        std::string_view value;
         std::size_t i = lo;
-        if (nibble_count(entries_[i].key) == depth) value = entries_[i++].value;
+        const bool valued = nibble_count(entries_.key(i)) == depth;
+        if (valued) ++i;
         for (unsigned digit = 0; digit < BRANCH_WIDTH; ++digit) {
             std::size_t j = i;
-            while (j < hi && nibble(entries_[j].key, depth) == digit)
+            while (j < hi && nibble(entries_.key(j), depth) == digit)
                 ++j;
             if (j > i) {
                 append_reference(out, [&] { node(out, i, j, depth + 1); });
@@ -106,7 +108,11 @@ private:
             }
             i = j;
         }
-        rlp::append_bytes(out, value);
+        if (valued) {
+            entries_.append_value(out, lo);
+        } else {
+            rlp::append_bytes(out, {});
+        }
         rlp::close_list(out, start);
     }
 
@@ -121,46 +127,83 @@ private:
         rlp::append_bytes(out, byte_view(hash));
     }
 
-    std::span<const TrieEntry> entries_;
+    const Entries& entries_;
 };
+
+/// Entries whose values are held: the caller's views, sorted.
+class HeldEntries {
+public:
+    explicit HeldEntries(std::span<const TrieEntry> sorted) : sorted_(sorted) {}
+    std::string_view key(std::size_t i) const { return sorted_[i].key; }
+    void append_value(Bytes& out, std::size_t i) const { rlp::append_bytes(out, sorted_[i].value); }
+
+private:
+    std::span<const TrieEntry> sorted_;
+};
+
+/// Items keyed by hashes, whose values are encoded as their leaves are.
+class HashedItems {
+public:
+    struct Keyed {
+        Hash32 key;
+        std::uint32_t item;
+    };
+
+    HashedItems(std::span<const Keyed> sorted, const ValueEncoder& encode_value)
+        : sorted_(sorted), encode_value_(encode_value) {}
+    std::string_view key(std::size_t i) const { return byte_view(sorted_[i].key); }
+    void append_value(Bytes& out, std::size_t i) const {
+        value_.clear();
+        encode_value_(sorted_[i].item, value_);
+        rlp::append_bytes(out, value_);
+    }
+
+private:
+    std::span<const Keyed> sorted_;
+    const ValueEncoder& encode_value_;
+    mutable Bytes value_;  ///< One value at a time.
+};
+
+[[noreturn]] void refuse_repeated(std::string_view key) {
+    throw std::invalid_argument("trie key " + hex_text(key) + " given twice");
+}
+
+/// The root of the trie whose sorted entries are `sorted`, of which there is at least one.
+template <typename Entries>
+Hash32 encoded_root(const Entries& sorted, std::size_t count) {
+    Bytes encoded;
+    TrieEncoder<Entries>(sorted).node(encoded, 0, count, 0);
+    return keccak_hash(encoded);
+}
 
 }  // namespace
 
 const Bytes& empty_trie_root() {
-    static const Bytes root = keccak_256(rlp::encode_bytes({}));
+    static const Bytes root(byte_view(trie_root({})));
     return root;
 }
 
-Bytes trie_root(std::vector<TrieEntry> entries) {
-    if (entries.empty()) return empty_trie_root();
-    // Keys are mostly hashes: their first eight bytes order them, and the keys held elsewhere are
-    // only compared whole when those are equal.
-    struct Placed {
-        std::uint64_t head;
-        std::size_t index;
-    };
-    std::vector<Placed> order;
-    order.reserve(entries.size());
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        std::uint64_t head = 0;
-        const Bytes& key = entries[i].key;
-        for (std::size_t b = 0; b < HEAD_BYTES; ++b)
-            head = (head << 8) | (b < key.size() ? static_cast<unsigned char>(key[b]) : 0U);
-        order.push_back({head, i});
-    }
-    const auto repeated = sort_then_find_repeat(order, [&](const Placed& place) {
-        return std::pair(place.head, std::string_view(entries[place.index].key));
-    });
-    if (repeated != order.end())
-        throw std::invalid_argument("trie key " + hex_text(entries[repeated->index].key) +
-                                    " given twice");
-    std::vector<TrieEntry> sorted;
-    sorted.reserve(entries.size());
-    for (const Placed& place : order)
-        sorted.push_back(std::move(entries[place.index]));
-    Bytes encoded;
-    TrieEncoder(sorted).node(encoded, 0, sorted.size(), 0);
-    return keccak_256(encoded);
+Hash32 trie_root(std::vector<TrieEntry> entries) {
+    // Computed once: most accounts hold no storage.
+    static const Hash32 empty_root = keccak_hash(rlp::encode_bytes({}));
+    if (entries.empty()) return empty_root;
+    // The entries are views: sorting them moves no key or value.
+    const auto repeated = sort_then_find_repeat(entries, &TrieEntry::key);
+    if (repeated != entries.end()) refuse_repeated(repeated->key);
+    return encoded_root(HeldEntries(entries), entries.size());
+}
+
+Hash32 hashed_trie_root(std::size_t count, const KeyHasher& key_of,
+                        const ValueEncoder& encode_value) {
+    if (count == 0) return trie_root({});
+    std::vector<HashedItems::Keyed> keyed;
+    keyed.reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
+        keyed.push_back({key_of(i), static_cast<std::uint32_t>(i)});
+    const auto repeated =
+        sort_then_find_repeat(keyed, [](const HashedItems::Keyed& k) { return sort_key(k.key); });
+    if (repeated != keyed.end()) refuse_repeated(byte_view(repeated->key));
+    return encoded_root(HashedItems(keyed, encode_value), count);
 }
 
 }  // namespace vardel::hash

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -54,13 +55,41 @@ TEST(Trie, KnownRootsInAnyOrder) {
          "0x285505fcabe84badc8aa310e2aae17eddc7d120aabec8a476902c8184b3a3503"},
     };
     for (const Case& c : cases) {
-        std::vector<TrieEntry> entries;
+        // The entries view the bytes: they are kept here.
+        std::vector<std::pair<Bytes, Bytes>> held;
         for (const auto& [key, value] : c.entries)
-            entries.push_back({bytes_of(key), bytes_of(value)});
+            held.emplace_back(bytes_of(key), bytes_of(value));
+        std::vector<TrieEntry> entries;
+        for (const auto& [key, value] : held)
+            entries.push_back({key, value});
         EXPECT_EQ(hex_text(trie_root(entries)), c.root) << c.name;
         std::vector<TrieEntry> reversed(entries.rbegin(), entries.rend());
         EXPECT_EQ(hex_text(trie_root(reversed)), c.root) << c.name << ", reversed";
     }
+}
+
+TEST(Trie, ValuesEncodedAtTheirLeavesGiveTheSameRoot) {
+    // Keys that share long runs of nibbles, so that extensions are reached.
+    std::vector<Hash32> keys;
+    std::vector<Bytes> values;
+    for (unsigned i = 0; i < 40; ++i) {
+        Hash32 key{};
+        key[0] = static_cast<std::uint8_t>(i % 3);
+        key[31] = static_cast<std::uint8_t>(i * 7);
+        keys.push_back(key);
+        values.push_back(Bytes(1 + i % 40, static_cast<char>('a' + i % 26)));
+    }
+    std::vector<TrieEntry> entries;
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        entries.push_back({byte_view(keys[i]), values[i]});
+    const auto key_of = [&](std::size_t i) { return keys[i]; };
+    const auto value_of = [&](std::size_t i, Bytes& out) { out += values[i]; };
+    EXPECT_EQ(hex_text(hashed_trie_root(keys.size(), key_of, value_of)),
+              hex_text(trie_root(entries)));
+    EXPECT_EQ(hex_text(hashed_trie_root(0, key_of, value_of)), hex_text(empty_trie_root()));
+    keys.push_back(keys.front());
+    values.push_back("again");
+    EXPECT_THROW(hashed_trie_root(keys.size(), key_of, value_of), std::invalid_argument);
 }
 
 TEST(Trie, RepeatedKeyIsRefused) {
