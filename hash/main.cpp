@@ -1,15 +1,13 @@
 // vardel-hash: prints the genesis block hash and state root of each genesis file named on the
 // command line, in any of the three formats, and whether they all describe the same chain.
 #include <unistd.h>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/failure.hpp"
+#include "core/memory/heap.hpp"
 #include "core/program/program.hpp"
 #include "hash/compare.hpp"
 #include "hash/genesis.hpp"
@@ -27,22 +25,11 @@ std::string summary_line(const std::string& path, const vardel::hash::Genesis& g
            vardel::hash::schedule_text(genesis.schedule) + "\n";
 }
 
-/// Large blocks are taken from the heap and stay there when freed: the pages that the reader's
-/// scratch has faulted in then serve the state, where the system would take them back and fault
-/// in fresh ones, which costs more than the reading on a state-heavy file.
-void keep_freed_memory() {
-#if defined(__GLIBC__)
-    constexpr int LARGE = 1 << 30;
-    static_cast<void>(mallopt(M_MMAP_THRESHOLD, LARGE));
-    static_cast<void>(mallopt(M_TRIM_THRESHOLD, LARGE));
-#endif
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     using namespace vardel::hash;
-    keep_freed_memory();
+    vardel::keep_freed_heap();
     return vardel::run_program(PROGRAM, [&] {
         if (argc < 2) throw vardel::Failure("no genesis file named (usage: vardel-hash FILE...)");
         const std::vector<std::string> paths(argv + 1, argv + argc);

@@ -12,7 +12,8 @@ namespace vardel {
 /// a run that frees one stage's scratch (a configuration's key index, the reader's stacks) just
 /// before the next stage asks for as much again then faults every page in twice. On a
 /// 100,000-account configuration this spares a third of the page faults and about 14 % of the
-/// run; the peak memory stays the same. Only a hint: nothing depends on it.
+/// run, on a state-heavy genesis a fifth of vardel-hash's faults; the peak memory stays about
+/// the same. Only a hint: nothing depends on it.
 inline void keep_freed_heap() noexcept {
 #if defined(__GLIBC__)
     constexpr int LARGE = 1 << 30;
