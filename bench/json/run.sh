@@ -67,7 +67,7 @@ compare() {
     echo "windrel output differs from Python's: $(cmp "$work/windrel.out" "$work/python.out" || true)"
   fi
   rm -f "$work/windrel.out" "$work/python.out"
-  hyperfine --warmup "$warmup" --runs "$runs" -N --export-json "$work/$name.json" \
+  hyperfine --warmup "$warmup" --runs "$runs" -N --export-json "$work/$name.timing.json" \
     -n windrel "$bin/windrel $work/mainnet.yaml" \
     -n jq "jq . $file" \
     -n python "$python -c '$python_rewrite' $file" "$@" >&2
@@ -76,7 +76,7 @@ compare() {
   jq_kb=$(peak_kb jq . "$file")
   python_kb=$(peak_kb "$python" -c "$python_rewrite" "$file")
   umount "$install/mainnet/genesis.json"
-  python3 - "$work/$name.json" "$bytes" "$windrel_kb" "$jq_kb" "$python_kb" <<'PY'
+  python3 - "$work/$name.timing.json" "$bytes" "$windrel_kb" "$jq_kb" "$python_kb" <<'PY'
 import json, sys
 results = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
 size = int(sys.argv[2])
