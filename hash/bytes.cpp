@@ -35,13 +35,7 @@ std::string quantity_text(std::string_view minimal_bytes) {
     return text;
 }
 
-Bytes without_leading_zeros(Bytes bytes) {
-    bytes.erase(0, std::min(bytes.find_first_not_of('\0'), bytes.size()));
-    return bytes;
-}
-
-std::string_view word_quantity(const Hash32& word) noexcept {
-    const std::string_view bytes = byte_view(word);
+std::string_view without_leading_zeros(std::string_view bytes) noexcept {
     return bytes.substr(std::min(bytes.find_first_not_of('\0'), bytes.size()));
 }
 

@@ -49,11 +49,9 @@ using vardel::hex_text;
 /// zero (the empty string of bytes).
 std::string quantity_text(std::string_view minimal_bytes);
 
-/// `bytes` without its leading zero bytes: a big-endian quantity as RLP holds it.
-Bytes without_leading_zeros(Bytes bytes);
-
-/// The bytes of `word` without its leading zero bytes, as a view of it.
-std::string_view word_quantity(const Hash32& word) noexcept;
+/// `bytes` without its leading zero bytes, as a view of them: a big-endian quantity as RLP
+/// holds it.
+std::string_view without_leading_zeros(std::string_view bytes) noexcept;
 
 /// The value of a hex digit, or -1.
 int hex_digit_value(char c) noexcept;

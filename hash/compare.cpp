@@ -24,8 +24,8 @@ std::optional<std::string> storage_difference(const Account& first, const Accoun
         const Hash32 value = take_b ? b->value : Hash32{};
         if (value != expected)
             return is_not(account + " storage slot " + hex_text(slot),
-                          quantity_text(word_quantity(value)),
-                          quantity_text(word_quantity(expected)));
+                          quantity_text(without_leading_zeros(byte_view(value))),
+                          quantity_text(without_leading_zeros(byte_view(expected))));
         if (take_a) ++a;
         if (take_b) ++b;
     }

@@ -117,7 +117,7 @@ Hash32 storage_root(const std::vector<StorageSlot>& storage) {
     return hashed_trie_root(
         storage.size(), [&](std::size_t i) { return keccak_hash(byte_view(storage[i].slot)); },
         [&](std::size_t i, Bytes& out) {
-            rlp::append_bytes(out, word_quantity(storage[i].value));
+            rlp::append_bytes(out, without_leading_zeros(byte_view(storage[i].value)));
         });
 }
 
@@ -130,7 +130,7 @@ Account read_account(JsonNode entry, const Place& where, const Readers& readers,
         if (!node) return Bytes();
         if (node->kind() == JsonKind::string &&
             read_plain_hex(node->text(), kind, readers.clients, plain)) {
-            Bytes quantity = without_leading_zeros(std::move(plain));
+            Bytes quantity(without_leading_zeros(plain));
             if (quantity.size() <= max_bytes) return quantity;
         }
         const Place at(where, field);
