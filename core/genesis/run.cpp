@@ -43,7 +43,7 @@ json::Document generate_genesis(const FormatProfile& profile, const config::Docu
     const GenesisOrigin origin =
         network ? GenesisOrigin::named_network_file(named_file) : GenesisOrigin::format_template();
     json::Document document =
-        network ? json::read_document(named_file)
+        network ? json::read_document(named_file, profile.account_container)
                 : json::Document(custom_network_genesis(profile, config, chain_id));
     apply_fork_schedule(document.root(), origin, profile.fork_container, profile.fork_forms,
                         config);

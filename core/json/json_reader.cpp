@@ -1,30 +1,25 @@
-// The reader scans strings and whitespace sixteen bytes at a time where the processor allows.
-#if defined(__SSE2__)
-#define RAPIDJSON_SSE2
-#elif defined(__ARM_NEON)
-#define RAPIDJSON_NEON
-#endif
-
 #include <fcntl.h>
 #include <rapidjson/error/en.h>
-#include <rapidjson/reader.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <memory_resource>
+#include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/failure.hpp"
 #include "core/file_text.hpp"
+#include "core/json/detail/sax_reader.hpp"
 #include "core/json/detail/text_memory.hpp"
 #include "core/json/read.hpp"
 #include "core/memory/file_mapping.hpp"
@@ -35,20 +30,29 @@
 #include "core/text/utf8.hpp"
 
 namespace vardel::json {
+
+std::optional<Value> detail::number_value(std::string_view text, bool may_view) {
+    // The reader's NaN/Infinity extension also lets Inf and -NaN through: only the three words
+    // that JSON writers actually produce are taken.
+    if (text == "NaN") return Value(std::numeric_limits<double>::quiet_NaN());
+    if (text == "Infinity") return Value(std::numeric_limits<double>::infinity());
+    if (text == "-Infinity") return Value(-std::numeric_limits<double>::infinity());
+    if (text.find_first_of("NI") != std::string_view::npos) return std::nullopt;
+    if (text.find_first_of(".eE") != std::string_view::npos) return Value(nearest_double(text));
+    // JSON allows no leading zeros; -0 is the one integer whose text is not its digits.
+    if (text == "-0") text.remove_prefix(1);
+    if (may_view) return Value::borrowed_integer(text);
+    return Value(mpz_class(std::string(text), 10));
+}
+
 namespace {
 
 // UTF-8 is checked before parsing, in one pass that is much faster than the reader's own check
-// and that leaves the reader free to copy strings in blocks. The reader never writes into the
-// text, which may be a read-only mapping of the file: the document's strings without escapes,
-// its keys and integers are views of the text; only strings with escapes are decoded into the
-// arena.
-constexpr unsigned PARSE_FLAGS = rapidjson::kParseIterativeFlag |
-                                 rapidjson::kParseNumbersAsStringsFlag |
-                                 rapidjson::kParseNanAndInfFlag;
-
-/// Zero bytes that follow every text given to the reader: the first ends the text, and the
-/// reader's aligned 16-byte loads never reach past the last.
-constexpr std::size_t PADDING = 16;
+// and that leaves the reader free to copy strings in blocks. The document's strings without
+// escapes, its keys and integers are views of the text; only strings with escapes are decoded
+// into the arena.
+using detail::PADDING;
+using detail::PARSE_FLAGS;
 
 // GCC 12 takes the other alternatives of a moved variant for uninitialised members of the one
 // that is moved.
@@ -56,30 +60,91 @@ constexpr std::size_t PADDING = 16;
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 
+/// Keys of the open objects of a kept value, for the check that no key repeats in its object:
+/// the writer prints a kept value from its text, member by member, which matches the tree (where
+/// a repeated key takes its first place and its last value) only when every key is unique.
+class KeyRepeats {
+public:
+    explicit KeyRepeats(std::size_t expected) { keys_.reserve(expected); }
+
+    /// Where the next object's keys start.
+    std::size_t mark() const noexcept { return keys_.size(); }
+    void add(std::string_view key) { keys_.push_back(SeenKey{0, key}); }
+
+    /// Forgets the keys from `start` on, those of the object that closes; true when one of them
+    /// repeats.
+    bool close(std::size_t start) {
+        const auto first = keys_.begin() + static_cast<std::ptrdiff_t>(start);
+        bool repeated = false;
+        if (keys_.end() - first <= SMALL) {
+            for (auto a = first; a != keys_.end() && !repeated; ++a)
+                repeated = std::find_if(a + 1, keys_.end(), [&](const SeenKey& b) {
+                               return b.text == a->text;
+                           }) != keys_.end();
+        } else {
+            // Sorted by hash first, so that long keys are compared only when they may repeat.
+            for (auto key = first; key != keys_.end(); ++key)
+                key->hash = std::hash<std::string_view>{}(key->text);
+            std::sort(first, keys_.end(), [](const SeenKey& a, const SeenKey& b) {
+                return a.hash != b.hash ? a.hash < b.hash : a.text < b.text;
+            });
+            repeated = std::adjacent_find(first, keys_.end(), [](const SeenKey& a,
+                                                                 const SeenKey& b) {
+                           return a.hash == b.hash && a.text == b.text;
+                       }) != keys_.end();
+        }
+        keys_.erase(first, keys_.end());
+        return repeated;
+    }
+
+private:
+    /// Objects up to this many keys are checked pair by pair.
+    static constexpr std::ptrdiff_t SMALL = 8;
+
+    struct SeenKey {
+        std::size_t hash;  ///< Set only when the object is sorted.
+        std::string_view text;
+    };
+    std::vector<SeenKey> keys_;
+};
+
 /// Builds the document from the reader's events. The reader hands over each string and number
 /// as a copy; the builder finds it in the text instead. The reader parses a value on a local
 /// copy of the stream and moves the stream on after the handler returns, so during the call the
-/// stream stands at the value's start. The values of the containers under construction wait on
+/// stream stands at the value's start (at its bracket for an array or object, which is also
+/// where it stands when one closes). The values of the containers under construction wait on
 /// one stack, so the depth of the input never becomes depth of the C++ stack; each container is
 /// made once, at its exact size, in the document's arena when it is complete.
+///
+/// The top-level member `keep`, when its value is an array or an object, is checked as any
+/// other value but not built: its text is kept, and a placeholder stands in the tree.
 class DocumentBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, DocumentBuilder> {
 public:
     /// `stream` reads `text`; `stand_ins` maps the offset of a stand-in number in it to the
     /// number text the stand-in replaces (see put_stand_ins).
     DocumentBuilder(const rapidjson::StringStream& stream, const char* text, std::size_t size,
                     const std::unordered_map<std::size_t, std::string>& stand_ins,
-                    std::pmr::memory_resource* arena)
-        : stream_(stream), text_(text), stand_ins_(stand_ins), arena_(arena) {
+                    std::pmr::memory_resource* arena, std::string_view keep)
+        : stream_(stream),
+          text_(text),
+          stand_ins_(stand_ins),
+          arena_(arena),
+          keep_(keep),
+          kept_keys_(keep.empty() ? 0 : size / SCRATCH_BYTES_PER_ITEM + 16) {
         // Room for the members of a wide object without regrowth, which would touch fresh
         // memory at each step; what stays unused is never touched.
         members_.reserve(size / SCRATCH_BYTES_PER_ITEM + 16);
         elements_.reserve(size / SCRATCH_BYTES_PER_ITEM + 16);
     }
 
-    bool Null() { return add(Value()); }
-    bool Bool(bool b) { return add(Value(b)); }
-    bool RawNumber(const char*, rapidjson::SizeType length, bool) {
+    bool Null() { return in_kept() || add(Value()); }
+    bool Bool(bool b) { return in_kept() || add(Value(b)); }
+    bool RawNumber(const char* copy, rapidjson::SizeType length, bool) {
         // A number holds no escapes: its text starts where the stream stands.
+        if (in_kept()) {
+            number(std::string_view(copy, length), true);  // for its refusal only
+            return refusal_.empty();
+        }
         const std::size_t at = stream_.Tell();
         if (!stand_ins_.empty()) {
             if (auto real = stand_ins_.find(at); real != stand_ins_.end())
@@ -88,18 +153,33 @@ public:
         return add(number(std::string_view(text_ + at, length), true));
     }
     bool String(const char* copy, rapidjson::SizeType length, bool) {
-        return add(Value::borrowed_string(in_text(copy, length)));
+        return in_kept() || add(Value::borrowed_string(in_text(copy, length)));
     }
     bool Key(const char* copy, rapidjson::SizeType length, bool) {
-        members_.push_back(Member{json::Key::borrowed(in_text(copy, length)), Value()});
+        const std::string_view key = in_text(copy, length);
+        if (in_kept()) {
+            kept_keys_.add(key);
+            return true;
+        }
+        if (!keep_.empty() && frames_.size() == 1 && frames_.back().object && key == keep_) {
+            // A repeated top-level key would take its first place and last value: built.
+            if (keep_seen_) return give_up_keeping();
+            keep_seen_ = true;
+            keep_next_ = true;
+        }
+        members_.push_back(Member{json::Key::borrowed(key), Value()});
         return true;
     }
     bool StartObject() { return open(true); }
     bool StartArray() { return open(false); }
     bool EndObject(rapidjson::SizeType) {
+        const std::size_t start = frames_.back().start;
+        if (frames_.back().kept) {
+            if (kept_keys_.close(start)) return give_up_keeping();
+            return close_kept();
+        }
         // The object is made where it goes: the parent's waiting member, a new element or the
         // root. None of these moves the members it is made from.
-        const std::size_t start = frames_.back().start;
         frames_.pop_back();
         Value& place = frames_.empty()         ? root_
                        : frames_.back().object ? members_[start - 1].value
@@ -110,6 +190,7 @@ public:
         return true;
     }
     bool EndArray(rapidjson::SizeType) {
+        if (frames_.back().kept) return close_kept();
         const std::size_t start = frames_.back().start;
         Array array(std::make_move_iterator(elements_.begin() + static_cast<std::ptrdiff_t>(start)),
                     std::make_move_iterator(elements_.end()), arena_);
@@ -119,16 +200,23 @@ public:
     }
 
     Value take_root() { return std::move(root_); }
+    /// The kept member's text, or nothing.
+    std::string_view kept() const noexcept { return kept_; }
     /// Why the builder stopped the reader, when it did.
     const std::string& refusal() const { return refusal_; }
+    /// True when the builder stopped the reader because the member to keep must be built.
+    bool gave_up_keeping() const noexcept { return gave_up_keeping_; }
 
 private:
     static constexpr std::size_t SCRATCH_BYTES_PER_ITEM = 64;
 
     struct Frame {
         bool object;
-        std::size_t start;  ///< Where the container's members or elements begin on their stack.
+        bool kept;          ///< Inside the kept value: nothing is built.
+        std::size_t start;  ///< Where the container's members, elements or kept keys begin.
     };
+
+    bool in_kept() const noexcept { return !frames_.empty() && frames_.back().kept; }
 
     /// The string the reader decoded into `copy`, as a view of the text when it holds no escape,
     /// else as a copy in the arena. The stream stands at the opening quote. Every escape is
@@ -147,20 +235,9 @@ private:
     /// A number's value; `in_text` tells whether `text` lies in the parsed text, which the value
     /// may then view.
     Value number(std::string_view text, bool in_text) {
-        // The reader's NaN/Infinity extension also lets Inf and -NaN through: only the three
-        // words that JSON writers actually produce are taken.
-        if (text == "NaN") return Value(std::numeric_limits<double>::quiet_NaN());
-        if (text == "Infinity") return Value(std::numeric_limits<double>::infinity());
-        if (text == "-Infinity") return Value(-std::numeric_limits<double>::infinity());
-        if (text.find_first_of("NI") != std::string_view::npos) {
-            refusal_ = "invalid value " + std::string(text);
-            return Value();
-        }
-        if (text.find_first_of(".eE") != std::string_view::npos) return Value(nearest_double(text));
-        // JSON allows no leading zeros; -0 is the one integer whose text is not its digits.
-        if (text == "-0") text.remove_prefix(1);
-        if (in_text) return Value::borrowed_integer(text);
-        return Value(mpz_class(std::string(text), 10));
+        std::optional<Value> value = detail::number_value(text, in_text);
+        if (!value) refusal_ = "invalid value " + std::string(text);
+        return value ? std::move(*value) : Value();
     }
 
     bool open(bool object) {
@@ -168,11 +245,30 @@ private:
             refusal_ = "nesting deeper than " + std::to_string(MAX_DEPTH) + " levels";
             return false;
         }
-        frames_.push_back(Frame{object, object ? members_.size() : elements_.size()});
+        const bool kept = in_kept() || std::exchange(keep_next_, false);
+        if (kept && !in_kept()) kept_start_ = stream_.Tell();
+        const std::size_t start = kept     ? kept_keys_.mark()
+                                  : object ? members_.size()
+                                           : elements_.size();
+        frames_.push_back(Frame{object, kept, start});
         return true;
     }
 
+    /// Closes a container of the kept value; the kept value itself takes its placeholder.
+    bool close_kept() {
+        frames_.pop_back();
+        if (in_kept()) return true;
+        kept_ = std::string_view(text_ + kept_start_, stream_.Tell() + 1 - kept_start_);
+        return add(Value::borrowed_string(kept_));
+    }
+
+    bool give_up_keeping() {
+        gave_up_keeping_ = true;
+        return false;
+    }
+
     bool add(Value value) {
+        keep_next_ = false;
         if (!refusal_.empty()) return false;
         if (frames_.empty())
             root_ = std::move(value);
@@ -187,6 +283,13 @@ private:
     const char* text_;
     const std::unordered_map<std::size_t, std::string>& stand_ins_;
     std::pmr::memory_resource* arena_;
+    std::string_view keep_;
+    bool keep_seen_ = false;  ///< The top-level key `keep_` has been read.
+    bool keep_next_ = false;  ///< The next value is the member to keep.
+    std::size_t kept_start_ = 0;
+    std::string_view kept_;
+    bool gave_up_keeping_ = false;
+    KeyRepeats kept_keys_;
     std::vector<Frame> frames_;
     std::vector<Member> members_;  ///< Members of the open objects, the latest awaiting its value.
     std::vector<Value> elements_;  ///< Elements of the open arrays.
@@ -275,11 +378,18 @@ void put_stand_ins(char* text, std::size_t size,
     throw Failure(message);
 }
 
+struct ParsedText {
+    Value root;
+    std::string_view kept;  ///< The text of the member kept as text, or nothing.
+};
+
 /// Parses `size` bytes at `text`, which PADDING zero bytes follow, without writing into them:
 /// the values of the document view the text, or `copy` when numbers beyond the reader's range
-/// make one necessary, and its containers and decoded strings live in `arena`.
-Value parse_text(const char* text, std::size_t size, std::string_view origin,
-                 std::pmr::memory_resource* arena, detail::TextMemory& copy) {
+/// make one necessary, and its containers and decoded strings live in `arena`. The top-level
+/// member `keep` is kept as text where it can be (see DocumentBuilder).
+ParsedText parse_text(const char* text, std::size_t size, std::string_view origin,
+                      std::pmr::memory_resource* arena, detail::TextMemory& copy,
+                      std::string_view keep = {}) {
     const std::string_view view(text, size);
     if (view.starts_with(BYTE_ORDER_MARK))
         throw Failure(std::string(origin) + ": begins with a byte-order mark");
@@ -293,13 +403,20 @@ Value parse_text(const char* text, std::size_t size, std::string_view origin,
     const char* parsed = text;
     for (;;) {
         rapidjson::StringStream stream(parsed);
-        DocumentBuilder builder(stream, parsed, size, stand_ins, arena);
+        DocumentBuilder builder(stream, parsed, size, stand_ins, arena, keep);
         rapidjson::Reader reader;
         const rapidjson::ParseResult result = reader.Parse<PARSE_FLAGS>(stream, builder);
-        if (result) return builder.take_root();
+        if (result) return ParsedText{builder.take_root(), builder.kept()};
+        // A member that cannot be kept as text is built, as everything is in the rare texts
+        // that need stand-ins: the writer reads a kept value's text as it stands.
+        if (builder.gave_up_keeping()) {
+            keep = {};
+            continue;
+        }
         // Numbers too big for the reader are rare: only then is the text scanned for them, in
         // a copy that the stand-ins may change.
         if (result.Code() == rapidjson::kParseErrorNumberTooBig && stand_ins.empty()) {
+            keep = {};
             copy.make_ready(size + PADDING);
             std::memcpy(copy.data(), text, size);
             put_stand_ins(copy.data(), size, stand_ins);
@@ -319,6 +436,7 @@ struct Document::Storage {
     detail::TextMemory text;  ///< Text read from a pipe, or given to parse_document.
     detail::TextMemory copy;  ///< The text with stand-ins for numbers beyond the reader's range.
     NodeArena arena;
+    std::string path;  ///< The file read, named by a failure to print its kept member.
 
     /// The nodes of a document take about as many bytes as its text, often fewer.
     explicit Storage(std::size_t text_size) : arena(text_size) {}
@@ -326,30 +444,39 @@ struct Document::Storage {
 
 Document::Document() noexcept = default;
 Document::Document(Value root) noexcept : root_(std::move(root)) {}
-Document::Document(std::unique_ptr<Storage> storage, Value root) noexcept
-    : storage_(std::move(storage)), root_(std::move(root)) {}
-Document::Document(Document&&) noexcept = default;
+Document::Document(std::unique_ptr<Storage> storage, Value root, KeptText kept) noexcept
+    : storage_(std::move(storage)), root_(std::move(root)), kept_(kept) {}
+Document::Document(Document&& other) noexcept
+    : storage_(std::move(other.storage_)),
+      root_(std::move(other.root_)),
+      kept_(std::exchange(other.kept_, {})) {}
 Document& Document::operator=(Document&& other) noexcept {
     // The old value goes before the storage it may live in.
     root_ = Value();
     storage_ = std::move(other.storage_);
     root_ = std::move(other.root_);
+    kept_ = std::exchange(other.kept_, {});
     return *this;
 }
 Document::~Document() = default;
 
-Value parse_document(std::string_view text, std::string_view origin) {
+Document read_text(std::string_view text, std::string_view origin, std::string_view keep) {
     auto storage = std::make_unique<Document::Storage>(text.size());
+    storage->path = origin;
     storage->text.make_ready(text.size() + PADDING);
     std::memcpy(storage->text.data(), text.data(), text.size());
-    Value root =
-        parse_text(storage->text.data(), text.size(), origin, &storage->arena, storage->copy);
-    const Document document(std::move(storage), std::move(root));
-    // The copy owns its memory: it outlives the document's text and arena.
-    return document.root();
+    ParsedText parsed = parse_text(storage->text.data(), text.size(), storage->path,
+                                   &storage->arena, storage->copy, keep);
+    const Document::KeptText kept{parsed.kept, storage->path};
+    return Document(std::move(storage), std::move(parsed.root), kept);
 }
 
-Document read_document(const std::string& path) {
+Value parse_document(std::string_view text, std::string_view origin) {
+    // The copy owns its memory: it outlives the document's text and arena.
+    return read_text(text, origin).root();
+}
+
+Document read_document(const std::string& path, std::string_view keep) {
     const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.get() < 0) throw Failure(path + ": cannot open: " + std::strerror(errno));
     struct stat info {};
@@ -358,13 +485,15 @@ Document read_document(const std::string& path) {
     const std::size_t expected = static_cast<std::size_t>(std::max<off_t>(info.st_size, 0));
     if (expected > MAX_GENESIS_FILE_SIZE) fail_too_large(path, MAX_GENESIS_FILE_SIZE);
     auto storage = std::make_unique<Document::Storage>(expected);
+    storage->path = path;
     // A regular file is mapped rather than copied: the document views the file (see
     // FileMapping for a file that changes during the run). Pipes, and any file the system
     // will not map, are read.
     if (known && S_ISREG(info.st_mode) && storage->file.map(file.get(), expected, PADDING)) {
-        Value root =
-            parse_text(storage->file.data(), expected, path, &storage->arena, storage->copy);
-        return Document(std::move(storage), std::move(root));
+        ParsedText parsed = parse_text(storage->file.data(), expected, path, &storage->arena,
+                                       storage->copy, keep);
+        const Document::KeptText kept{parsed.kept, storage->path};
+        return Document(std::move(storage), std::move(parsed.root), kept);
     }
     // Room for one byte more than the file holds, so that the read which finds its end needs
     // no growth; the zero bytes of the memory are the padding.
@@ -384,8 +513,10 @@ Document read_document(const std::string& path) {
         }
         size += static_cast<std::size_t>(n);
     }
-    Value root = parse_text(text.data(), size, path, &storage->arena, storage->copy);
-    return Document(std::move(storage), std::move(root));
+    ParsedText parsed =
+        parse_text(text.data(), size, path, &storage->arena, storage->copy, keep);
+    const Document::KeptText kept{parsed.kept, storage->path};
+    return Document(std::move(storage), std::move(parsed.root), kept);
 }
 
 }  // namespace vardel::json

@@ -1,113 +1,20 @@
-#include <sys/uio.h>
-#include <unistd.h>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 #include <algorithm>
-#include <array>
-#include <cerrno>
-#include <charconv>
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
 
-#include "core/failure.hpp"
-#include "core/json/detail/text_memory.hpp"
+#include "core/json/detail/text_output.hpp"
 #include "core/json/write.hpp"
 #include "core/text/decimal_float.hpp"
 #include "core/text/hex.hpp"
 #include "core/text/utf8.hpp"
 
-namespace vardel::json {
+namespace vardel::json::detail {
 namespace {
-
-/// The output text, streamed through a buffer of fixed size to standard output, or gathered
-/// into a string. Long strings that print as they are stay where they are (mostly in the text
-/// of the file read) and are written from there, after what the buffer holds before them.
-class TextBuffer {
-public:
-    /// Bytes that one call may reserve at most.
-    static constexpr std::size_t CAPACITY = std::size_t{1} << 20;
-
-    /// Text written to standard output when `into` is null, else appended to `*into`.
-    explicit TextBuffer(std::string* into) : into_(into) {}
-
-    /// Room for `n` more bytes at the end, `n` at most CAPACITY; `commit` then counts those
-    /// written. The buffer grows to CAPACITY as needed, so a short text touches little memory.
-    char* reserve(std::size_t n) {
-        // The memory may grow past CAPACITY (it grows twofold from its first size); the text in
-        // it never does.
-        if (size_ + n > CAPACITY) flush({});
-        if (size_ + n > memory_.limit()) memory_.make_ready(size_ + n);
-        return memory_.data() + size_;
-    }
-    void commit(const char* end) { size_ = static_cast<std::size_t>(end - memory_.data()); }
-
-    void append(std::string_view text) {
-        if (text.size() > CAPACITY / 4) return flush(text);
-        char* out = reserve(text.size());
-        std::memcpy(out, text.data(), text.size());
-        size_ += text.size();
-    }
-    void append(char c) {
-        *reserve(1) = c;
-        ++size_;
-    }
-    /// A line feed and the indentation of `level`.
-    void indent(std::size_t level) {
-        char* out = reserve(1 + 2 * level);
-        *out = '\n';
-        std::memset(out + 1, ' ', 2 * level);
-        size_ += 1 + 2 * level;
-    }
-    /// Puts `text` at the end as it stands, without copying it into the buffer.
-    void append_in_place(std::string_view text) { flush(text); }
-
-    /// Writes out what the buffer holds.
-    void finish() { flush({}); }
-
-private:
-    /// Writes out the buffer's text followed by `then`; the buffer is empty afterwards.
-    void flush(std::string_view then) {
-        if (into_ != nullptr) {
-            into_->append(memory_.data(), size_);
-            into_->append(then);
-        } else {
-            write_all(
-                {iovec{memory_.data(), size_}, iovec{const_cast<char*>(then.data()), then.size()}});
-        }
-        size_ = 0;
-    }
-
-    static void write_all(std::array<iovec, 2> pieces) {
-        std::size_t first = 0;
-        while (first < pieces.size()) {
-            if (pieces[first].iov_len == 0) {
-                ++first;
-                continue;
-            }
-            const ssize_t n = ::writev(STDOUT_FILENO, pieces.data() + first,
-                                       static_cast<int>(pieces.size() - first));
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                throw Failure(std::string("cannot write standard output: ") + std::strerror(errno));
-            }
-            auto written = static_cast<std::size_t>(n);
-            for (; first < pieces.size() && written >= pieces[first].iov_len; ++first)
-                written -= pieces[first].iov_len;
-            if (written > 0) {
-                pieces[first].iov_base = static_cast<char*>(pieces[first].iov_base) + written;
-                pieces[first].iov_len -= written;
-            }
-        }
-    }
-
-    std::string* into_;
-    detail::TextMemory memory_;
-    std::size_t size_ = 0;
-};
 
 /// Strings from this length on that print as they are go out from where they stand: below it,
 /// a copy into the buffer costs less than another write.
@@ -171,6 +78,8 @@ std::size_t plain_run_end(std::string_view text, std::size_t from) {
     return run;
 }
 
+}  // namespace
+
 void append_string(TextBuffer& buffer, std::string_view text) {
     buffer.append('"');
     if (text.size() >= IN_PLACE_FROM && plain_run_end(text, 0) == text.size()) {
@@ -220,7 +129,7 @@ void append_string(TextBuffer& buffer, std::string_view text) {
     buffer.append('"');
 }
 
-void append_value(TextBuffer& out, const Value& value, std::size_t level);
+namespace {
 
 void append_array(TextBuffer& out, const Array& array, std::size_t level) {
     if (array.empty()) return out.append("[]");
@@ -234,7 +143,16 @@ void append_array(TextBuffer& out, const Array& array, std::size_t level) {
     out.append(']');
 }
 
-void append_object(TextBuffer& out, const Object& object, std::size_t level) {
+/// True for the placeholder of the member kept as `kept`: a string that views the kept text,
+/// where no string of the tree starts (a string's view starts after its quote).
+bool stands_for(const Value& value, const Document::KeptText& kept) {
+    return !kept.text.empty() && value.kind() == Kind::string &&
+           value.as_string().data() == kept.text.data();
+}
+
+/// `kept`: the top-level member that the document keeps as text, if any.
+void append_object(TextBuffer& out, const Object& object, std::size_t level,
+                   const Document::KeptText& kept = {}) {
     if (object.empty()) return out.append("{}");
     out.append('{');
     bool first = true;
@@ -244,11 +162,24 @@ void append_object(TextBuffer& out, const Object& object, std::size_t level) {
         out.indent(level + 1);
         append_string(out, member.key.text());
         out.append(": ");
-        append_value(out, member.value, level + 1);
+        if (stands_for(member.value, kept))
+            append_kept_value(out, kept, level + 1);
+        else
+            append_value(out, member.value, level + 1);
     }
     out.indent(level);
     out.append('}');
 }
+
+void append_document(TextBuffer& out, const Document& document) {
+    const Value& root = document.root();
+    if (root.is_object())
+        append_object(out, root.as_object(), 0, document.kept_text());
+    else
+        append_value(out, root, 0);
+}
+
+}  // namespace
 
 void append_value(TextBuffer& out, const Value& value, std::size_t level) {
     switch (value.kind()) {
@@ -270,19 +201,29 @@ void append_value(TextBuffer& out, const Value& value, std::size_t level) {
     }
 }
 
-}  // namespace
+}  // namespace vardel::json::detail
+
+namespace vardel::json {
 
 std::string format_document(const Value& value) {
     std::string text;
-    TextBuffer buffer(&text);
-    append_value(buffer, value, 0);
+    detail::TextBuffer buffer(&text);
+    detail::append_value(buffer, value, 0);
     buffer.finish();
     return text;
 }
 
-void write_document(const Value& value) {
-    TextBuffer buffer(nullptr);
-    append_value(buffer, value, 0);
+std::string format_document(const Document& document) {
+    std::string text;
+    detail::TextBuffer buffer(&text);
+    detail::append_document(buffer, document);
+    buffer.finish();
+    return text;
+}
+
+void write_document(const Document& document) {
+    detail::TextBuffer buffer(nullptr);
+    detail::append_document(buffer, document);
     buffer.append('\n');
     buffer.finish();
 }

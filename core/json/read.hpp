@@ -16,7 +16,17 @@ inline constexpr std::size_t MAX_DEPTH = 4096;
 /// Reads the whole file at `path` as one JSON value (RFC 8259, plus the bare words NaN, Infinity
 /// and -Infinity). Throws Failure naming the path, and the line:column for a syntax error.
 /// The document keeps the file's text: its strings and integers view it.
-Document read_document(const std::string& path);
+///
+/// `keep` names a top-level member that the caller will neither read nor change, only write:
+/// a large allocation. When its value is an array or object it is checked as the rest but not
+/// built; the document keeps its text (Document::kept_text), and the writer prints it from
+/// there as it would print the built value. Where that could differ (a key repeated within it,
+/// or the member itself repeated, or numbers beyond the reader's range anywhere) it is built.
+Document read_document(const std::string& path, std::string_view keep = {});
+
+/// Parses a copy of `text` as read_document parses a file, `keep` included; `origin` names the
+/// text in diagnostics. The document holds the copy.
+Document read_text(std::string_view text, std::string_view origin, std::string_view keep = {});
 
 /// Parses `text` as read_document does; `origin` names the text in diagnostics. The value owns
 /// all its memory.

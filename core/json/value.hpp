@@ -258,13 +258,23 @@ public:
     /// Implicit: a document reads as its value.
     operator const Value&() const noexcept { return root_; }
 
+    /// The top-level member that a document keeps as text (see read_document): the text of its
+    /// value and the file it is in, both in the document's storage; no text when there is none.
+    /// In the tree that member's value is a placeholder that only the writer reads.
+    struct KeptText {
+        std::string_view text;
+        std::string_view file;
+    };
+    const KeptText& kept_text() const noexcept { return kept_; }
+
     /// The text and arena of a document read from text; only the reader makes one.
     struct Storage;
-    Document(std::unique_ptr<Storage> storage, Value root) noexcept;
+    Document(std::unique_ptr<Storage> storage, Value root, KeptText kept = {}) noexcept;
 
 private:
     std::unique_ptr<Storage> storage_;
     Value root_;  ///< Declared after storage_: it goes first, while its memory is still there.
+    KeptText kept_;
 };
 
 /// The object held by member `key` of `parent`, for a step that writes into it. Throws Failure

@@ -11,8 +11,13 @@ namespace vardel::json {
 /// escape table, shortest round-trip float text. Every key prints as its text.
 std::string format_document(const Value& value);
 
-/// Builds the whole text, then writes it and one line feed to standard output.
-/// Throws Failure when standard output cannot be written.
-void write_document(const Value& value);
+/// The output text of `document`, as format_document(const Value&) prints its value; a member
+/// the document keeps as text (see read_document) prints as if it had been built.
+std::string format_document(const Document& document);
+
+/// Writes the text of `document` and one line feed to standard output, streamed through a
+/// buffer of fixed size. Throws Failure when standard output cannot be written; what was
+/// written before then stays written.
+void write_document(const Document& document);
 
 }  // namespace vardel::json

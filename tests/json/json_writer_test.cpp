@@ -172,7 +172,7 @@ TEST(JsonWriter, WriteDocumentEndsWithOneLineFeed) {
     const vardel::test::TempFolder folder;
     const std::string path = (folder.path() / "document.json").string();
     const Value document = object_of({{"a", Array{1, 2}}, {"b", Object()}});
-    EXPECT_EQ(with_stdout_at(path.c_str(), [&] { write_document(document); }), "");
+    EXPECT_EQ(with_stdout_at(path.c_str(), [&] { write_document(Document(document)); }), "");
     std::FILE* file = std::fopen(path.c_str(), "rb");
     ASSERT_NE(file, nullptr);
     std::string written(256, '\0');
@@ -183,7 +183,7 @@ TEST(JsonWriter, WriteDocumentEndsWithOneLineFeed) {
 
 TEST(JsonWriter, WriteDocumentReportsAFullDevice) {
     if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "/dev/full is not available";
-    EXPECT_EQ(with_stdout_at("/dev/full", [] { write_document(Value(Array{1})); }),
+    EXPECT_EQ(with_stdout_at("/dev/full", [] { write_document(Document(Value(Array{1}))); }),
               "cannot write standard output: No space left on device");
 }
 
@@ -214,13 +214,13 @@ TEST(JsonWriter, LargeDocumentsStreamAsTheyFormat) {
 
     const vardel::test::TempFolder folder;
     const std::string path = (folder.path() / "document.json").string();
-    EXPECT_EQ(with_stdout_at(path.c_str(), [&] { write_document(document); }), "");
+    EXPECT_EQ(with_stdout_at(path.c_str(), [&] { write_document(Document(document)); }), "");
     std::ifstream file(path, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), formatted + "\n");
 
     // A write that fails midway is the same failure as one that fails at once.
     if (::access("/dev/full", W_OK) == 0) {
-        EXPECT_EQ(with_stdout_at("/dev/full", [&] { write_document(document); }),
+        EXPECT_EQ(with_stdout_at("/dev/full", [&] { write_document(Document(document)); }),
                   "cannot write standard output: No space left on device");
     }
 }

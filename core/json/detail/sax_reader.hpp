@@ -1,0 +1,38 @@
+// The event reader under the JSON reader and the rewriter of kept values: one configuration, so
+// that both parse the same text alike.
+#pragma once
+
+// The reader scans strings and whitespace sixteen bytes at a time where the processor allows.
+// Every file that includes the reader must see the same choice, so it is made only here.
+#if defined(__SSE2__)
+#define RAPIDJSON_SSE2
+#elif defined(__ARM_NEON)
+#define RAPIDJSON_NEON
+#endif
+
+#include <rapidjson/reader.h>
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+#include "core/json/value.hpp"
+
+namespace vardel::json::detail {
+
+// Numbers come as their text, so that integers stay exact; the reader never writes into the
+// text, which may be a read-only mapping of the file.
+inline constexpr unsigned PARSE_FLAGS = rapidjson::kParseIterativeFlag |
+                                        rapidjson::kParseNumbersAsStringsFlag |
+                                        rapidjson::kParseNanAndInfFlag;
+
+/// Zero bytes that follow every text given to the reader: the first ends the text, and the
+/// reader's aligned 16-byte loads never reach past the last.
+inline constexpr std::size_t PADDING = 16;
+
+/// The value of the number text `text`, as the reader passed it; nullopt for a word the reader
+/// lets through that JSON writers never produce (Inf, -NaN). An integer's value views `text`
+/// when `may_view` holds, so `text` must then outlive it; otherwise it owns its digits.
+std::optional<Value> number_value(std::string_view text, bool may_view);
+
+}  // namespace vardel::json::detail

@@ -1,0 +1,117 @@
+// The writer's output buffer and the pieces of output text that the writer and the rewriter of
+// kept values share.
+#pragma once
+
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "core/failure.hpp"
+#include "core/json/detail/text_memory.hpp"
+#include "core/json/value.hpp"
+
+namespace vardel::json::detail {
+
+/// The output text, streamed through a buffer of fixed size to standard output, or gathered
+/// into a string. Long strings that print as they are stay where they are (mostly in the text
+/// of the file read) and are written from there, after what the buffer holds before them.
+class TextBuffer {
+public:
+    /// Bytes that one call may reserve at most.
+    static constexpr std::size_t CAPACITY = std::size_t{1} << 20;
+
+    /// Text written to standard output when `into` is null, else appended to `*into`.
+    explicit TextBuffer(std::string* into) : into_(into) {}
+
+    /// Room for `n` more bytes at the end, `n` at most CAPACITY; `commit` then counts those
+    /// written. The buffer grows to CAPACITY as needed, so a short text touches little memory.
+    char* reserve(std::size_t n) {
+        // The memory may grow past CAPACITY (it grows twofold from its first size); the text in
+        // it never does.
+        if (size_ + n > CAPACITY) flush({});
+        if (size_ + n > memory_.limit()) memory_.make_ready(size_ + n);
+        return memory_.data() + size_;
+    }
+    void commit(const char* end) { size_ = static_cast<std::size_t>(end - memory_.data()); }
+
+    void append(std::string_view text) {
+        if (text.size() > CAPACITY / 4) return flush(text);
+        char* out = reserve(text.size());
+        std::memcpy(out, text.data(), text.size());
+        size_ += text.size();
+    }
+    void append(char c) {
+        *reserve(1) = c;
+        ++size_;
+    }
+    /// A line feed and the indentation of `level`.
+    void indent(std::size_t level) {
+        char* out = reserve(1 + 2 * level);
+        *out = '\n';
+        std::memset(out + 1, ' ', 2 * level);
+        size_ += 1 + 2 * level;
+    }
+    /// Puts `text` at the end as it stands, without copying it into the buffer.
+    void append_in_place(std::string_view text) { flush(text); }
+
+    /// Writes out what the buffer holds.
+    void finish() { flush({}); }
+
+private:
+    /// Writes out the buffer's text followed by `then`; the buffer is empty afterwards.
+    void flush(std::string_view then) {
+        if (into_ != nullptr) {
+            into_->append(memory_.data(), size_);
+            into_->append(then);
+        } else {
+            write_all(
+                {iovec{memory_.data(), size_}, iovec{const_cast<char*>(then.data()), then.size()}});
+        }
+        size_ = 0;
+    }
+
+    static void write_all(std::array<iovec, 2> pieces) {
+        std::size_t first = 0;
+        while (first < pieces.size()) {
+            if (pieces[first].iov_len == 0) {
+                ++first;
+                continue;
+            }
+            const ssize_t n = ::writev(STDOUT_FILENO, pieces.data() + first,
+                                       static_cast<int>(pieces.size() - first));
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                throw Failure(std::string("cannot write standard output: ") + std::strerror(errno));
+            }
+            auto written = static_cast<std::size_t>(n);
+            for (; first < pieces.size() && written >= pieces[first].iov_len; ++first)
+                written -= pieces[first].iov_len;
+            if (written > 0) {
+                pieces[first].iov_base = static_cast<char*>(pieces[first].iov_base) + written;
+                pieces[first].iov_len -= written;
+            }
+        }
+    }
+
+    std::string* into_;
+    detail::TextMemory memory_;
+    std::size_t size_ = 0;
+};
+
+/// Appends `text` as a JSON string: quoted, with the fixed escape table.
+void append_string(TextBuffer& out, std::string_view text);
+
+/// Appends `value` as it prints at nesting `level`.
+void append_value(TextBuffer& out, const Value& value, std::size_t level);
+
+/// Appends the value that `kept` keeps as text as append_value prints a built one at nesting
+/// `level`. Throws Failure when the text no longer reads as the reader found it.
+void append_kept_value(TextBuffer& out, const Document::KeptText& kept, std::size_t level);
+
+}  // namespace vardel::json::detail
