@@ -16,8 +16,7 @@ namespace {
 
 /// Prints the reader's events. An opening bracket is printed at once; whether the container is
 /// empty ("{}", "[]") is known only when it closes or its first entry comes.
-class KeptValuePrinter
-    : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, KeptValuePrinter> {
+class KeptValuePrinter : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, KeptValuePrinter> {
 public:
     KeptValuePrinter(TextBuffer& out, std::size_t level) : out_(out), level_(level) {}
 

@@ -88,10 +88,10 @@ public:
             std::sort(first, keys_.end(), [](const SeenKey& a, const SeenKey& b) {
                 return a.hash != b.hash ? a.hash < b.hash : a.text < b.text;
             });
-            repeated = std::adjacent_find(first, keys_.end(), [](const SeenKey& a,
-                                                                 const SeenKey& b) {
-                           return a.hash == b.hash && a.text == b.text;
-                       }) != keys_.end();
+            repeated =
+                std::adjacent_find(first, keys_.end(), [](const SeenKey& a, const SeenKey& b) {
+                    return a.hash == b.hash && a.text == b.text;
+                }) != keys_.end();
         }
         keys_.erase(first, keys_.end());
         return repeated;
@@ -490,8 +490,8 @@ Document read_document(const std::string& path, std::string_view keep) {
     // FileMapping for a file that changes during the run). Pipes, and any file the system
     // will not map, are read.
     if (known && S_ISREG(info.st_mode) && storage->file.map(file.get(), expected, PADDING)) {
-        ParsedText parsed = parse_text(storage->file.data(), expected, path, &storage->arena,
-                                       storage->copy, keep);
+        ParsedText parsed =
+            parse_text(storage->file.data(), expected, path, &storage->arena, storage->copy, keep);
         const Document::KeptText kept{parsed.kept, storage->path};
         return Document(std::move(storage), std::move(parsed.root), kept);
     }
@@ -513,8 +513,7 @@ Document read_document(const std::string& path, std::string_view keep) {
         }
         size += static_cast<std::size_t>(n);
     }
-    ParsedText parsed =
-        parse_text(text.data(), size, path, &storage->arena, storage->copy, keep);
+    ParsedText parsed = parse_text(text.data(), size, path, &storage->arena, storage->copy, keep);
     const Document::KeptText kept{parsed.kept, storage->path};
     return Document(std::move(storage), std::move(parsed.root), kept);
 }

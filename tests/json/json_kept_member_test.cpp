@@ -24,7 +24,8 @@ TEST(JsonKeptMember, PrintsAsTheBuiltMember) {
     const std::string wide = [] {
         std::string members;
         for (int i = 0; i < 40; ++i)
-            members += (i > 0 ? ", " : "") + ("\"k" + std::to_string(i) + "\": " + std::to_string(i));
+            members +=
+                (i > 0 ? ", " : "") + ("\"k" + std::to_string(i) + "\": " + std::to_string(i));
         return "{" + members + "}";
     }();
     const Case cases[] = {
@@ -81,8 +82,10 @@ TEST(JsonKeptMember, OnlyAnUnrepeatedTopLevelMemberIsKept) {
 
 TEST(JsonKeptMember, FailsAsTheBuiltMemberFails) {
     const std::string refused[] = {
-        "[1, Inf]", "[-NaN]", test::nested(4100), R"({"a": "1" "b": 2})", R"({"a": 1,})",
-        R"({"a": "\ud800"})", R"({"a": [1)",
+        "[1, Inf]",         "[-NaN]",
+        test::nested(4100), R"({"a": "1" "b": 2})",
+        R"({"a": 1,})",     R"({"a": "\ud800"})",
+        R"({"a": [1)",
     };
     for (const std::string& alloc : refused) {
         const std::string text = with_alloc(alloc);

@@ -105,7 +105,7 @@ private:
 };
 
 /// Appends `text` as a JSON string: quoted, with the fixed escape table.
-void append_string(TextBuffer& out, std::string_view text);
+void append_string(TextBuffer& buffer, std::string_view text);
 
 /// Appends `value` as it prints at nesting `level`.
 void append_value(TextBuffer& out, const Value& value, std::size_t level);
