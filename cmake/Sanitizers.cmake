@@ -27,10 +27,11 @@ if(VARDEL_SANITIZE OR VARDEL_FUZZ)
 
   # RapidJSON 1.1.0's internal stack takes an offset from a null pointer before its first
   # allocation, which the pointer-overflow check reports on every parse. It is harmless and not
-  # ours, and json_reader.cpp is the one file that includes RapidJSON, so only it goes without
-  # that check. Deferred to the end of the top-level directory, once core/ has been added.
+  # ours, and the two files that include RapidJSON (through core/json/detail/sax_reader.hpp) go
+  # without that check. Deferred to the end of the top-level directory, once core/ has been added.
   function(vardel_exclude_rapidjson_pointer_overflow)
     set_property(SOURCE ${PROJECT_SOURCE_DIR}/core/json/json_reader.cpp
+                        ${PROJECT_SOURCE_DIR}/core/json/json_kept_value.cpp
                  DIRECTORY ${PROJECT_SOURCE_DIR}/core
                  APPEND PROPERTY COMPILE_OPTIONS -fno-sanitize=pointer-overflow)
   endfunction()
