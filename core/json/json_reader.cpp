@@ -63,49 +63,74 @@ using detail::PARSE_FLAGS;
 /// Keys of the open objects of a kept value, for the check that no key repeats in its object:
 /// the writer prints a kept value from its text, member by member, which matches the tree (where
 /// a repeated key takes its first place and its last value) only when every key is unique.
+/// A key is kept as one word: its offset in the text (keys with escapes are not taken, so a key
+/// ends at the first quote after it) and, once its object is sorted, its hash above it.
 class KeyRepeats {
 public:
-    explicit KeyRepeats(std::size_t expected) { keys_.reserve(expected); }
+    /// Keys of `text`, about `expected` of them.
+    KeyRepeats(const char* text, std::size_t expected) : text_(text) { keys_.reserve(expected); }
 
     /// Where the next object's keys start.
     std::size_t mark() const noexcept { return keys_.size(); }
-    void add(std::string_view key) { keys_.push_back(SeenKey{0, key}); }
+    /// `key`: a key without escapes, as it stands in the text.
+    void add(std::string_view key) {
+        keys_.push_back(static_cast<std::uint64_t>(key.data() - text_));
+    }
 
     /// Forgets the keys from `start` on, those of the object that closes; true when one of them
     /// repeats.
     bool close(std::size_t start) {
         const auto first = keys_.begin() + static_cast<std::ptrdiff_t>(start);
-        bool repeated = false;
-        if (keys_.end() - first <= SMALL) {
-            for (auto a = first; a != keys_.end() && !repeated; ++a)
-                repeated = std::find_if(a + 1, keys_.end(), [&](const SeenKey& b) {
-                               return b.text == a->text;
-                           }) != keys_.end();
-        } else {
-            // Sorted by hash first, so that long keys are compared only when they may repeat.
-            for (auto key = first; key != keys_.end(); ++key)
-                key->hash = std::hash<std::string_view>{}(key->text);
-            std::sort(first, keys_.end(), [](const SeenKey& a, const SeenKey& b) {
-                return a.hash != b.hash ? a.hash < b.hash : a.text < b.text;
-            });
-            repeated =
-                std::adjacent_find(first, keys_.end(), [](const SeenKey& a, const SeenKey& b) {
-                    return a.hash == b.hash && a.text == b.text;
-                }) != keys_.end();
-        }
+        const bool repeated = keys_.end() - first <= SMALL ? repeats_pairwise(first, keys_.end())
+                                                            : repeats_by_hash(first, keys_.end());
         keys_.erase(first, keys_.end());
         return repeated;
     }
 
 private:
+    using Keys = std::vector<std::uint64_t>::iterator;
+
     /// Objects up to this many keys are checked pair by pair.
     static constexpr std::ptrdiff_t SMALL = 8;
+    static constexpr std::uint64_t OFFSET = 0xffffffff;
 
-    struct SeenKey {
-        std::size_t hash;  ///< Set only when the object is sorted.
-        std::string_view text;
-    };
-    std::vector<SeenKey> keys_;
+    std::string_view text_of(std::uint64_t key) const {
+        const char* start = text_ + (key & OFFSET);
+        return {start, static_cast<std::size_t>(std::strchr(start, '"') - start)};
+    }
+
+    bool repeats_pairwise(Keys first, Keys last) const {
+        for (Keys a = first; a != last; ++a)
+            for (Keys b = a + 1; b != last; ++b)
+                if (text_of(*a) == text_of(*b)) return true;
+        return false;
+    }
+
+    /// Sorted by hash, so that only keys of equal hashes are compared; a run of equal hashes is
+    /// sorted by text, so that even keys made to collide cost no more than a sort.
+    bool repeats_by_hash(Keys first, Keys last) const {
+        for (Keys key = first; key != last; ++key)
+            *key |= static_cast<std::uint64_t>(std::hash<std::string_view>{}(text_of(*key))) << 32;
+        std::sort(first, last);
+        const auto by_text = [&](std::uint64_t a, std::uint64_t b) {
+            return text_of(a) < text_of(b);
+        };
+        for (Keys run = first; run != last;) {
+            const Keys run_end = std::find_if(run, last, [&](std::uint64_t key) {
+                return key >> 32 != *run >> 32;
+            });
+            if (run_end - run > 1) {
+                std::sort(run, run_end, by_text);
+                for (Keys key = run; key + 1 != run_end; ++key)
+                    if (text_of(key[0]) == text_of(key[1])) return true;
+            }
+            run = run_end;
+        }
+        return false;
+    }
+
+    const char* text_;
+    std::vector<std::uint64_t> keys_;
 };
 
 /// Builds the document from the reader's events. The reader hands over each string and number
@@ -130,7 +155,7 @@ public:
           stand_ins_(stand_ins),
           arena_(arena),
           keep_(keep),
-          kept_keys_(keep.empty() ? 0 : size / SCRATCH_BYTES_PER_ITEM + 16) {
+          kept_keys_(text, keep.empty() ? 0 : size / SCRATCH_BYTES_PER_ITEM + 16) {
         // Room for the members of a wide object without regrowth, which would touch fresh
         // memory at each step; what stays unused is never touched.
         members_.reserve(size / SCRATCH_BYTES_PER_ITEM + 16);
@@ -156,11 +181,13 @@ public:
         return in_kept() || add(Value::borrowed_string(in_text(copy, length)));
     }
     bool Key(const char* copy, rapidjson::SizeType length, bool) {
-        const std::string_view key = in_text(copy, length);
         if (in_kept()) {
-            kept_keys_.add(key);
+            // A key with escapes is rare enough in an allocation to have it built.
+            if (!escape_free(length)) return give_up_keeping();
+            kept_keys_.add(std::string_view(string_at(), length));
             return true;
         }
+        const std::string_view key = in_text(copy, length);
         if (!keep_.empty() && frames_.size() == 1 && frames_.back().object && key == keep_) {
             // A repeated top-level key would take its first place and last value: built.
             if (keep_seen_) return give_up_keeping();
@@ -218,15 +245,24 @@ private:
 
     bool in_kept() const noexcept { return !frames_.empty() && frames_.back().kept; }
 
+    /// The content of the string or key the reader stands at: the stream stands at its opening
+    /// quote.
+    const char* string_at() const { return text_ + stream_.Tell() + 1; }
+
+    /// True when the string the reader stands at, `length` bytes once decoded, holds no escape.
+    /// Every escape is longer than what it decodes to, so a string without one has its closing
+    /// quote `length` bytes after the opening one, with no backslash before it; with escapes
+    /// that byte lies inside the string, where a quote always follows the backslash that
+    /// escapes it.
+    bool escape_free(std::size_t length) const {
+        const char* content = string_at();
+        return content[length] == '"' && (length == 0 || content[length - 1] != '\\');
+    }
+
     /// The string the reader decoded into `copy`, as a view of the text when it holds no escape,
-    /// else as a copy in the arena. The stream stands at the opening quote. Every escape is
-    /// longer than what it decodes to, so a string without one has its closing quote `length`
-    /// bytes after the opening one, with no backslash before it; with escapes that byte lies
-    /// inside the string, where a quote always follows the backslash that escapes it.
+    /// else as a copy in the arena.
     std::string_view in_text(const char* copy, std::size_t length) {
-        const char* content = text_ + stream_.Tell() + 1;
-        if (content[length] == '"' && (length == 0 || content[length - 1] != '\\'))
-            return {content, length};
+        if (escape_free(length)) return {string_at(), length};
         auto* decoded = static_cast<char*>(arena_->allocate(length, 1));
         std::memcpy(decoded, copy, length);
         return {decoded, length};

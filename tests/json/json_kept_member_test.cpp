@@ -34,7 +34,7 @@ TEST(JsonKeptMember, PrintsAsTheBuiltMember) {
         {"[]", true},
         {R"([1, [], {}, [[]], {"a": {}}, true, false, null, "s"])", true},
         // Escapes decode, then print in the writer's own forms.
-        {R"({"\u0030x01": {"b": "\u0041\/\"\\\n\t é \ud83d\ude00 \u007f \u0000"}})", true},
+        {R"({"0x01": {"b": "\u0041\/\"\\\n\t é \ud83d\ude00 \u007f \u0000"}})", true},
         {R"({"n": [NaN, Infinity, -Infinity, -0, 1.5e3, 0.1, 1E-7, -5, 0, 2.5E+10,)"
          R"( 12345678901234567890123456789]})",
          true},
@@ -45,6 +45,8 @@ TEST(JsonKeptMember, PrintsAsTheBuiltMember) {
         {R"({"0x01": {"balance": "1"}, "0x02": {}, "0x01": {"balance": "3"}})", false},
         {R"({"0x01": {"balance": "1", "nonce": "0x1", "balance": "9"}})", false},
         {R"({"a": 1, "\u0061": 2})", false},
+        // Keys are compared as they stand in the text, so a key with escapes has it built.
+        {R"({"\u0030x01": {"b": 1}})", false},
         {"{\"w\": " + wide.substr(0, wide.size() - 1) + ", \"k17\": 99}}", false},
         // Beyond the reader's range: the whole text is read again with stand-ins, and built.
         {"[1e400, -1e400, " + std::string(300, '9') + "]", false},
