@@ -1,11 +1,20 @@
 // How the C library's heap treats large blocks, for programs that build large documents.
 #pragma once
 
+#include <cstddef>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <cstdlib>
 #endif
 
 namespace vardel {
+
+/// Blocks below this size stay in the heap once keep_freed_heap has run.
+inline constexpr int HEAP_KEEPS_BELOW = 1 << 30;
 
 /// Keeps large blocks in the heap, and freed memory there for the next ones. By default glibc
 /// maps each large block apart and gives it back when freed, and trims the heap's free top:
@@ -16,9 +25,29 @@ namespace vardel {
 /// the same. Only a hint: nothing depends on it.
 inline void keep_freed_heap() noexcept {
 #if defined(__GLIBC__)
-    constexpr int LARGE = 1 << 30;
-    static_cast<void>(mallopt(M_MMAP_THRESHOLD, LARGE));
-    static_cast<void>(mallopt(M_TRIM_THRESHOLD, LARGE));
+    static_cast<void>(mallopt(M_MMAP_THRESHOLD, HEAP_KEEPS_BELOW));
+    static_cast<void>(mallopt(M_TRIM_THRESHOLD, HEAP_KEEPS_BELOW));
+#endif
+}
+
+/// Grows the heap by `bytes` of address space, which what the run allocates next will fill, and
+/// asks for it on transparent huge pages: a large configuration's tree and accounts then fault
+/// in a 2 MB page at a time rather than 4 KB, which on a virtual machine costs about 10 µs a
+/// fault. The space is only reserved: a page counts in memory once it is touched, at most one
+/// huge page more than small pages would. Must follow keep_freed_heap, which keeps the block
+/// in the heap once it is freed. Only a hint: nothing depends on it.
+inline void reserve_heap(std::size_t bytes) noexcept {
+#if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t HUGE_PAGE = std::uintptr_t{2} << 20;
+    if (bytes < 2 * HUGE_PAGE || bytes >= static_cast<std::size_t>(HEAP_KEEPS_BELOW)) return;
+    void* block = std::malloc(bytes);
+    if (block == nullptr) return;
+    const auto start = (reinterpret_cast<std::uintptr_t>(block) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(block) + bytes) & ~(HUGE_PAGE - 1);
+    static_cast<void>(madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE));
+    std::free(block);
+#else
+    static_cast<void>(bytes);
 #endif
 }
 
