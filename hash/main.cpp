@@ -33,6 +33,8 @@ int main(int argc, char** argv) {
     return vardel::run_program(PROGRAM, [&] {
         if (argc < 2) throw vardel::Failure("no genesis file named (usage: vardel-hash FILE...)");
         const std::vector<std::string> paths(argv + 1, argv + argc);
+        // The accounts and tries of a file take up to about its size in the heap.
+        vardel::reserve_heap_for_files(paths, 1);
         // Every file is read before anything is written: a failure leaves standard output empty.
         std::vector<Genesis> files;
         files.reserve(paths.size());

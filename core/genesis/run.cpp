@@ -1,12 +1,8 @@
 #include "core/genesis/run.hpp"
 
-#include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <string>
-#include <system_error>
 
-#include "core/file_text.hpp"
 #include "core/genesis/allocations.hpp"
 #include "core/json/read.hpp"
 #include "core/json/write.hpp"
@@ -39,13 +35,6 @@ json::Value custom_network_genesis(const FormatProfile& profile, const config::D
 /// for more costs only addresses. reserve_heap leaves a small configuration's heap alone.
 constexpr std::size_t HEAP_PER_CONFIG_BYTE = 4;
 
-void reserve_heap_for_config(const std::string& path) {
-    std::error_code unknown;
-    const std::uintmax_t size = std::filesystem::file_size(path, unknown);
-    if (!unknown && size <= MAX_CONFIG_FILE_SIZE)
-        reserve_heap(static_cast<std::size_t>(size) * HEAP_PER_CONFIG_BYTE);
-}
-
 }  // namespace
 
 json::Document generate_genesis(const FormatProfile& profile, const config::Document& config,
@@ -71,7 +60,7 @@ int run_generator(const FormatProfile& profile, int argc, char** argv) noexcept 
     keep_freed_heap();
     return run_program(profile.program, [&] {
         const std::string path = argc > 1 ? argv[1] : std::string(DEFAULT_CONFIG_PATH);
-        reserve_heap_for_config(path);
+        reserve_heap_for_files({&path, 1}, HEAP_PER_CONFIG_BYTE);
         const config::Document config = config::Document::load_file(path);
         const json::Document document = generate_genesis(profile, config, NAMED_NETWORK_FOLDER);
         json::write_document(document);

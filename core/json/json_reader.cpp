@@ -82,7 +82,7 @@ public:
     bool close(std::size_t start) {
         const auto first = keys_.begin() + static_cast<std::ptrdiff_t>(start);
         const bool repeated = keys_.end() - first <= SMALL ? repeats_pairwise(first, keys_.end())
-                                                            : repeats_by_hash(first, keys_.end());
+                                                           : repeats_by_hash(first, keys_.end());
         keys_.erase(first, keys_.end());
         return repeated;
     }
@@ -116,9 +116,8 @@ private:
             return text_of(a) < text_of(b);
         };
         for (Keys run = first; run != last;) {
-            const Keys run_end = std::find_if(run, last, [&](std::uint64_t key) {
-                return key >> 32 != *run >> 32;
-            });
+            const Keys run_end =
+                std::find_if(run, last, [&](std::uint64_t key) { return key >> 32 != *run >> 32; });
             if (run_end - run > 1) {
                 std::sort(run, run_end, by_text);
                 for (Keys key = run; key + 1 != run_end; ++key)

@@ -1,13 +1,18 @@
 // How the C library's heap treats large blocks, for programs that build large documents.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <system_error>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
 #include <sys/mman.h>
 
-#include <cstdint>
 #include <cstdlib>
 #endif
 
@@ -49,6 +54,19 @@ inline void reserve_heap(std::size_t bytes) noexcept {
 #else
     static_cast<void>(bytes);
 #endif
+}
+
+/// reserve_heap for `per_byte` bytes of heap per byte of the files at `paths`, as far as their
+/// sizes are known: a run that reads them ends up holding about that much.
+inline void reserve_heap_for_files(std::span<const std::string> paths, std::size_t per_byte) {
+    std::uintmax_t total = 0;
+    for (const std::string& path : paths) {
+        std::error_code unknown;
+        const std::uintmax_t size = std::filesystem::file_size(path, unknown);
+        if (!unknown) total += std::min<std::uintmax_t>(size, HEAP_KEEPS_BELOW);
+    }
+    reserve_heap(static_cast<std::size_t>(std::min<std::uintmax_t>(total, HEAP_KEEPS_BELOW)) *
+                 per_byte);
 }
 
 }  // namespace vardel
