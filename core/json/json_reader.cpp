@@ -100,8 +100,8 @@ private:
     }
 
     bool repeats_pairwise(Keys first, Keys last) const {
-        for (Keys a = first; a != last; ++a)
-            for (Keys b = a + 1; b != last; ++b)
+        for (auto a = first; a != last; ++a)
+            for (auto b = a + 1; b != last; ++b)
                 if (text_of(*a) == text_of(*b)) return true;
         return false;
     }
@@ -109,18 +109,18 @@ private:
     /// Sorted by hash, so that only keys of equal hashes are compared; a run of equal hashes is
     /// sorted by text, so that even keys made to collide cost no more than a sort.
     bool repeats_by_hash(Keys first, Keys last) const {
-        for (Keys key = first; key != last; ++key)
+        for (auto key = first; key != last; ++key)
             *key |= static_cast<std::uint64_t>(std::hash<std::string_view>{}(text_of(*key))) << 32;
         std::sort(first, last);
         const auto by_text = [&](std::uint64_t a, std::uint64_t b) {
             return text_of(a) < text_of(b);
         };
-        for (Keys run = first; run != last;) {
-            const Keys run_end =
+        for (auto run = first; run != last;) {
+            const auto run_end =
                 std::find_if(run, last, [&](std::uint64_t key) { return key >> 32 != *run >> 32; });
             if (run_end - run > 1) {
                 std::sort(run, run_end, by_text);
-                for (Keys key = run; key + 1 != run_end; ++key)
+                for (auto key = run; key + 1 != run_end; ++key)
                     if (text_of(key[0]) == text_of(key[1])) return true;
             }
             run = run_end;

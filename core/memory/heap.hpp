@@ -43,13 +43,14 @@ inline void keep_freed_heap() noexcept {
 /// in the heap once it is freed. Only a hint: nothing depends on it.
 inline void reserve_heap(std::size_t bytes) noexcept {
 #if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
-    constexpr std::uintptr_t HUGE_PAGE = std::uintptr_t{2} << 20;
+    constexpr std::size_t HUGE_PAGE = std::size_t{2} << 20;
     if (bytes < 2 * HUGE_PAGE || bytes >= static_cast<std::size_t>(HEAP_KEEPS_BELOW)) return;
-    void* block = std::malloc(bytes);
+    auto* block = static_cast<char*>(std::malloc(bytes));
     if (block == nullptr) return;
-    const auto start = (reinterpret_cast<std::uintptr_t>(block) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(block) + bytes) & ~(HUGE_PAGE - 1);
-    static_cast<void>(madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE));
+    // The huge pages that lie whole inside the block.
+    const std::size_t skip =
+        (HUGE_PAGE - reinterpret_cast<std::uintptr_t>(block) % HUGE_PAGE) % HUGE_PAGE;
+    static_cast<void>(madvise(block + skip, (bytes - skip) & ~(HUGE_PAGE - 1), MADV_HUGEPAGE));
     std::free(block);
 #else
     static_cast<void>(bytes);
