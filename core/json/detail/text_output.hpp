@@ -24,7 +24,7 @@ namespace vardel::json::detail {
 class TextBuffer {
 public:
     /// Bytes that one call may reserve at most.
-    static constexpr std::size_t CAPACITY = std::size_t{1} << 20;
+    static constexpr std::size_t CAPACITY = std::size_t{256} << 10;
 
     /// Text written to standard output when `into` is null, else appended to `*into`.
     explicit TextBuffer(std::string* into) : into_(into) {}
