@@ -39,9 +39,8 @@ inline void keep_freed_heap() noexcept {
 /// asks for it on transparent huge pages: a large configuration's tree and accounts then fault
 /// in a 2 MB page at a time rather than 4 KB, which on a virtual machine costs about 10 µs a
 /// fault. The space is only reserved: a page counts in memory once it is touched, which makes
-/// the peak about a huge page higher than on small pages (37.8 → 38.5 MiB on that
-/// configuration). Must follow keep_freed_heap, which keeps the block in the heap once it is
-/// freed. Only a hint: nothing depends on it.
+/// the peak about a huge page higher than on small pages. Must follow keep_freed_heap, which
+/// keeps the block in the heap once it is freed. Only a hint: nothing depends on it.
 inline void reserve_heap(std::size_t bytes) noexcept {
 #if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
     constexpr std::size_t HUGE_PAGE = std::size_t{2} << 20;
