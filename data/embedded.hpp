@@ -15,6 +15,12 @@ extern const std::string_view EIP2935_HEX;
 extern const std::string_view EIP7002_HEX;
 /// EIP-7251 consolidation requests contract.
 extern const std::string_view EIP7251_HEX;
+/// EIP-8282 builder deposit requests contract (Amsterdam; the EIP is in Review).
+extern const std::string_view EIP8282_BUILDER_DEPOSIT_HEX;
+/// EIP-8282 builder exit requests contract.
+extern const std::string_view EIP8282_BUILDER_EXIT_HEX;
+/// EIP-7997 deterministic deployment factory (the keyless CREATE2 factory).
+extern const std::string_view EIP7997_FACTORY_HEX;
 /// The BIP-39 English word list: 2048 words, each followed by a line feed.
 extern const std::string_view BIP39_ENGLISH;
 

@@ -54,6 +54,12 @@ TEST(EmbeddedData, ContractCodesArePublishedArtefacts) {
          "0345a365d2f4c5975b9f1599abe0a2ee76b7a3a731bc68781bd04c84e4858f50"},
         {"EIP-7251", data::EIP7251_HEX, 414, "3373ffffffffffff", "74025ff35b5f5ffd",
          "78c6cb5202685228bbcbfb992b1c4e116c7ec5ef11e25b8e92716cfc628ddd60"},
+        {"EIP-8282 deposits", data::EIP8282_BUILDER_DEPOSIT_HEX, 628, "3373ffffffffffff",
+         "b8025ff35b5f5ffd", "1dd29c1e0dbc3ab670d229dbd3438003ec9015c1df9058beeb64ff301b60b98d"},
+        {"EIP-8282 exits", data::EIP8282_BUILDER_EXIT_HEX, 458, "3373ffffffffffff",
+         "44025ff35b5f5ffd", "90a0b24eb190d6c50f00f6f751dc4c2778658abf3631aceb80586c43f8bd9f2f"},
+        {"EIP-7997", data::EIP7997_FACTORY_HEX, 69, "7fffffffffffffff", "5050506014600cf3",
+         "2fa86add0aed31f33a762c9d88e807c475bd51d0f52bd0955754b2608f7e4989"},
     };
     for (const Case& c : cases) {
         std::string_view text = c.file;
