@@ -29,6 +29,8 @@ constexpr ForkBlock BPO[BPO_FORKS] = {{"bpo1_fork_epoch", nullptr, "bpo1", false
                                       {"bpo3_fork_epoch", nullptr, "bpo3", false, 3},
                                       {"bpo4_fork_epoch", nullptr, "bpo4", false, 4},
                                       {"bpo5_fork_epoch", nullptr, "bpo5", false, 5}};
+// Amsterdam keeps the blob parameters in force: no client reads an entry of its own.
+constexpr ForkBlock GLOAS{"gloas_fork_epoch", &ForkForms::gloas_keys, "", false};
 
 constexpr std::string_view BLOB_FIELDS[] = {"target", "max", "baseFeeUpdateFraction"};
 constexpr std::string_view BLOB_KEY_STEMS[] = {"target_blobs_per_block", "max_blobs_per_block",
@@ -76,13 +78,9 @@ std::span<const std::string_view> time_keys_of(const ForkForms& forms, const For
     return forms.bpo_keys.subspan(static_cast<std::size_t>(block.bpo - 1), 1);
 }
 
-/// A number as the clients read one from a genesis file: an integer, or text of hexadecimal
-/// digits after "0x" or a leading zero, or else of decimal digits. Nothing for any other value.
-std::optional<mpz_class> client_number(const json::Value* value) {
-    if (value == nullptr) return std::nullopt;
-    if (value->kind() == json::Kind::integer) return value->as_integer();
-    if (value->kind() != json::Kind::string) return std::nullopt;
-    std::string_view text = value->as_string();
+/// Text of hexadecimal digits after "0x" or a leading zero, or else of decimal digits, as the
+/// clients read a number from a genesis file.
+std::optional<mpz_class> number_text(std::string_view text) {
     int base = 10;
     if (text.starts_with("0x") || text.starts_with("0X")) {
         text.remove_prefix(2);
@@ -95,11 +93,31 @@ std::optional<mpz_class> client_number(const json::Value* value) {
     return mpz_class(std::string(text), base);
 }
 
+/// A number as the clients read one from a genesis file: an integer, or number_text. Nothing
+/// for any other value.
+std::optional<mpz_class> client_number(const json::Value* value) {
+    if (value == nullptr) return std::nullopt;
+    if (value->kind() == json::Kind::integer) return value->as_integer();
+    if (value->kind() != json::Kind::string) return std::nullopt;
+    return number_text(value->as_string());
+}
+
+/// A time as the fork blocks write it: a client's number, or a minus sign before number_text,
+/// as the chainspec writes a time before 1970.
+std::optional<mpz_class> written_time(const json::Value* value) {
+    if (value == nullptr || value->kind() != json::Kind::string ||
+        !value->as_string().starts_with('-'))
+        return client_number(value);
+    std::optional<mpz_class> number = number_text(value->as_string().substr(1));
+    if (number) *number = -*number;
+    return number;
+}
+
 /// The timestamp of an entry of an array blob schedule. `where` names the array.
 mpz_class entry_time(const json::Value& entry, const std::string& where, std::size_t index) {
     const json::Value* time =
         entry.is_object() ? entry.as_object().find(json::Key::borrowed("timestamp")) : nullptr;
-    std::optional<mpz_class> number = client_number(time);
+    std::optional<mpz_class> number = written_time(time);
     if (!number) {
         throw Failure(where + "[" + std::to_string(index) +
                       "] has no timestamp that a client reads as a number");
@@ -216,15 +234,17 @@ void apply_terminal_total_difficulty(json::Object& forks, const ForkForms& forms
     if (forms.merged_at_genesis != nullptr) forms.merged_at_genesis(forks);
 }
 
-/// A BPO fork changes the blob schedule that Fulu started, and each follows the one before.
+/// A BPO fork changes the blob schedule that Fulu started, and each follows the one before;
+/// Gloas follows Fulu.
 void refuse_missing_predecessor(const config::Document& config, const ForkBlock& block) {
-    const std::string predecessor = block.bpo == 1
-                                        ? std::string("fulu_fork_epoch")
-                                        : "bpo" + std::to_string(block.bpo - 1) + "_fork_epoch";
+    if (block.bpo == 0 && &block != &GLOAS) return;
+    std::string predecessor = "fulu_fork_epoch";
+    if (block.bpo > 1) predecessor = "bpo" + std::to_string(block.bpo - 1) + "_fork_epoch";
+    const char* rule = block.bpo != 0 ? "BPO forks follow Fulu in order" : "Gloas follows Fulu";
     for (const std::string& needed : {std::string("fulu_fork_epoch"), predecessor}) {
         if (!config.is_set(needed)) {
             throw Failure(config.locate(block.epoch_key, config.need(block.epoch_key)) +
-                          " is set but " + needed + " is not: BPO forks follow Fulu in order");
+                          " is set but " + needed + " is not: " + rule);
         }
     }
 }
@@ -242,7 +262,7 @@ json::Value& blob_schedule(json::Object& forks, const std::string& where,
 
 void apply_fork_block(const Target& target, const ForkForms& forms, const config::Document& config,
                       const ForkBlock& block) {
-    if (block.bpo != 0) refuse_missing_predecessor(config, block);
+    refuse_missing_predecessor(config, block);
     const config::Node& epoch = config.need(block.epoch_key);
     mpz_class time_number = 0;
     json::Value time = mpz_class(0);
@@ -314,9 +334,10 @@ void apply_fork_schedule(json::Value& document, const GenesisOrigin& origin,
     if (!named_network && config.is_set("terminal_total_difficulty"))
         apply_terminal_total_difficulty(fork_container(target, "terminal_total_difficulty"), forms,
                                         config);
-    std::array<const ForkBlock*, 4 + BPO_FORKS> blocks = {&CAPELLA, &DENEB, &ELECTRA, &FULU};
+    std::array<const ForkBlock*, 4 + BPO_FORKS + 1> blocks = {&CAPELLA, &DENEB, &ELECTRA, &FULU};
     for (int i = 0; i < BPO_FORKS; ++i)
         blocks[4 + static_cast<std::size_t>(i)] = &BPO[i];
+    blocks.back() = &GLOAS;
     for (const ForkBlock* block : blocks) {
         if (named_network && block->custom_only) continue;
         if (config.is_set(block->epoch_key)) apply_fork_block(target, forms, config, *block);
