@@ -2,14 +2,17 @@
 
 #include <cryptopp/sha.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
 
 #include "core/genesis/account.hpp"
 #include "core/genesis/config_copy.hpp"
+#include "core/text/ascii.hpp"
 #include "core/text/hex.hpp"
 #include "data/embedded.hpp"
+#include "data/fork_accounts.hpp"
 
 namespace vardel {
 namespace {
@@ -92,6 +95,17 @@ json::Object builtin_accounts(const config::Node& deposit_address, std::string_v
     accounts.set("0x0000BBdDc7CE488642fb579F8B00f3a590007251",
                  system_contract(data::EIP7251_HEX, true));
     return accounts;
+}
+
+void add_amsterdam_accounts(json::Object& accounts) {
+    for (const data::ForkAccount& fork_account : data::AMSTERDAM_ACCOUNTS) {
+        const bool held = std::any_of(accounts.begin(), accounts.end(), [&](const json::Member& m) {
+            return equal_ignoring_case(m.key.text(), fork_account.address);
+        });
+        if (!held)
+            accounts.set(std::string(fork_account.address),
+                         system_contract(*fork_account.code, false));
+    }
 }
 
 }  // namespace vardel

@@ -17,4 +17,9 @@ json::Object builtin_accounts(const config::Node& deposit_address, std::string_v
 /// 64 bytes zerohash[i-1] ‖ zerohash[i-1]. As "0x" and 64 lowercase hex digits.
 std::string zero_hash_hex(int depth);
 
+/// Adds Amsterdam's accounts (data::AMSTERDAM_ACCOUNTS) after those of `accounts`, each as the
+/// system contracts are written. An address that `accounts` already holds, in any letter case,
+/// keeps the account it has: devnets often list the factory themselves.
+void add_amsterdam_accounts(json::Object& accounts);
+
 }  // namespace vardel

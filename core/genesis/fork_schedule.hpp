@@ -24,6 +24,7 @@ struct ForkForms {
     /// One time key per BPO fork, bpo1 first; empty where a format's clients learn a BPO fork's
     /// time from its blob schedule entry alone.
     std::span<const std::string_view> bpo_keys;
+    std::span<const std::string_view> gloas_keys;
     /// Custom networks: the deneb block starts the blob schedule as Nethermind's array of
     /// {timestamp, target, max, baseFeeUpdateFraction} entries instead of an object by fork name.
     bool blob_schedule_array = false;
@@ -51,8 +52,8 @@ mpz_class fork_timestamp(const config::Document& config, std::string_view epoch_
 /// The BPO forks that may follow Fulu, in order.
 inline constexpr int BPO_FORKS = 5;
 
-/// Writes the TTD, capella, deneb, electra, fulu and bpo1 to bpo5 settings into `fork_container`
-/// (the first three on custom networks only).
+/// Writes the TTD, capella, deneb, electra, fulu, bpo1 to bpo5 and gloas settings into
+/// `fork_container` (the first three on custom networks only).
 void apply_fork_schedule(json::Value& document, const GenesisOrigin& origin,
                          std::string_view fork_container, const ForkForms& forms,
                          const config::Document& config);

@@ -28,6 +28,15 @@ constexpr std::string_view FULU_KEYS[] = {
     "eip7883TransitionTimestamp", "eip7918TransitionTimestamp", "eip7934TransitionTimestamp",
     "eip7939TransitionTimestamp", "eip7951TransitionTimestamp"};
 
+// Amsterdam's EIPs, in the order of Nethermind's own chainspecs. No `amsterdam` shorthand:
+// older Nethermind releases do not read it.
+constexpr std::string_view GLOAS_KEYS[] = {
+    "eip2780TransitionTimestamp", "eip7708TransitionTimestamp", "eip7778TransitionTimestamp",
+    "eip7843TransitionTimestamp", "eip7928TransitionTimestamp", "eip7954TransitionTimestamp",
+    "eip7976TransitionTimestamp", "eip7981TransitionTimestamp", "eip8024TransitionTimestamp",
+    "eip8037TransitionTimestamp", "eip8038TransitionTimestamp", "eip8246TransitionTimestamp",
+    "eip8282TransitionTimestamp"};
+
 /// Block numbers of the forks that every chainspec network has from genesis on.
 constexpr std::string_view GENESIS_TRANSITIONS[] = {
     "eip150Transition",  "eip158Transition",  "eip160Transition",         "eip161abcTransition",
@@ -127,6 +136,7 @@ constinit const FormatProfile PROFILE{
                    .electra_keys = ELECTRA_KEYS,
                    .fulu_keys = FULU_KEYS,
                    .bpo_keys = {},
+                   .gloas_keys = GLOAS_KEYS,
                    // Nethermind reads the schedule as a set of entries ordered by time, and
                    // reads its numbers alike from hexadecimal text and integers.
                    .blob_schedule_array = true,

@@ -32,6 +32,7 @@ inline constexpr std::string_view OSAKA_KEYS[] = {"osakaTime"};
 inline constexpr std::string_view BPO_KEYS[] = {"bpo1Time", "bpo2Time", "bpo3Time", "bpo4Time",
                                                 "bpo5Time"};
 static_assert(std::size(BPO_KEYS) == BPO_FORKS);
+inline constexpr std::string_view AMSTERDAM_KEYS[] = {"amsterdamTime"};
 
 /// A computed integer written as a JSON integer.
 json::Value integer_quantity(const mpz_class& value);
@@ -48,6 +49,7 @@ constexpr ForkForms client_fork_forms(void (*merged_at_genesis)(json::Object&)) 
             .electra_keys = PRAGUE_KEYS,
             .fulu_keys = OSAKA_KEYS,
             .bpo_keys = BPO_KEYS,
+            .gloas_keys = AMSTERDAM_KEYS,
             .quantity = integer_quantity,
             .configured = configured_verbatim,
             .merged_at_genesis = merged_at_genesis};

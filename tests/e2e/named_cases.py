@@ -34,11 +34,16 @@ def forks_text(blocks):
     text = TIMING
     for stem, epoch, fork, values in blocks:
         text += "%s_fork_epoch: %d\n" % (stem, epoch)
+        if values is None:
+            continue
         text += "".join("%s_%s: %s\n" % (key, fork, value) for key, value in zip(BLOB_STEMS, values))
     return text
 
 
 FORKS = forks_text(BLOCKS)
+# Gloas after them: time keys alone, the named network's accounts unchanged.
+GLOAS_BLOCKS = BLOCKS + [("gloas", 40, "amsterdam", None)]
+GLOAS = forks_text(GLOAS_BLOCKS)
 # Osaka's blob values differ from those that Prague put in force.
 OSAKA_CHANGED = forks_text([BLOCKS[0], ("fulu", 15, "osaka", (6, 12, 5007716))])
 
@@ -56,9 +61,12 @@ CHAINSPEC_TIME_KEYS = {
              "eip7825TransitionTimestamp", "eip7883TransitionTimestamp",
              "eip7918TransitionTimestamp", "eip7934TransitionTimestamp",
              "eip7939TransitionTimestamp", "eip7951TransitionTimestamp"],
+    "gloas": ["eip%dTransitionTimestamp" % eip
+              for eip in (2780, 7708, 7778, 7843, 7928, 7954, 7976, 7981, 8024, 8037, 8038, 8246,
+                          8282)],
 }
 CLIENT_TIME_KEYS = {"electra": ["pragueTime"], "fulu": ["osakaTime"], "bpo1": ["bpo1Time"],
-                    "bpo2": ["bpo2Time"]}
+                    "bpo2": ["bpo2Time"], "gloas": ["amsterdamTime"]}
 
 
 class Refused(Exception):
@@ -119,6 +127,8 @@ def apply_forks(doc, program, blocks, config, shown_path):
         previous = forks.get(keys[0]) if keys else None
         for key in keys:
             forks[key] = hex(time) if chainspec else time
+        if values is None:
+            continue
         schedule = forks.get("blobSchedule")
         if not isinstance(schedule, (dict, list)):
             raise Refused("%s: %s has no blobSchedule object or array %s"
@@ -179,6 +189,9 @@ def named_cases(folder: Path, install_folder):
             forks = "chain_id: %s\n" % chain_id + FORKS
             yield (network + " electra, fulu, bpo1 and bpo2", program, forks,
                    expectation(path, program, BLOCKS, forks, shown))
+            gloas = "chain_id: %s\n" % chain_id + GLOAS
+            yield (network + " with gloas", program, gloas,
+                   expectation(path, program, GLOAS_BLOCKS, gloas, shown))
             changed = "chain_id: %s\n" % chain_id + OSAKA_CHANGED
             yield (network + " osaka values changed", program, changed,
                    expectation(path, program, [BLOCKS[0], ("fulu", 15, "osaka", (6, 12, 5007716))],

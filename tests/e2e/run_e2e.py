@@ -198,6 +198,8 @@ FAILURES = [
     ("bpo1 without fulu", PROGRAMS, config_text({"bpo1_fork_epoch": "0"}),
      "config.yaml:7:18: bpo1_fork_epoch is set but fulu_fork_epoch is not: BPO forks follow "
      "Fulu in order"),
+    ("gloas without fulu", PROGRAMS, config_text({"gloas_fork_epoch": "0"}),
+     "config.yaml:7:19: gloas_fork_epoch is set but fulu_fork_epoch is not: Gloas follows Fulu"),
     ("osaka values differ from prague's", PROGRAMS,
      config_text({"deneb_fork_epoch": "0", "electra_fork_epoch": "0", "fulu_fork_epoch": "0",
                   "target_blobs_per_block_cancun": "3", "max_blobs_per_block_cancun": "6",

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/derivation/address.hpp"
+#include "core/genesis/account.hpp"
+#include "data/fork_accounts.hpp"
 #include "test_support.hpp"
 #include "tests/support/keys_of.hpp"
 
@@ -97,6 +100,40 @@ TEST(BuiltinAccounts, DepositAddressSharesKeyRules) {
     EXPECT_EQ(accounts_for("0x42").begin()[256].key.kind(), json::Key::Kind::integer);
     EXPECT_EQ(test::failure_of([] { accounts_for("[1]"); }),
               "deposit_contract_address: a sequence cannot be a JSON object key");
+}
+
+// Amsterdam's accounts go after the others, written as the system contracts are, under their
+// EIP-55 addresses; an address already held in any letter case keeps its account.
+TEST(BuiltinAccounts, AmsterdamAccountsFollowTheOthers) {
+    for (const data::ForkAccount& account : data::AMSTERDAM_ACCOUNTS) {
+        derivation::Address bytes{};
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<std::uint8_t>(
+                std::stoul(std::string(account.address.substr(2 + 2 * i, 2)), nullptr, 16));
+        EXPECT_EQ(derivation::checksum_text(bytes), account.address);
+    }
+    json::Object accounts = accounts_for("\"0x4242424242424242424242424242424242424242\"");
+    add_amsterdam_accounts(accounts);
+    std::vector<std::string> keys = test::keys_of(accounts);
+    ASSERT_EQ(keys.size(), 264u);
+    EXPECT_EQ(std::vector<std::string>(keys.begin() + 261, keys.end()),
+              (std::vector<std::string>{"0x0000bFF46984e3725691FA540a8C7589300D8282",
+                                        "0x000064D678505ad48F8cCb093BC65613800E8282",
+                                        "0x4e59b44847b379578588920cA78FbF26c0B4956C"}));
+    const json::Object& factory = accounts.find(keys[263])->as_object();
+    EXPECT_EQ(test::keys_of(factory), (std::vector<std::string>{"balance", "nonce", "code"}));
+    EXPECT_EQ(factory.find("balance")->as_string(), "0");
+    EXPECT_EQ(factory.find("nonce")->as_string(), "1");
+    EXPECT_EQ(factory.find("code")->as_string(),
+              "0x" + std::string(data::EIP7997_FACTORY_HEX.substr(2, 2 * 69)));
+
+    json::Object listed;
+    listed.set("0x4e59b44847b379578588920ca78fbf26c0b4956c", balance_only_account("5"));
+    add_amsterdam_accounts(listed);
+    keys = test::keys_of(listed);
+    ASSERT_EQ(keys.size(), 3u);
+    EXPECT_EQ(keys[0], "0x4e59b44847b379578588920ca78fbf26c0b4956c");
+    EXPECT_EQ(test::compact(*listed.find(keys[0])), R"({"balance": "5"})");
 }
 
 }  // namespace

@@ -272,6 +272,19 @@ TEST(ForkSchedule, ChainspecBlobScheduleIsOneEntryPerTimeInOrder) {
          R"([{"timestamp": "0x6553f2bc","target": "0x6","max": "0x9",)"
          R"("baseFeeUpdateFraction": "0x5"},{"timestamp": "0x6554003c","target": "0x3",)"
          R"("max": "0x6","baseFeeUpdateFraction": "0x7"}])"},
+        // Times before 1970 are written with a minus sign and keep their place in time order.
+        {"deneb_fork_epoch: -3\nelectra_fork_epoch: 0\npreset_base: minimal\n"
+         "genesis_timestamp: 0\ngenesis_delay: 0\n",
+         R"([{"timestamp": "-0x120","target": "0x3","max": "0x6","baseFeeUpdateFraction": "0x7"},)"
+         R"({"timestamp": "0x0","target": "0x6","max": "0x9","baseFeeUpdateFraction": "0x5"}])"},
+        {"deneb_fork_epoch: 3\nelectra_fork_epoch: 0\nslot_duration_in_seconds: -1.9\n"
+         "preset_base: minimal\ngenesis_timestamp: 0\ngenesis_delay: 0\n",
+         R"([{"timestamp": "-0x18","target": "0x3","max": "0x6","baseFeeUpdateFraction": "0x7"},)"
+         R"({"timestamp": "0x0","target": "0x6","max": "0x9","baseFeeUpdateFraction": "0x5"}])"},
+        {"deneb_fork_epoch: -1\nelectra_fork_epoch: -2\npreset_base: minimal\n"
+         "genesis_timestamp: 0\ngenesis_delay: 0\n",
+         R"([{"timestamp": "-0xc0","target": "0x6","max": "0x9","baseFeeUpdateFraction": "0x5"},)"
+         R"({"timestamp": "-0x60","target": "0x3","max": "0x6","baseFeeUpdateFraction": "0x7"}])"},
     };
     for (const ArrayCase& c : cases) {
         json::Value document = json::parse_document(R"({"forks": {}})", "seed");
@@ -300,6 +313,8 @@ TEST(ForkSchedule, RefusedSchedules) {
         {fulu + "bpo1_fork_epoch: 0\nbpo2_fork_epoch: 0\nbpo3_fork_epoch: 1\n" + BPO12,
          "target_blobs_per_block_bpo3"},
         {fulu + "bpo1_fork_epoch: 0\ntarget_blobs_per_block_bpo1: 1\n", "max_blobs_per_block_bpo1"},
+        {"deneb_fork_epoch: 0\ngloas_fork_epoch: 0\n",
+         "gloas_fork_epoch is set but fulu_fork_epoch is not: Gloas follows Fulu"},
         // Osaka keeps the values in force before it: prague's, or cancun's without electra.
         {fulu + "max_blobs_per_block_osaka: 7\n",
          "max_blobs_per_block_osaka differs from max_blobs_per_block_cancun"},
@@ -393,6 +408,41 @@ TEST(ForkSchedule, NamedChainspecArrayIsUpdatedInPlace) {
                            "forks.blobSchedule[1].max"),
               std::string::npos)
         << refused;
+}
+
+// Amsterdam keeps the blob parameters in force: a time key (Nethermind's thirteen EIP keys) and
+// no blob schedule entry. Its block runs after the BPO blocks, on named networks too.
+TEST(ForkSchedule, GloasComesAfterTheBpoForks) {
+    const std::string yaml =
+        "deneb_fork_epoch: 0\nfulu_fork_epoch: 1\n"
+        "target_blobs_per_block_osaka: 3\nmax_blobs_per_block_osaka: 6\n"
+        "basefee_update_fraction_osaka: 7\n" +
+        BPO12 + "gloas_fork_epoch: 4\n";
+    const std::string client =
+        R"({"cancunTime": 0,"blobSchedule": {"cancun": {"target": 3,"max": 6,)"
+        R"("baseFeeUpdateFraction": 7},"osaka": {"target": 3,"max": 6,"baseFeeUpdateFraction": 7},)"
+        R"("bpo1": {"target": 10,"max": 15,"baseFeeUpdateFraction": 8},)"
+        R"("bpo2": {"target": 14,"max": 21,"baseFeeUpdateFraction": 11}},)"
+        R"("osakaTime": 1700000444,"bpo1Time": 1700000828,"bpo2Time": 1700001212,)"
+        R"("amsterdamTime": 1700001596})";
+    EXPECT_EQ(schedule(geth::PROFILE.fork_forms, yaml), client);
+    EXPECT_EQ(schedule(besu::PROFILE.fork_forms, yaml), client);
+    std::string amsterdam;
+    for (const char* eip : {"2780", "7708", "7778", "7843", "7928", "7954", "7976", "7981", "8024",
+                            "8037", "8038", "8246", "8282"})
+        amsterdam += std::string(",\"eip") + eip + "TransitionTimestamp\": \"0x6553f73c\"";
+    const std::string chainspec = schedule(chainspec::PROFILE.fork_forms, yaml);
+    EXPECT_TRUE(chainspec.ends_with(R"("baseFeeUpdateFraction": "0xb"}],)" +
+                                    osaka_times(R"("0x6553f2bc")") + amsterdam + "}"))
+        << chainspec;
+    // Zero branch, and a named network's file keeps its keys in place.
+    EXPECT_EQ(named_schedule(besu::PROFILE.fork_forms,
+                             "fulu_fork_epoch: 0\ntarget_blobs_per_block_osaka: 6\n"
+                             "max_blobs_per_block_osaka: 9\nbasefee_update_fraction_osaka: 5\n"
+                             "gloas_fork_epoch: 0.0\n",
+                             R"({"amsterdamTime": 7,"blobSchedule": {}})"),
+              R"({"amsterdamTime": 0,"blobSchedule": {"osaka": {"target": 6,"max": 9,)"
+              R"("baseFeeUpdateFraction": 5}},"osakaTime": 0})");
 }
 
 TEST(ForkSchedule, TimingKeysAreReadInOrder) {

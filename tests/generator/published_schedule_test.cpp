@@ -148,5 +148,38 @@ TEST(PublishedSchedule, ChainspecBlobScheduleOfThePublicNetworks) {
     }
 }
 
+// Sepolia schedules Amsterdam at epoch 353024: Besu's amsterdamTime and Nethermind's thirteen
+// keys of the published chainspec, for the named network and for a custom one.
+TEST(PublishedSchedule, SepoliaAmsterdam) {
+    if (!std::filesystem::is_directory(PUBLISHED)) GTEST_SKIP() << PUBLISHED << " is absent";
+    const json::Document file =
+        json::read_document((PUBLISHED / "sepolia" / "chainspec.json").string());
+    const json::Value& published = member(file.root(), "params");
+    std::vector<std::string> amsterdam_keys;
+    for (const json::Member& m : published.as_object())
+        if (m.value.kind() == json::Kind::string && m.value.as_string() == "0x6ac4fd60")
+            amsterdam_keys.emplace_back(m.key.text());
+    ASSERT_EQ(amsterdam_keys.size(), 13u);
+    const Network sepolia{"sepolia",
+                          "11155111",
+                          "genesis_timestamp: 1655733600\ngenesis_delay: 0\n",
+                          {"222464", "272640", "274176", "275712"},
+                          {}};
+    for (const std::string chain_id : {"11155111", "12345"}) {
+        const config::Document config =
+            test::parse_config(configuration(sepolia, chain_id) + "gloas_fork_epoch: 353024\n");
+        const json::Document besu = generate_genesis(besu::PROFILE, config, PUBLISHED);
+        EXPECT_EQ(member(member(besu.root(), "config"), "amsterdamTime").as_integer(), 1791294816)
+            << chain_id;
+        const json::Document chainspec = generate_genesis(chainspec::PROFILE, config, PUBLISHED);
+        const json::Value& params = member(chainspec.root(), "params");
+        std::vector<std::string> written;
+        for (const json::Member& m : params.as_object())
+            if (m.value.kind() == json::Kind::string && m.value.as_string() == "0x6ac4fd60")
+                written.emplace_back(m.key.text());
+        EXPECT_EQ(written, amsterdam_keys) << chain_id;
+    }
+}
+
 }  // namespace
 }  // namespace vardel
