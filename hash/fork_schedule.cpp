@@ -34,6 +34,13 @@ constexpr BlobFork CONFIG_BLOB_FORKS[] = {
     {"bpo3", "bpo3Time"},     {"bpo4", "bpo4Time"},     {"bpo5", "bpo5Time"},
 };
 
+/// The forks that Geth schedules by time, in the order it requires of their times
+/// (params/config.go, CheckConfigForkOrder), the forks it knows and this reader does not left out.
+constexpr std::string_view GETH_TIME_ORDER[] = {
+    "shanghaiTime", "cancunTime", "pragueTime", "osakaTime", "bpo1Time",
+    "bpo2Time",     "bpo3Time",   "bpo4Time",   "bpo5Time",  "amsterdamTime",
+};
+
 /// Nethermind's transition keys of each fork, all at one time when the fork is configured.
 struct ChainspecFork {
     Fork fork;
@@ -156,6 +163,23 @@ void check_osaka_entry(const Schedule& schedule, JsonNode blob_schedule, const P
                 "Geth up to v1.17.4 would use this entry");
 }
 
+/// Geth refuses to start when a fork's time is earlier than that of a fork before it in its order.
+void check_fork_order(JsonNode config, const Place& where) {
+    std::optional<std::string_view> last_key;
+    mpz_class last_time;
+    for (const std::string_view key : GETH_TIME_ORDER) {
+        const auto time = config_number(config, key, where);
+        if (!time) continue;
+        if (last_key && *time < last_time)
+            where.fail(std::string(*last_key) + " " + last_time.get_str() + " is after " +
+                       std::string(key) + " " + time->get_str() +
+                       ": Geth refuses to start with forks out of its order (shanghai, cancun, "
+                       "prague, osaka, bpo1 to bpo5, amsterdam)");
+        last_key = key;
+        last_time = *time;
+    }
+}
+
 }  // namespace
 
 std::string_view fork_name(Fork fork) noexcept {
@@ -189,6 +213,7 @@ Schedule read_config_schedule(JsonNode config, const Place& where) {
         }
     }
     if (blob_schedule) check_osaka_entry(schedule, *blob_schedule, blobs_place);
+    check_fork_order(config, where);
     schedule.blobs = normalized(std::move(steps));
     return schedule;
 }

@@ -51,8 +51,9 @@ struct Schedule {
 };
 
 /// The schedule of a Geth or Besu `config` object. Fails naming the key for a value that cannot
-/// be read, a BPO time without its blobSchedule entry, and an `osaka` entry that differs from
-/// the parameters in force before Osaka: today's clients keep those, Geth up to v1.17.4 used it.
+/// be read, a BPO time without its blobSchedule entry, an `osaka` entry that differs from the
+/// parameters in force before Osaka (today's clients keep those, Geth up to v1.17.4 used it),
+/// and fork times out of Geth's order, naming both forks.
 Schedule read_config_schedule(JsonNode config, const Place& where);
 
 /// The schedule of a chainspec's `params`. Fails naming the keys of a fork that are not all

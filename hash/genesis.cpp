@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "hash/fields.hpp"
+#include "hash/fork_accounts.hpp"
 #include "hash/json_source.hpp"
 
 namespace vardel::hash {
@@ -16,7 +17,7 @@ Genesis read_geth(JsonNode root, const Place& file, JsonNode config, JsonNode al
     const Place config_place(file, "config");
     const Readers readers{GETH_FORMAT_CLIENTS, file};
     Genesis genesis{
-        "geth", read_state(alloc, alloc_place, Container::alloc, readers, slots), {}, {}, {}};
+        "geth", read_state(alloc, alloc_place, Container::alloc, readers, slots), {}, {}, {}, {}};
     genesis.schedule = read_config_schedule(need_object(config, config_place), config_place);
     genesis.header =
         read_genesis_header(root, file, genesis.schedule, GETH_HEADER, genesis.state.root, readers);
@@ -34,6 +35,7 @@ Genesis read_chainspec(JsonNode root, const Place& file, JsonNode params, JsonNo
     Genesis genesis{
         "chainspec",
         read_state(accounts, accounts_place, Container::chainspec_accounts, readers, slots),
+        {},
         {},
         {},
         {}};
@@ -71,6 +73,8 @@ Genesis read_genesis(const std::string& path, Slots slots) {
     Genesis genesis = chainspec ? read_chainspec(root, file, *params, *accounts, slots)
                                 : read_geth(root, file, *config, *alloc, slots);
     genesis.block_hash = block_hash(genesis.header);
+    genesis.note = check_fork_accounts(genesis.state, genesis.schedule,
+                                       header_timestamp(genesis.header), file);
     return genesis;
 }
 

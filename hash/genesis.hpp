@@ -19,6 +19,8 @@ struct Genesis {
     Schedule schedule;
     Header header;
     Bytes block_hash;
+    /// What the schedule line adds, such as accounts a later fork needs; empty for none.
+    std::string note;
 };
 
 /// Reads the genesis file at `path`, in any of the three formats, told apart by their shape:

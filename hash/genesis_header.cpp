@@ -158,13 +158,21 @@ Header read_genesis_header(JsonNode values, const Place& values_place, const Sch
         fork_field("parentBeaconBlockRoot", false, cancun, Bytes(HASH_SIZE, '\0'), CANCUN_ABSENT));
     fields.push_back(fork_field("requestsHash", false, prague, sha_256({}), PRAGUE_ABSENT));
     // EIP-7928 and EIP-7843 (in Review), as Geth v1.17.4 and later build the header: the hash of
-    // the empty block access list, and the slot number given in the file.
+    // the empty block access list, and the slot number given in the file, else 0 (Geth's
+    // core/genesis.go, Besu's GenesisState, Nethermind's ChainSpecLoader). Besu reads the slot
+    // number as hex, as it reads the header's words.
     fields.push_back(fork_field("blockAccessListHash", false, amsterdam,
                                 keccak_256(rlp::encode_list({})), AMSTERDAM_ABSENT));
     fields.push_back(fork_field("slotNumber", true, amsterdam,
-                                header.quantity("slotNumber", ValueKind::header_number, WORD_BYTES),
+                                header.quantity("slotNumber", ValueKind::header_word, WORD_BYTES),
                                 AMSTERDAM_ABSENT));
     return fields;
+}
+
+mpz_class header_timestamp(const Header& header) {
+    for (const HeaderField& field : header)
+        if (field.name == "timestamp" && field.value) return integer_of(*field.value);
+    return 0;
 }
 
 Bytes block_hash(const Header& header) {

@@ -1,6 +1,8 @@
 // The genesis block header: its fields read from either format, their RLP and the block hash.
 #pragma once
 
+#include <gmpxx.h>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,6 +43,9 @@ inline constexpr HeaderLayout CHAINSPEC_HEADER{"author", "seal"};
 Header read_genesis_header(JsonNode values, const Place& values_place, const Schedule& schedule,
                            const HeaderLayout& layout, const Bytes& state_root,
                            const Readers& readers);
+
+/// The genesis time, as the header holds it.
+mpz_class header_timestamp(const Header& header);
 
 /// Keccak-256 of the header's RLP.
 Bytes block_hash(const Header& header);

@@ -22,7 +22,8 @@ std::string summary_line(const std::string& path, const vardel::hash::Genesis& g
     return path + ": " + std::string(genesis.format) + " block " + hex_text(genesis.block_hash) +
            " state " + hex_text(genesis.state.root) + " (" + std::to_string(count) +
            (count == 1 ? " account)\n" : " accounts)\n") + "  " +
-           vardel::hash::schedule_text(genesis.schedule) + "\n";
+           vardel::hash::schedule_text(genesis.schedule) +
+           (genesis.note.empty() ? "" : "; " + genesis.note) + "\n";
 }
 
 }  // namespace

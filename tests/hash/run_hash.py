@@ -8,9 +8,11 @@ run that fails prints nothing on standard output and exactly one line on standar
   run_hash.py BIN_DIR generated       windrel, quarnel and ovalith output of one configuration
   run_hash.py BIN_DIR compare         files that agree in spelling only, and files that differ
   run_hash.py BIN_DIR fusaka          a Fusaka-era chain in three formats, and changes of its schedule
+  run_hash.py BIN_DIR amsterdam       Glamsterdam devnets: accounts, the header, what clients refuse
   run_hash.py BIN_DIR failures        the table of bad inputs
   run_hash.py BIN_DIR streams         a closed pipe and a full disk on standard output
 """
+import hashlib
 import json
 import os
 import subprocess
@@ -19,6 +21,8 @@ import tempfile
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE))
+from keccak import keccak256  # noqa: E402
 ROOT = HERE.parent.parent
 GOLDEN = ROOT / "tests" / "e2e" / "golden"
 SKIP = 77
@@ -95,6 +99,10 @@ SEPOLIA_BLOBS = "3/6/3338477 from 1706655072, 6/9/5007716 from 1741159776, " + \
 HOLESKY = ("london block 0, ttd 0, shanghai 1696000704, cancun 1707305664, prague 1740434112, "
            "osaka 1759308480; blobs 3/6/3338477 from 1707305664, 6/9/5007716 from 1740434112, "
            + BLOBS_BPO2 % (1759800000, 1760389824))
+# Sepolia deploys EIP-8282's contracts by transaction before Amsterdam: a note, not a failure.
+SEPOLIA_NOTE = ("note: no code yet at 0x0000bFF46984e3725691FA540a8C7589300D8282 (EIP-8282 builder "
+                "deposit requests), 0x000064D678505ad48F8cCb093BC65613800E8282 (EIP-8282 builder "
+                "exit requests), which Amsterdam needs from 1791294816")
 HOODI_TO_PRAGUE = "london block 0, ttd 0, shanghai 0, cancun 0, prague 1742999832"
 HOODI_BLOBS = "3/6/3338477 from 0, 6/9/5007716 from 1742999832"
 SCHEDULES = {
@@ -107,7 +115,7 @@ SCHEDULES = {
         SEPOLIA_TO_CANCUN + "; blobs 3/6/3338477 from 1706655072",
         SEPOLIA_TO_CANCUN + ", prague 1741159776, osaka 1760427360; blobs " + SEPOLIA_BLOBS,
         SEPOLIA_TO_CANCUN + ", prague 1741159776, osaka 1760427360, amsterdam 1791294816; "
-        "blobs " + SEPOLIA_BLOBS),
+        "blobs " + SEPOLIA_BLOBS + "; " + SEPOLIA_NOTE),
     "holesky": (HOLESKY, HOLESKY, HOLESKY),
     "hoodi": (
         HOODI_TO_PRAGUE + "; blobs " + HOODI_BLOBS,
@@ -182,6 +190,16 @@ GENERATED = [
      (FAILS, "genesis.json: config.blobSchedule.osaka: is 6/9/5007716, not the 3/6/3338477 in "
       "force before Osaka (target/max/fraction): today's clients keep those, and Geth up to "
       "v1.17.4 would use this entry")),
+    # Gloas: every fork at genesis, and after the BPO forks with the factory listed.
+    ("Glamsterdam at genesis", ROOT / "examples" / "glamsterdam.yaml", None,
+     (SAME, None, "london block 0, ttd 0, shanghai 0, cancun 0, prague 0, osaka 0, amsterdam 0; "
+      "blobs 14/21/11684671 from 0")),
+    ("gloas after bpo2", GOLDEN / "glamsterdam" / "config.yaml", None,
+     (SAME, "0x97432f3b004b8f37104e4fc6c7aae33369ca69f2647e0a8172c6a05f5654b8d1",
+      "0x4b911d528a8a24213dec93abe4d8fe821eb725419de49d301576866d7c384f6c", 264,
+      "london block 0, ttd 0, shanghai 0, cancun 0, prague 0, osaka 1750000828, "
+      "amsterdam 1750001980; blobs 6/9/5007716 from 0, 10/15/8346193 from 1750001212, "
+      "14/21/11684671 from 1750001596")),
     # The bundled example changes with the project's defaults: only agreement is checked.
     ("bundled example", ROOT / "config" / "el" / "genesis-config.yaml", None, (SAME, None)),
 ]
@@ -341,20 +359,45 @@ FUSAKA_CHANGES = [
 AMSTERDAM_EIPS = [2780, 7708, 7778, 7843, 7928, 7954, 7976, 7981, 8024, 8037, 8038, 8246, 8282]
 
 
+CONTRACTS = ROOT / "data" / "contracts"
+# EIP-8282's contracts, without which no block after Amsterdam is valid.
+BUILDER_ACCOUNTS = {
+    "0x0000bFF46984e3725691FA540a8C7589300D8282": "eip8282_builder_deposit.hex",
+    "0x000064D678505ad48F8cCb093BC65613800E8282": "eip8282_builder_exit.hex",
+}
+
+
+def builder_accounts():
+    return {address: {"balance": "0x0", "nonce": "0x1",
+                      "code": (CONTRACTS / name).read_text().strip()}
+            for address, name in BUILDER_ACCOUNTS.items()}
+
+
 def amsterdam_at_genesis(documents, slot_number=7):
-    """Amsterdam at genesis in every file, with the slot number `slot_number`."""
+    """Amsterdam at genesis in every file, with EIP-8282's contracts and the slot number
+    `slot_number`; Osaka and the BPO forks move to genesis too, since Geth wants none of them
+    after Amsterdam."""
     for name, doc in documents.items():
         if name == "chainspec.json":
-            doc["params"].update({"eip%dTransitionTimestamp" % eip: "0x0" for eip in AMSTERDAM_EIPS})
+            doc["accounts"].update(builder_accounts())
+            doc["params"].update({"eip%dTransitionTimestamp" % eip: "0x0"
+                                  for eip in AMSTERDAM_EIPS + CHAINSPEC_FORKS[OSAKA]})
+            target, maximum, fraction = BLOBS["bpo2"]
+            doc["params"]["blobSchedule"] = [{"timestamp": "0x0", "target": hex(target),
+                                              "max": hex(maximum),
+                                              "baseFeeUpdateFraction": hex(fraction)}]
             doc["genesis"]["slotNumber"] = slot_number
         else:
-            doc["config"]["amsterdamTime"] = 0
+            doc["alloc"].update(builder_accounts())
+            doc["config"].update(osakaTime=0, bpo1Time=0, bpo2Time=0, amsterdamTime=0)
             doc["slotNumber"] = hex(slot_number)
     return documents
 
 
-def amsterdam_in_besu_only(doc):
-    doc["config"]["amsterdamTime"] = 0
+def amsterdam_in_besu_only(documents):
+    del documents["genesis.json"]["config"]["amsterdamTime"]
+    for eip in AMSTERDAM_EIPS:
+        del documents["chainspec.json"]["params"]["eip%dTransitionTimestamp" % eip]
 
 
 def fusaka(bin_dir):
@@ -373,12 +416,16 @@ def fusaka(bin_dir):
         lines = result.stdout.decode().splitlines()
         check("fusaka/amsterdam at genesis", result.returncode == 0 and lines[-1:] == ["same chain"]
               and ", amsterdam 0;" in lines[1], "stdout %r" % result.stdout)
-        changes = FUSAKA_CHANGES + [
-            ("Amsterdam at genesis in one file", "besu_genesis.json", amsterdam_in_besu_only,
-             "header field blockAccessListHash is 0x1dcc4de8dec75d7aab85b567b6ccd41ad312451b948a741"
-             "3f0a142fd40d49347, not absent (Amsterdam is not active at the genesis timestamp)"),
-        ]
-        for name, changed, change, difference in changes:
+        documents = amsterdam_at_genesis(fusaka_documents())
+        amsterdam_in_besu_only(documents)
+        paths = [write(work, n, d) for n, d in documents.items()]
+        result = hash_files(bin_dir, paths, cwd=work)
+        expect_failure("fusaka/Amsterdam at genesis in one file", result,
+                       "besu_genesis.json differs from genesis.json: header field "
+                       "blockAccessListHash is 0x1dcc4de8dec75d7aab85b567b6ccd41ad312451b948a7413f0"
+                       "a142fd40d49347, not absent (Amsterdam is not active at the genesis "
+                       "timestamp)", stdout=result.stdout)
+        for name, changed, change, difference in FUSAKA_CHANGES:
             documents = fusaka_documents()
             change(documents[changed])
             paths = [write(work, n, d) for n, d in documents.items()]
@@ -394,6 +441,111 @@ def fusaka(bin_dir):
         expect_failure("fusaka/slot number", hash_files(bin_dir, paths, cwd=work),
                        "besu_genesis.json differs from genesis.json: header field slotNumber is "
                        "0x8, not 0x7", stdout=hash_files(bin_dir, paths, cwd=work).stdout)
+    return 0
+
+
+AMSTERDAM_ACCOUNTS = dict(BUILDER_ACCOUNTS, **{
+    "0x4e59b44847b379578588920cA78FbF26c0B4956C": "eip7997_factory.hex"})
+EMPTY_TRIE = bytes.fromhex("56e81f171bcc55a6ff8345e692c0f86e5b48e01b996cadc001622fb5e363b421")
+
+
+def rlp(item):
+    """RLP of bytes or of a list of items."""
+    if isinstance(item, list):
+        payload = b"".join(rlp(i) for i in item)
+        prefix = 0xc0
+    else:
+        if len(item) == 1 and item[0] < 0x80:
+            return item
+        payload, prefix = item, 0x80
+    if len(payload) < 56:
+        return bytes([prefix + len(payload)]) + payload
+    size = len(payload).to_bytes((len(payload).bit_length() + 7) // 8, "big")
+    return bytes([prefix + 55 + len(size)]) + size + payload
+
+
+def quantity(number):
+    return number.to_bytes((number.bit_length() + 7) // 8, "big")
+
+
+def number_of(text):
+    return int(text, 16) if str(text).startswith("0x") else int(text)
+
+
+def geth_block_hash(doc, state_root):
+    """The genesis block hash of a Geth file with every fork to Amsterdam active at genesis, as
+    Geth's core/genesis.go builds the header: the fields of the file, the empty roots and lists of
+    each fork, no slot number in the file (0)."""
+    empty_list_hash = keccak256(rlp([]))
+    header = [
+        bytes.fromhex(doc["parentHash"][2:]), empty_list_hash, bytes.fromhex(doc["coinbase"][2:]),
+        state_root, EMPTY_TRIE, EMPTY_TRIE, bytes(256), quantity(number_of(doc["difficulty"])),
+        b"", quantity(number_of(doc["gasLimit"])), b"", quantity(number_of(doc["timestamp"])),
+        bytes.fromhex(doc["extraData"][2:]), bytes.fromhex(doc["mixhash"][2:]),
+        number_of(doc["nonce"]).to_bytes(8, "big"),
+        quantity(number_of(doc.get("baseFeePerGas", 1000000000))),
+        EMPTY_TRIE,                     # withdrawalsRoot
+        b"", b"",                       # blobGasUsed, excessBlobGas
+        bytes(32),                      # parentBeaconBlockRoot
+        hashlib.sha256(b"").digest(),   # requestsHash: no requests
+        empty_list_hash,                # blockAccessListHash: the empty list
+        b"",                            # slotNumber
+    ]
+    return "0x" + keccak256(rlp(header)).hex()
+
+
+def amsterdam(bin_dir):
+    with tempfile.TemporaryDirectory() as work:
+        paths = generate_all(bin_dir, ROOT / "examples" / "glamsterdam.yaml", work)
+        if paths is None:
+            return 0
+        documents = {p: json.loads((Path(work) / p).read_text()) for p in paths}
+        for path, doc in documents.items():
+            accounts = doc["accounts" if path == "chainspec.json" else "alloc"]
+            wanted = {address: {"balance": "0", "nonce": "1",
+                                "code": (CONTRACTS / name).read_text().strip()}
+                      for address, name in AMSTERDAM_ACCOUNTS.items()}
+            check("amsterdam/accounts/" + path,
+                  list(accounts)[-3:] == list(wanted)
+                  and all(accounts[a] == wanted[a] for a in wanted), repr(list(accounts)[-4:]))
+        result = hash_files(bin_dir, paths, cwd=work)
+        lines = result.stdout.decode().splitlines()
+        blocks = {line.split(" block ")[1].split()[0] for line in lines[0:6:2]}
+        state_root = bytes.fromhex(lines[0].split(" state ")[1].split()[0][2:])
+        expected = geth_block_hash(documents["genesis.json"], state_root)
+        check("amsterdam/header by Geth's rule", result.returncode == 0 and blocks == {expected}
+              and lines[-1] == "same chain", "expected %s, stdout %r" % (expected, result.stdout))
+
+        # What clients refuse: a BPO fork after Amsterdam (Geth's fork order), and Amsterdam at
+        # genesis without EIP-8282's contracts (every block invalid).
+        doc = json.loads(json.dumps(documents["genesis.json"]))
+        doc["config"]["amsterdamTime"] = 1767225000
+        doc["config"]["bpo2Time"] = 1767226000
+        write(work, "order.json", doc)
+        expect_failure("amsterdam/fork order", hash_files(bin_dir, ["order.json"], cwd=work),
+                       "order.json: config: bpo2Time 1767226000 is after amsterdamTime "
+                       "1767225000: Geth refuses to start with forks out of its order (shanghai, "
+                       "cancun, prague, osaka, bpo1 to bpo5, amsterdam)")
+        for path in paths:
+            doc = json.loads(json.dumps(documents[path]))
+            address = "0x000064D678505ad48F8cCb093BC65613800E8282"
+            del doc["accounts" if path == "chainspec.json" else "alloc"][address]
+            write(work, "missing.json", doc)
+            expect_failure("amsterdam/no builder contract/" + path,
+                           hash_files(bin_dir, ["missing.json"], cwd=work),
+                           "missing.json: Amsterdam is active at genesis, but there is no code at "
+                           "%s (EIP-8282 builder exit requests): clients reject every block "
+                           "without it" % address)
+        # Amsterdam later: the contracts can still come by transaction, so a note, exit 0.
+        doc = json.loads(json.dumps(documents["genesis.json"]))
+        doc["config"]["amsterdamTime"] = 1767300000
+        del doc["alloc"]["0x0000bFF46984e3725691FA540a8C7589300D8282"]
+        write(work, "later.json", doc)
+        result = hash_files(bin_dir, ["later.json"], cwd=work)
+        check("amsterdam/later, a note", result.returncode == 0 and result.stdout.decode()
+              .splitlines()[1].endswith("; note: no code yet at 0x0000bFF46984e3725691FA540a8C75"
+                                        "89300D8282 (EIP-8282 builder deposit requests), which "
+                                        "Amsterdam needs from 1767300000"), repr(result.stdout))
     return 0
 
 
@@ -615,8 +767,8 @@ def main():
     if group == "published":
         status = published(bin_dir, Path(sys.argv[3]))
     else:
-        status = {"generated": generated, "compare": compare, "fusaka": fusaka, "failures": failing,
-                  "streams": streams}[group](bin_dir)
+        status = {"generated": generated, "compare": compare, "fusaka": fusaka,
+                  "amsterdam": amsterdam, "failures": failing, "streams": streams}[group](bin_dir)
     if failures:
         print("%d failed" % len(failures))
         return 1
