@@ -30,8 +30,18 @@ install_missing_packages() {
 # Configures only a new build folder, or again when given options; the build redoes only what
 # changed.
 build_project() {
+  configure_project "$@"
+  cmake --build "$root/build" -j "$(nproc)" >&2
+}
+
+# Builds only the programs named (make targets), for a script that runs them and no test.
+build_programs() {
+  configure_project
+  cmake --build "$root/build" -j "$(nproc)" --target "$@" >&2
+}
+
+configure_project() {
   if [[ ! -f "$root/build/CMakeFiles/cmake.check_cache" || $# -gt 0 ]]; then
     cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DVARDEL_WERROR=ON "$@" >/dev/null
   fi
-  cmake --build "$root/build" -j "$(nproc)" >&2
 }

@@ -30,8 +30,6 @@ struct FormatProfile {
     /// converted value that classified the chain.
     json::Value (*build_template)(const config::Document& config,
                                   const mpz_class& chain_id) = nullptr;
-    /// Custom networks: the change right after the template, before the allocations.
-    DocumentTouch post_template_touch = nullptr;
     /// Every network: the last change, after the fork schedule.
     DocumentTouch final_touch = nullptr;
 };

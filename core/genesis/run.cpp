@@ -23,7 +23,6 @@ json::Value custom_network_genesis(const FormatProfile& profile, const config::D
                                    const mpz_class& chain_id) {
     json::Value document = profile.build_template(config, chain_id);
     const GenesisOrigin origin = GenesisOrigin::format_template();
-    if (profile.post_template_touch != nullptr) profile.post_template_touch(document, origin);
     json::Object& accounts = json::object_member(document, origin.document_name(),
                                                  profile.account_container, "the allocations");
     add_premine_accounts(accounts, config);

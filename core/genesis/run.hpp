@@ -27,8 +27,8 @@ inline constexpr NamedNetwork NAMED_NETWORKS[] = {
 
 /// The genesis document of the configured network: classifies the chain by `chain_id`, then
 /// either loads the named network's file from `named_folder`, or builds the format's template
-/// and adds the post-template touch, the premine and the listed accounts; then, on either,
-/// the fork schedule and the final touch.
+/// and adds the premine, the listed accounts and the accounts the scheduled forks need; then,
+/// on either, the fork schedule and the final touch.
 json::Document generate_genesis(const FormatProfile& profile, const config::Document& config,
                                 const std::filesystem::path& named_folder);
 

@@ -103,12 +103,6 @@ json::Value hex_configured(const config::Node& value, std::string_view where,
     return config::hex_quantity(value, where);
 }
 
-/// The post-template touch: the consensus engine that chainspec clients read from `engine`.
-void add_ethash_engine(json::Value& document, const GenesisOrigin& origin) {
-    json::object_member(document, origin.document_name(), "engine", "Ethash")
-        .set("Ethash", json::Object());
-}
-
 }  // namespace
 
 json::Value build_template(const config::Document& config, const mpz_class& chain_id) {
@@ -116,9 +110,13 @@ json::Value build_template(const config::Document& config, const mpz_class& chai
     json::Object g = genesis_header(config);
     json::Object accounts = formats::account_table(config);
 
+    // Chainspec clients pick the consensus engine by the member of `engine`.
+    json::Object engine;
+    engine.set("Ethash", json::Object());
+
     json::Object document;
     document.set("name", "Testnet");
-    document.set("engine", json::Object());
+    document.set("engine", std::move(engine));
     document.set("params", std::move(p));
     document.set("genesis", std::move(g));
     document.set("accounts", std::move(accounts));
@@ -144,7 +142,6 @@ constinit const FormatProfile PROFILE{
                    .quantity = hex_text,
                    .configured = hex_configured},
     .build_template = build_template,
-    .post_template_touch = add_ethash_engine,
 };
 
 }  // namespace vardel::chainspec
