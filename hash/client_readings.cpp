@@ -99,7 +99,7 @@ Reading java_decoded(std::string_view text) {
 
 Reading nethermind_number(const WrittenValue& value) {
     const std::string_view text = value.text;
-    if (value.kind == JsonKind::integer) {
+    if (value.kind == json::Kind::integer) {
         Reading reading = number(text, DECIMAL, "a number");
         if (reading.read && mpz_sizeinbase(reading.number.get_mpz_t(), 2) > UINT64_BITS)
             return refused("a JSON number of at most 64 bits");
@@ -143,7 +143,7 @@ Reading read_text(ReadingRule rule, const WrittenValue& value) {
 
 }  // namespace
 
-ReadingRule reading_rule(Client client, ValueKind kind) noexcept {
+ReadingRule reading_rule(Client client, FieldKind kind) noexcept {
     return RULES[static_cast<std::size_t>(client)][static_cast<std::size_t>(kind)];
 }
 
@@ -166,45 +166,45 @@ bool Reading::operator==(const Reading& other) const {
 
 WrittenValue WrittenValue::of(JsonNode node) {
     switch (node.kind()) {
-        case JsonKind::string:
-            return {JsonKind::string, std::string(node.text())};
-        case JsonKind::integer:
-            return {JsonKind::integer, node.integer().get_str()};
+        case json::Kind::string:
+            return {json::Kind::string, std::string(node.text())};
+        case json::Kind::integer:
+            return {json::Kind::integer, node.integer().get_str()};
         default:
             return {node.kind(), {}};
     }
 }
 
 std::string WrittenValue::shown() const {
-    if (kind == JsonKind::string) return quoted(text);
-    if (kind == JsonKind::integer)
+    if (kind == json::Kind::string) return quoted(text);
+    if (kind == json::Kind::integer)
         return text.size() <= QUOTED_CHARACTERS ? text : text.substr(0, QUOTED_CHARACTERS) + "...";
     return std::string(kind_name(kind));
 }
 
 Reading read_by(ReadingRule rule, const WrittenValue& value) {
-    if (value.kind == JsonKind::integer) {
+    if (value.kind == json::Kind::integer) {
         // A negative number is no quantity for any client.
         if (!value.text.empty() && value.text[0] == '-')
             return refused("a number that is not negative");
         // Geth's and Nethermind's readers take a JSON number as the number it is; Besu reads
         // its text as it reads a string.
         if (rule == hex_or_decimal) return number(value.text, DECIMAL, "a number");
-    } else if (value.kind != JsonKind::string) {
-        return refused(std::string(kind_name(JsonKind::string)));
+    } else if (value.kind != json::Kind::string) {
+        return refused(std::string(kind_name(json::Kind::string)));
     }
     return read_text(rule, value);
 }
 
-std::string reading_text(const Reading& reading, ValueKind kind) {
+std::string reading_text(const Reading& reading, FieldKind kind) {
     if (!reading.read) return "unreadable";
-    if (kind == ValueKind::code) return std::to_string(reading.bytes.size()) + " bytes";
-    if (kind == ValueKind::storage_key || kind == ValueKind::storage_value)
+    if (kind == FieldKind::code) return std::to_string(reading.bytes.size()) + " bytes";
+    if (kind == FieldKind::storage_key || kind == FieldKind::storage_value)
         return "0x" + reading.number.get_str(HEX);
     return reading.number.get_str(DECIMAL);
 }
 
-bool read_plain_hex(std::string_view text, ValueKind kind, std::span<const Client> clients,
+bool read_plain_hex(std::string_view text, FieldKind kind, std::span<const Client> clients,
                     Bytes& out) {
     if (!has_prefix(text, false) || text.size() == 2) return false;
     const std::string_view digits = text.substr(2);
@@ -218,7 +218,7 @@ bool read_plain_hex(std::string_view text, ValueKind kind, std::span<const Clien
     return decode_hex(digits, out);
 }
 
-Reading agreed_reading(const WrittenValue& value, ValueKind kind, std::span<const Client> clients,
+Reading agreed_reading(const WrittenValue& value, FieldKind kind, std::span<const Client> clients,
                        const Place& file, std::string_view subject, std::string_view field,
                        const Place& where) {
     Reading first = read_by(reading_rule(clients.front(), kind), value);

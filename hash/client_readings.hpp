@@ -20,7 +20,7 @@ namespace vardel::hash {
 enum class Client : std::uint8_t { geth, besu, nethermind };
 
 /// The kinds of value whose reading differs between clients.
-enum class ValueKind : std::uint8_t {
+enum class FieldKind : std::uint8_t {
     balance,
     nonce,
     storage_key,
@@ -44,7 +44,7 @@ enum class ReadingRule : std::uint8_t {
 };
 
 /// The rule `client` applies to a value of `kind`: the table.
-ReadingRule reading_rule(Client client, ValueKind kind) noexcept;
+ReadingRule reading_rule(Client client, FieldKind kind) noexcept;
 
 /// "Geth", "Besu", "Nethermind".
 std::string_view client_name(Client client) noexcept;
@@ -63,11 +63,13 @@ struct Reading {
 /// A value as the file writes it: a string's text, or an integer's decimal digits, or another
 /// kind of JSON value (which every rule refuses).
 struct WrittenValue {
-    JsonKind kind = JsonKind::string;
+    json::Kind kind = json::Kind::string;
     std::string text;
 
     static WrittenValue of(JsonNode node);
-    static WrittenValue key(std::string_view text) { return {JsonKind::string, std::string(text)}; }
+    static WrittenValue key(std::string_view text) {
+        return {json::Kind::string, std::string(text)};
+    }
 
     /// The text quoted, the digits of an integer, or the kind ("an object").
     std::string shown() const;
@@ -79,19 +81,19 @@ Reading read_by(ReadingRule rule, const WrittenValue& value);
 
 /// The reading as a diagnostic shows it: a number in decimal (words in hex), code by its
 /// length, a refusal as "unreadable".
-std::string reading_text(const Reading& reading, ValueKind kind);
+std::string reading_text(const Reading& reading, FieldKind kind);
 
 /// The bytes that `text` spells when it is "0x" and hex digits that every client of `clients`
 /// reads as the hex they are, as a value of `kind`: the common case, read once instead of once
 /// per client. Returns false for any other text, which agreed_reading then reads.
-bool read_plain_hex(std::string_view text, ValueKind kind, std::span<const Client> clients,
+bool read_plain_hex(std::string_view text, FieldKind kind, std::span<const Client> clients,
                     Bytes& out);
 
 /// `value` read by every client of `clients`: the common reading. Fails naming the file,
 /// `subject` (such as "account 0x…" or "the header"), the field and each client's reading when
 /// two clients read it differently, and at `where` with the first client's reason when every
 /// client refuses it.
-Reading agreed_reading(const WrittenValue& value, ValueKind kind, std::span<const Client> clients,
+Reading agreed_reading(const WrittenValue& value, FieldKind kind, std::span<const Client> clients,
                        const Place& file, std::string_view subject, std::string_view field,
                        const Place& where);
 

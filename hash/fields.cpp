@@ -11,8 +11,8 @@ namespace vardel::hash {
 namespace {
 
 std::string shown(JsonNode node) {
-    return node.kind() == JsonKind::string ? quoted(node.text())
-                                           : std::string(kind_name(node.kind()));
+    return node.kind() == json::Kind::string ? quoted(node.text())
+                                             : std::string(kind_name(node.kind()));
 }
 
 std::string_view without_hex_prefix(std::string_view text) noexcept {
@@ -37,7 +37,7 @@ Bytes bytes_of(const mpz_class& n) {
 }
 
 std::string_view need_text(JsonNode node, const Place& where, std::string_view what) {
-    if (node.kind() != JsonKind::string)
+    if (node.kind() != json::Kind::string)
         where.fail("must be " + std::string(what) + ", not " + shown(node));
     return node.text();
 }
@@ -90,11 +90,11 @@ JsonNode need_object(JsonNode node, const Place& where) {
 }
 
 mpz_class read_integer(JsonNode node, const Place& where) {
-    if (node.kind() == JsonKind::integer) {
+    if (node.kind() == json::Kind::integer) {
         if (node.integer() < 0) where.fail("must not be negative");
         return node.integer();
     }
-    if (node.kind() != JsonKind::string)
+    if (node.kind() != json::Kind::string)
         where.fail(std::string(NUMBER_FORMS) + ", not " + shown(node));
     const std::string_view text = node.text();
     const std::string_view digits = without_hex_prefix(text);

@@ -6,8 +6,8 @@
 
 #include <string>
 
+#include "hash/client_schedule.hpp"
 #include "hash/fields.hpp"
-#include "hash/fork_schedule.hpp"
 #include "hash/state.hpp"
 
 namespace vardel::hash {

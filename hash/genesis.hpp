@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "hash/bytes.hpp"
-#include "hash/fork_schedule.hpp"
+#include "hash/client_schedule.hpp"
 #include "hash/genesis_header.hpp"
 #include "hash/state.hpp"
 

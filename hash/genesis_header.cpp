@@ -36,7 +36,7 @@ public:
         return node ? read_fixed_hex(*node, Place(place_, name), size) : Bytes(size, '\0');
     }
     /// The number `name` as every client reads it; none when the file does not give it.
-    std::optional<Bytes> given(std::string_view name, ValueKind kind, std::size_t max_bytes) const {
+    std::optional<Bytes> given(std::string_view name, FieldKind kind, std::size_t max_bytes) const {
         const auto node = find(name);
         if (!node) return std::nullopt;
         const Place at(place_, name);
@@ -44,10 +44,10 @@ public:
                                                readers_.file, "the header", name, at);
         return checked_quantity(reading.number, at, max_bytes);
     }
-    Bytes quantity(std::string_view name, ValueKind kind, std::size_t max_bytes) const {
+    Bytes quantity(std::string_view name, FieldKind kind, std::size_t max_bytes) const {
         return given(name, kind, max_bytes).value_or(Bytes());
     }
-    Bytes needed(std::string_view name, ValueKind kind, std::size_t max_bytes) const {
+    Bytes needed(std::string_view name, FieldKind kind, std::size_t max_bytes) const {
         auto value = given(name, kind, max_bytes);
         if (!value)
             place_.fail("has no " + std::string(name) +
@@ -113,12 +113,12 @@ Header read_genesis_header(JsonNode values, const Place& values_place, const Sch
     }
     const HeaderSource* seal = layout.seal ? (ethereum ? &*ethereum : nullptr) : &header;
 
-    Bytes difficulty = header.needed("difficulty", ValueKind::header_word, BIG_BYTES);
-    Bytes gas_limit = header.needed("gasLimit", ValueKind::header_number, WORD_BYTES);
-    Bytes timestamp = header.quantity("timestamp", ValueKind::header_number, WORD_BYTES);
+    Bytes difficulty = header.needed("difficulty", FieldKind::header_word, BIG_BYTES);
+    Bytes gas_limit = header.needed("gasLimit", FieldKind::header_number, WORD_BYTES);
+    Bytes timestamp = header.quantity("timestamp", FieldKind::header_number, WORD_BYTES);
     const mpz_class moment = integer_of(timestamp);
     Bytes mix_hash = seal ? seal->fixed("mixHash", HASH_SIZE) : Bytes(HASH_SIZE, '\0');
-    Bytes nonce = seal ? seal->quantity("nonce", ValueKind::header_word, WORD_BYTES) : Bytes();
+    Bytes nonce = seal ? seal->quantity("nonce", FieldKind::header_word, WORD_BYTES) : Bytes();
 
     const bool london = schedule.active_at(Fork::london, 0);
     const bool shanghai = schedule.active_at(Fork::shanghai, moment);
@@ -143,17 +143,17 @@ Header read_genesis_header(JsonNode values, const Place& values_place, const Sch
     fields.push_back(field("mixHash", std::move(mix_hash)));
     fields.push_back(field("nonce", left_padded(std::move(nonce), WORD_BYTES)));
     fields.push_back(fork_field("baseFeePerGas", true, london,
-                                header.given("baseFeePerGas", ValueKind::header_number, BIG_BYTES)
+                                header.given("baseFeePerGas", FieldKind::header_number, BIG_BYTES)
                                     .value_or(rlp::integer_bytes(DEFAULT_BASE_FEE)),
                                 LONDON_ABSENT));
     fields.push_back(
         fork_field("withdrawalsRoot", false, shanghai, empty_trie_root(), SHANGHAI_ABSENT));
     fields.push_back(fork_field("blobGasUsed", true, cancun,
-                                header.quantity("blobGasUsed", ValueKind::header_word, WORD_BYTES),
+                                header.quantity("blobGasUsed", FieldKind::header_word, WORD_BYTES),
                                 CANCUN_ABSENT));
     fields.push_back(fork_field(
         "excessBlobGas", true, cancun,
-        header.quantity("excessBlobGas", ValueKind::header_word, WORD_BYTES), CANCUN_ABSENT));
+        header.quantity("excessBlobGas", FieldKind::header_word, WORD_BYTES), CANCUN_ABSENT));
     fields.push_back(
         fork_field("parentBeaconBlockRoot", false, cancun, Bytes(HASH_SIZE, '\0'), CANCUN_ABSENT));
     fields.push_back(fork_field("requestsHash", false, prague, sha_256({}), PRAGUE_ABSENT));
@@ -164,7 +164,7 @@ Header read_genesis_header(JsonNode values, const Place& values_place, const Sch
     fields.push_back(fork_field("blockAccessListHash", false, amsterdam,
                                 keccak_256(rlp::encode_list({})), AMSTERDAM_ABSENT));
     fields.push_back(fork_field("slotNumber", true, amsterdam,
-                                header.quantity("slotNumber", ValueKind::header_word, WORD_BYTES),
+                                header.quantity("slotNumber", FieldKind::header_word, WORD_BYTES),
                                 AMSTERDAM_ABSENT));
     return fields;
 }

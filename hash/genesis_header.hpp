@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "hash/bytes.hpp"
+#include "hash/client_schedule.hpp"
 #include "hash/fields.hpp"
-#include "hash/fork_schedule.hpp"
 #include "hash/json_source.hpp"
 #include "hash/state.hpp"
 

@@ -6,32 +6,16 @@
 namespace vardel::hash {
 
 // The JSON kinds in the order of the shared table's kinds.
-static_assert(static_cast<int>(JsonKind::floating) == static_cast<int>(ValueKind::floating));
-static_assert(static_cast<int>(JsonKind::array) == static_cast<int>(ValueKind::sequence));
-static_assert(static_cast<int>(JsonKind::object) == static_cast<int>(ValueKind::mapping));
+static_assert(static_cast<int>(json::Kind::floating) == static_cast<int>(ValueKind::floating));
+static_assert(static_cast<int>(json::Kind::array) == static_cast<int>(ValueKind::sequence));
+static_assert(static_cast<int>(json::Kind::object) == static_cast<int>(ValueKind::mapping));
 
-std::string_view kind_name(JsonKind kind) noexcept {
+std::string_view kind_name(json::Kind kind) noexcept {
     return vardel::kind_name(static_cast<ValueKind>(kind), KindWords::json);
 }
 
-JsonKind JsonNode::kind() const noexcept {
-    switch (value_->kind()) {
-        case json::Kind::null:
-            return JsonKind::null;
-        case json::Kind::boolean:
-            return JsonKind::boolean;
-        case json::Kind::integer:
-            return JsonKind::integer;
-        case json::Kind::floating:
-            return JsonKind::floating;
-        case json::Kind::string:
-            return JsonKind::string;
-        case json::Kind::array:
-            return JsonKind::array;
-        case json::Kind::object:
-            return JsonKind::object;
-    }
-    return JsonKind::null;
+json::Kind JsonNode::kind() const noexcept {
+    return value_->kind();
 }
 
 std::string_view JsonNode::text() const {

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/json/kind.hpp"
+
 namespace vardel::json {
 class Value;
 class Document;
@@ -17,10 +19,8 @@ class Document;
 
 namespace vardel::hash {
 
-enum class JsonKind : std::uint8_t { null, boolean, integer, floating, string, array, object };
-
 /// The word a diagnostic uses for a kind ("a string", "an object").
-std::string_view kind_name(JsonKind kind) noexcept;
+std::string_view kind_name(json::Kind kind) noexcept;
 
 struct JsonMember;
 
@@ -29,9 +29,9 @@ class JsonNode {
 public:
     explicit JsonNode(const json::Value& value) noexcept : value_(&value) {}
 
-    JsonKind kind() const noexcept;
-    bool is_null() const noexcept { return kind() == JsonKind::null; }
-    bool is_object() const noexcept { return kind() == JsonKind::object; }
+    json::Kind kind() const noexcept;
+    bool is_null() const noexcept { return kind() == json::Kind::null; }
+    bool is_object() const noexcept { return kind() == json::Kind::object; }
 
     std::string_view text() const;  ///< A string's text.
     mpz_class integer() const;      ///< An integer's value.

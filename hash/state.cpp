@@ -59,7 +59,7 @@ Hash32 padded_word(std::string_view bytes) {
 
 /// A value of the account at `address` as every client of `readers` reads it. Only values
 /// that are not plain hex come here, so the account's name is built only for them.
-Reading agreed(const WrittenValue& value, ValueKind kind, const Readers& readers,
+Reading agreed(const WrittenValue& value, FieldKind kind, const Readers& readers,
                const Address& address, std::string_view field, const Place& where) {
     return agreed_reading(value, kind, readers.clients, readers.file,
                           "account " + hex_text(address), field, where);
@@ -85,9 +85,9 @@ std::vector<StorageSlot> read_storage(JsonNode storage, const Place& where, cons
     Bytes key_bytes;
     Bytes value_bytes;
     for (const JsonMember member : storage.members()) {
-        if (member.value.kind() == JsonKind::string &&
-            read_plain_hex(member.key, ValueKind::storage_key, readers.clients, key_bytes) &&
-            read_plain_hex(member.value.text(), ValueKind::storage_value, readers.clients,
+        if (member.value.kind() == json::Kind::string &&
+            read_plain_hex(member.key, FieldKind::storage_key, readers.clients, key_bytes) &&
+            read_plain_hex(member.value.text(), FieldKind::storage_value, readers.clients,
                            value_bytes)) {
             slots.push_back({{padded_word(key_bytes), padded_word(value_bytes)}, member.key});
             continue;
@@ -95,8 +95,8 @@ std::vector<StorageSlot> read_storage(JsonNode storage, const Place& where, cons
         const Place at(where, member.key);
         const WrittenValue key = WrittenValue::key(member.key);
         const Reading slot =
-            agreed(key, ValueKind::storage_key, readers, account, "storage slot", at);
-        const Reading value = agreed(WrittenValue::of(member.value), ValueKind::storage_value,
+            agreed(key, FieldKind::storage_key, readers, account, "storage slot", at);
+        const Reading value = agreed(WrittenValue::of(member.value), FieldKind::storage_value,
                                      readers, account, "storage value of slot " + key.shown(), at);
         slots.push_back({{padded_word(slot.number), padded_word(value.number)}, member.key});
     }
@@ -125,10 +125,10 @@ Account read_account(JsonNode entry, const Place& where, const Readers& readers,
                      const Address& address, Slots slots) {
     Account account;
     Bytes plain;
-    const auto number = [&](std::string_view field, ValueKind kind, std::size_t max_bytes) {
+    const auto number = [&](std::string_view field, FieldKind kind, std::size_t max_bytes) {
         const auto node = find_field(entry, field, where);
         if (!node) return Bytes();
-        if (node->kind() == JsonKind::string &&
+        if (node->kind() == json::Kind::string &&
             read_plain_hex(node->text(), kind, readers.clients, plain)) {
             Bytes quantity(without_leading_zeros(plain));
             if (quantity.size() <= max_bytes) return quantity;
@@ -138,16 +138,16 @@ Account read_account(JsonNode entry, const Place& where, const Readers& readers,
             agreed(WrittenValue::of(*node), kind, readers, address, field, at).number, at,
             max_bytes);
     };
-    account.nonce = number("nonce", ValueKind::nonce, NONCE_BYTES);
-    account.balance = number("balance", ValueKind::balance, BALANCE_BYTES);
+    account.nonce = number("nonce", FieldKind::nonce, NONCE_BYTES);
+    account.balance = number("balance", FieldKind::balance, BALANCE_BYTES);
     static const Hash32 no_code_hash = keccak_hash({});
     const auto code = find_field(entry, "code", where);
-    if (code && code->kind() == JsonKind::string &&
-        read_plain_hex(code->text(), ValueKind::code, readers.clients, plain)) {
+    if (code && code->kind() == json::Kind::string &&
+        read_plain_hex(code->text(), FieldKind::code, readers.clients, plain)) {
         account.code_hash = keccak_hash(plain);
     } else {
         account.code_hash = code
-                                ? keccak_hash(agreed(WrittenValue::of(*code), ValueKind::code,
+                                ? keccak_hash(agreed(WrittenValue::of(*code), FieldKind::code,
                                                      readers, address, "code", Place(where, "code"))
                                                   .bytes)
                                 : no_code_hash;

@@ -14,10 +14,9 @@
 
 #include "core/json/detail/member_index.hpp"
 #include "core/json/detail/text_word.hpp"
+#include "core/json/kind.hpp"
 
 namespace vardel::json {
-
-enum class Kind : std::uint8_t { null, boolean, integer, floating, string, array, object };
 
 /// Text that a string, an integer or a key holds. The ownership rule of the value model, which
 /// every value and key follows through the Text it holds: a Text either owns a copy of its bytes

@@ -16,19 +16,19 @@ constexpr Client CLIENTS[] = {Client::geth, Client::besu, Client::nethermind};
 constexpr Client GETH_FORMAT[] = {Client::geth, Client::besu};
 constexpr Client CHAINSPEC_FORMAT[] = {Client::nethermind};
 
-ValueKind kind_named(std::string_view name) {
-    if (name == "balance") return ValueKind::balance;
-    if (name == "nonce") return ValueKind::nonce;
-    if (name == "storage_key") return ValueKind::storage_key;
-    if (name == "storage_value") return ValueKind::storage_value;
-    if (name == "code") return ValueKind::code;
+FieldKind kind_named(std::string_view name) {
+    if (name == "balance") return FieldKind::balance;
+    if (name == "nonce") return FieldKind::nonce;
+    if (name == "storage_key") return FieldKind::storage_key;
+    if (name == "storage_value") return FieldKind::storage_value;
+    if (name == "code") return FieldKind::code;
     ADD_FAILURE() << "unknown kind " << name;
-    return ValueKind::balance;
+    return FieldKind::balance;
 }
 
-std::string text_of(const Reading& reading, ValueKind kind) {
+std::string text_of(const Reading& reading, FieldKind kind) {
     if (!reading.read) return "null";
-    if (kind == ValueKind::code) return hex_text(reading.bytes);
+    if (kind == FieldKind::code) return hex_text(reading.bytes);
     return reading_text(reading, kind);
 }
 
@@ -45,7 +45,7 @@ TEST(ClientReadings, GiveTheSharedCases) {
     ASSERT_GT(list.element_count(), 0U);
     for (std::size_t i = 0; i < list.element_count(); ++i) {
         const JsonNode entry = list.element(i);
-        const ValueKind kind = kind_named(member(entry, "kind")->text());
+        const FieldKind kind = kind_named(member(entry, "kind")->text());
         const WrittenValue written = WrittenValue::of(*member(entry, "written"));
         for (const Client client : CLIENTS) {
             const JsonNode expected = *member(entry, client_name(client));
@@ -57,14 +57,14 @@ TEST(ClientReadings, GiveTheSharedCases) {
         for (const std::span<const Client> format :
              {std::span<const Client>(GETH_FORMAT), std::span<const Client>(CHAINSPEC_FORMAT)}) {
             Bytes plain;
-            if (written.kind != JsonKind::string ||
+            if (written.kind != json::Kind::string ||
                 !read_plain_hex(written.text, kind, format, plain))
                 continue;
             mpz_class number;
             mpz_import(number.get_mpz_t(), plain.size(), 1, 1, 1, 0, plain.data());
             for (const Client client : format) {
                 const Reading reading = read_by(reading_rule(client, kind), written);
-                EXPECT_TRUE(reading.read && (kind == ValueKind::code ? reading.bytes == plain
+                EXPECT_TRUE(reading.read && (kind == FieldKind::code ? reading.bytes == plain
                                                                      : reading.number == number))
                     << client_name(client) << " reading " << written.shown() << " as case " << i;
             }
@@ -74,7 +74,7 @@ TEST(ClientReadings, GiveTheSharedCases) {
 
 TEST(ClientReadings, HeaderNumbersByTheirOwnRules) {
     struct Case {
-        ValueKind kind;
+        FieldKind kind;
         const char* text;
         const char* geth;
         const char* besu;
@@ -82,14 +82,14 @@ TEST(ClientReadings, HeaderNumbersByTheirOwnRules) {
     // Besu reads timestamp, gas limit and base fee with Long.decode (a leading 0 is octal, "#"
     // hex), and difficulty, nonce and blob gas as hex.
     const Case cases[] = {
-        {ValueKind::header_number, "010", "10", "8"},
-        {ValueKind::header_number, "#ff", "unreadable", "255"},
-        {ValueKind::header_number, "0X10", "16", "16"},
-        {ValueKind::header_word, "10", "10", "16"},
-        {ValueKind::header_word, "0x10", "16", "16"},
+        {FieldKind::header_number, "010", "10", "8"},
+        {FieldKind::header_number, "#ff", "unreadable", "255"},
+        {FieldKind::header_number, "0X10", "16", "16"},
+        {FieldKind::header_word, "10", "10", "16"},
+        {FieldKind::header_word, "0x10", "16", "16"},
     };
     for (const Case& c : cases) {
-        const WrittenValue written{JsonKind::string, c.text};
+        const WrittenValue written{json::Kind::string, c.text};
         EXPECT_EQ(reading_text(read_by(reading_rule(Client::geth, c.kind), written), c.kind),
                   c.geth)
             << c.text;

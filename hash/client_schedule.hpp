@@ -6,6 +6,7 @@
 
 #include <gmpxx.h>
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,8 +39,8 @@ struct BlobStep {
 };
 
 struct Schedule {
-    std::optional<mpz_class> at[FORK_COUNT];  ///< Block, difficulty or time, by Fork.
-    std::vector<BlobStep> blobs;              ///< Ascending, each different from the one before.
+    std::array<std::optional<mpz_class>, FORK_COUNT> at;  ///< Block, difficulty or time, by Fork.
+    std::vector<BlobStep> blobs;  ///< Ascending, each different from the one before.
 
     const std::optional<mpz_class>& of(Fork fork) const {
         return at[static_cast<std::size_t>(fork)];

@@ -1,4 +1,4 @@
-#include "hash/fork_schedule.hpp"
+#include "hash/client_schedule.hpp"
 
 #include <algorithm>
 
@@ -247,7 +247,7 @@ Schedule read_chainspec_schedule(JsonNode params, const Place& where) {
     if (!cancun) return schedule;
     const Place blobs_place(where, "blobSchedule");
     std::vector<BlobStep> steps;
-    if (blobs_node && blobs_node->kind() == JsonKind::array) {
+    if (blobs_node && blobs_node->kind() == json::Kind::array) {
         // Nethermind keeps the entries in a set ordered by timestamp: of two entries with one
         // timestamp, the first in the file counts.
         std::vector<BlobStep> entries;
