@@ -21,6 +21,7 @@
 #include "core/failure.hpp"
 #include "fillwick/substitution.hpp"
 #include "fillwick/variable_sources.hpp"
+#include "tests/support/utf8.hpp"
 
 namespace {
 
@@ -66,20 +67,7 @@ struct ReferenceSources {
     }
 };
 
-std::string utf8(char32_t c) {
-    std::string s;
-    if (c < 0x80) {
-        s += static_cast<char>(c);
-    } else if (c < 0x800) {
-        s += static_cast<char>(0xC0 | (c >> 6));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        s += static_cast<char>(0xE0 | (c >> 12));
-        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return s;
-}
+using vardel::test::utf8;
 
 /// The 29 Unicode whitespace characters, UTF-8 encoded.
 const std::vector<std::string>& whitespace() {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/failure.hpp"
+#include "tests/support/utf8.hpp"
 
 namespace vardel::fillwick {
 namespace {
@@ -57,20 +58,7 @@ std::string by_patterns(const VariableSources& sources, std::string_view line) {
     }
 }
 
-std::string utf8(char32_t code_point) {
-    std::string text;
-    if (code_point < 0x80) {
-        text += static_cast<char>(code_point);
-    } else if (code_point < 0x800) {
-        text += static_cast<char>(0xC0 | (code_point >> 6));
-        text += static_cast<char>(0x80 | (code_point & 0x3F));
-    } else {
-        text += static_cast<char>(0xE0 | (code_point >> 12));
-        text += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-        text += static_cast<char>(0x80 | (code_point & 0x3F));
-    }
-    return text;
-}
+using test::utf8;
 
 TEST(Substitution, References) {
     const VariableSources sources(
