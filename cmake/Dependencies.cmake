@@ -12,6 +12,13 @@ pkg_check_modules(YAML REQUIRED yaml-0.1)
 pkg_check_modules(CRYPTOPP REQUIRED libcrypto++)
 pkg_check_modules(RE2 REQUIRED re2)
 find_path(RAPIDJSON_INCLUDE_DIR rapidjson/reader.h REQUIRED)
+# The JSON reader takes offsets from the stream inside RapidJSON's handler calls, which holds for
+# the 1.1 releases that its tests were run on (core/json/detail/sax_reader.hpp).
+file(STRINGS ${RAPIDJSON_INCLUDE_DIR}/rapidjson/rapidjson.h rapidjson_version
+     REGEX "^#define RAPIDJSON_(MAJOR|MINOR)_VERSION ")
+if(NOT rapidjson_version MATCHES "MAJOR_VERSION 1;.*MINOR_VERSION 1$")
+  message(FATAL_ERROR "RapidJSON 1.1 is needed (${RAPIDJSON_INCLUDE_DIR} has ${rapidjson_version})")
+endif()
 
 option(VARDEL_STATIC "Link the programs statically (faster start-up)" ON)
 

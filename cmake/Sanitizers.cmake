@@ -24,16 +24,14 @@ if(VARDEL_SANITIZE OR VARDEL_FUZZ)
     add_compile_options(-Wno-error=sign-conversion)
   endif()
   set(VARDEL_STATIC OFF)
-
-  # RapidJSON 1.1.0's internal stack takes an offset from a null pointer before its first
-  # allocation, which the pointer-overflow check reports on every parse. It is harmless and not
-  # ours, and the two files that include RapidJSON (through core/json/detail/sax_reader.hpp) go
-  # without that check. Deferred to the end of the top-level directory, once core/ has been added.
-  function(vardel_exclude_rapidjson_pointer_overflow)
-    set_property(SOURCE ${PROJECT_SOURCE_DIR}/core/json/json_reader.cpp
-                        ${PROJECT_SOURCE_DIR}/core/json/json_kept_value.cpp
-                 DIRECTORY ${PROJECT_SOURCE_DIR}/core
-                 APPEND PROPERTY COMPILE_OPTIONS -fno-sanitize=pointer-overflow)
-  endfunction()
-  cmake_language(DEFER CALL vardel_exclude_rapidjson_pointer_overflow)
 endif()
+
+# vardel_rapidjson_user(<target>): the target's sources read with RapidJSON. RapidJSON 1.1.0's
+# internal stack takes an offset from a null pointer before its first allocation, which the
+# pointer-overflow check reports on every parse; it is harmless and not ours, so those sources
+# alone go without that check.
+function(vardel_rapidjson_user target)
+  if(VARDEL_SANITIZE OR VARDEL_FUZZ)
+    target_compile_options(${target} PRIVATE -fno-sanitize=pointer-overflow)
+  endif()
+endfunction()

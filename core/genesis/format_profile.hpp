@@ -17,6 +17,10 @@ namespace vardel {
 
 /// A change that a format makes to the whole document. `origin` names the document in the
 /// diagnostics of a member that is missing or of the wrong kind.
+///
+/// No change after the document is loaded may read or change a named network's account
+/// container: the reader keeps it as text (json::Kind::kept), which the writer prints from the
+/// file, and json::object_member refuses a step that asks for it.
 using DocumentTouch = void (*)(json::Value& document, const GenesisOrigin& origin);
 
 /// Everything in which one generator differs from the others.

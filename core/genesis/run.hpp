@@ -28,7 +28,9 @@ inline constexpr NamedNetwork NAMED_NETWORKS[] = {
 /// The genesis document of the configured network: classifies the chain by `chain_id`, then
 /// either loads the named network's file from `named_folder`, or builds the format's template
 /// and adds the premine, the listed accounts and the accounts the scheduled forks need; then,
-/// on either, the fork schedule and the final touch.
+/// on either, the fork schedule and the final touch. Values of a custom network's document view
+/// the text of `config` (see add_listed_accounts), and a named network's view its file: `config`
+/// must outlive the document, and a copy of its values owns them.
 json::Document generate_genesis(const FormatProfile& profile, const config::Document& config,
                                 const std::filesystem::path& named_folder);
 

@@ -1,11 +1,9 @@
-// A value that the document kept as text, printed from that text as the writer prints a built
-// one: the same indentation, escapes and number forms, a piece at a time through the buffer.
+// A value that the document kept as text, printed from that text by the writer's own printer:
+// the reader's events go to it as a walk of the built value would give them.
 
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
 #include "core/failure.hpp"
 #include "core/json/detail/sax_reader.hpp"
@@ -14,83 +12,73 @@
 namespace vardel::json::detail {
 namespace {
 
-/// Prints the reader's events. An opening bracket is printed at once; whether the container is
-/// empty ("{}", "[]") is known only when it closes or its first entry comes.
-class KeptValuePrinter : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, KeptValuePrinter> {
+/// Gives the reader's events to the printer.
+class KeptValueEvents : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, KeptValueEvents> {
 public:
-    KeptValuePrinter(TextBuffer& out, std::size_t level) : out_(out), level_(level) {}
+    explicit KeptValueEvents(ValuePrinter& printer) : printer_(printer) {}
 
-    bool Null() { return put(Value()); }
-    bool Bool(bool b) { return put(Value(b)); }
+    bool Null() {
+        printer_.literal("null");
+        return true;
+    }
+    bool Bool(bool b) {
+        printer_.literal(b ? "true" : "false");
+        return true;
+    }
     bool RawNumber(const char* text, rapidjson::SizeType length, bool) {
         // The reader took this text before: a number it refused then never reaches the writer.
         std::optional<Value> number = number_value(std::string_view(text, length), true);
-        return number && put(*number);
+        if (number) print_value(printer_, *number);
+        return number.has_value();
     }
     bool String(const char* text, rapidjson::SizeType length, bool) {
-        entry();
-        append_string(out_, std::string_view(text, length));
+        printer_.string(std::string_view(text, length));
         return true;
     }
     bool Key(const char* text, rapidjson::SizeType length, bool) {
-        member();
-        append_string(out_, std::string_view(text, length));
-        out_.append(": ");
-        after_key_ = true;
+        printer_.key(std::string_view(text, length));
         return true;
     }
-    bool StartObject() { return open('{'); }
-    bool StartArray() { return open('['); }
-    bool EndObject(rapidjson::SizeType count) { return close('}', count); }
-    bool EndArray(rapidjson::SizeType count) { return close(']', count); }
+    bool StartObject() {
+        printer_.open('{');
+        return true;
+    }
+    bool StartArray() {
+        printer_.open('[');
+        return true;
+    }
+    bool EndObject(rapidjson::SizeType) {
+        printer_.close('}');
+        return true;
+    }
+    bool EndArray(rapidjson::SizeType) {
+        printer_.close(']');
+        return true;
+    }
 
 private:
-    bool put(const Value& value) {
-        entry();
-        append_value(out_, value, level_ + open_.size());
-        return true;
-    }
-
-    /// What goes before a value: a key's value follows its key, an element its comma and line.
-    void entry() {
-        if (std::exchange(after_key_, false) || open_.empty()) return;
-        member();
-    }
-    void member() {
-        if (open_.back()) out_.append(',');
-        open_.back() = true;
-        out_.indent(level_ + open_.size());
-    }
-
-    bool open(char bracket) {
-        entry();
-        out_.append(bracket);
-        open_.push_back(false);
-        return true;
-    }
-    bool close(char bracket, rapidjson::SizeType count) {
-        open_.pop_back();
-        if (count > 0) out_.indent(level_ + open_.size());
-        out_.append(bracket);
-        return true;
-    }
-
-    TextBuffer& out_;
-    std::size_t level_;
-    std::vector<bool> open_;  ///< For each open container: whether an entry has been printed.
-    bool after_key_ = false;
+    ValuePrinter& printer_;
 };
 
 }  // namespace
 
-void append_kept_value(TextBuffer& out, const Document::KeptText& kept, std::size_t level) {
+void print_kept_value(ValuePrinter& printer, const KeptText& kept) {
     // The text is read a second time here, after the rest of the document was checked and
-    // changed; it reads as before unless the file was rewritten in the meantime.
-    rapidjson::StringStream stream(kept.text.data());
-    KeptValuePrinter printer(out, level);
+    // changed; it reads as before unless the file was rewritten in the meantime. A document's
+    // text is followed by the reader's padding; a copy of the value, which owns its text, is
+    // padded here.
+    std::string padded;
+    const char* text = kept.text.view().data();
+    if (kept.text.owned()) {
+        padded.reserve(kept.text.view().size() + PADDING);
+        padded.append(kept.text.view()).append(PADDING, '\0');
+        text = padded.data();
+    }
+    rapidjson::StringStream stream(text);
+    KeptValueEvents events(printer);
     rapidjson::Reader reader;
-    if (!reader.Parse<PARSE_FLAGS | rapidjson::kParseStopWhenDoneFlag>(stream, printer))
-        throw Failure(std::string(kept.file) + ": changed while it was read");
+    if (!reader.Parse<PARSE_FLAGS | rapidjson::kParseStopWhenDoneFlag>(stream, events))
+        throw Failure(std::string(kept.file.view()) + ": changed while it was read");
 }
 
 }  // namespace vardel::json::detail

@@ -141,16 +141,19 @@ private:
 /// made once, at its exact size, in the document's arena when it is complete.
 ///
 /// The top-level member `keep`, when its value is an array or an object, is checked as any
-/// other value but not built: its text is kept, and a placeholder stands in the tree.
+/// other value but not built: the tree holds it as a kept value (Kind::kept) that views its text
+/// and names `origin`, the text's file.
 class DocumentBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, DocumentBuilder> {
 public:
     /// `stream` reads `text`; `stand_ins` maps the offset of a stand-in number in it to the
     /// number text the stand-in replaces (see put_stand_ins).
     DocumentBuilder(const rapidjson::StringStream& stream, const char* text, std::size_t size,
                     const std::unordered_map<std::size_t, std::string>& stand_ins,
-                    std::pmr::memory_resource* arena, std::string_view keep)
+                    std::pmr::memory_resource* arena, std::string_view keep,
+                    std::string_view origin)
         : stream_(stream),
           text_(text),
+          origin_(origin),
           stand_ins_(stand_ins),
           arena_(arena),
           keep_(keep),
@@ -226,8 +229,6 @@ public:
     }
 
     Value take_root() { return std::move(root_); }
-    /// The kept member's text, or nothing.
-    std::string_view kept() const noexcept { return kept_; }
     /// Why the builder stopped the reader, when it did.
     const std::string& refusal() const { return refusal_; }
     /// True when the builder stopped the reader because the member to keep must be built.
@@ -289,12 +290,13 @@ private:
         return true;
     }
 
-    /// Closes a container of the kept value; the kept value itself takes its placeholder.
+    /// Closes a container of the kept value; the kept value itself goes into the tree as its
+    /// text.
     bool close_kept() {
         frames_.pop_back();
         if (in_kept()) return true;
-        kept_ = std::string_view(text_ + kept_start_, stream_.Tell() + 1 - kept_start_);
-        return add(Value::borrowed_string(kept_));
+        return add(Value::kept(
+            std::string_view(text_ + kept_start_, stream_.Tell() + 1 - kept_start_), origin_));
     }
 
     bool give_up_keeping() {
@@ -316,13 +318,13 @@ private:
 
     const rapidjson::StringStream& stream_;
     const char* text_;
+    std::string_view origin_;
     const std::unordered_map<std::size_t, std::string>& stand_ins_;
     std::pmr::memory_resource* arena_;
     std::string_view keep_;
     bool keep_seen_ = false;  ///< The top-level key `keep_` has been read.
     bool keep_next_ = false;  ///< The next value is the member to keep.
     std::size_t kept_start_ = 0;
-    std::string_view kept_;
     bool gave_up_keeping_ = false;
     KeyRepeats kept_keys_;
     std::vector<Frame> frames_;
@@ -413,18 +415,14 @@ void put_stand_ins(char* text, std::size_t size,
     throw Failure(message);
 }
 
-struct ParsedText {
-    Value root;
-    std::string_view kept;  ///< The text of the member kept as text, or nothing.
-};
-
 /// Parses `size` bytes at `text`, which PADDING zero bytes follow, without writing into them:
 /// the values of the document view the text, or `copy` when numbers beyond the reader's range
 /// make one necessary, and its containers and decoded strings live in `arena`. The top-level
-/// member `keep` is kept as text where it can be (see DocumentBuilder).
-ParsedText parse_text(const char* text, std::size_t size, std::string_view origin,
-                      std::pmr::memory_resource* arena, detail::TextMemory& copy,
-                      std::string_view keep = {}) {
+/// member `keep` is kept as text where it can be (see DocumentBuilder); `origin`, which names
+/// the text in diagnostics, must live as long as the document.
+Value parse_text(const char* text, std::size_t size, std::string_view origin,
+                 std::pmr::memory_resource* arena, detail::TextMemory& copy,
+                 std::string_view keep = {}) {
     const std::string_view view(text, size);
     if (view.starts_with(BYTE_ORDER_MARK))
         throw Failure(std::string(origin) + ": begins with a byte-order mark");
@@ -438,10 +436,10 @@ ParsedText parse_text(const char* text, std::size_t size, std::string_view origi
     const char* parsed = text;
     for (;;) {
         rapidjson::StringStream stream(parsed);
-        DocumentBuilder builder(stream, parsed, size, stand_ins, arena, keep);
+        DocumentBuilder builder(stream, parsed, size, stand_ins, arena, keep, origin);
         rapidjson::Reader reader;
         const rapidjson::ParseResult result = reader.Parse<PARSE_FLAGS>(stream, builder);
-        if (result) return ParsedText{builder.take_root(), builder.kept()};
+        if (result) return builder.take_root();
         // A member that cannot be kept as text is built, as everything is in the rare texts
         // that need stand-ins: the writer reads a kept value's text as it stands.
         if (builder.gave_up_keeping()) {
@@ -479,18 +477,15 @@ struct Document::Storage {
 
 Document::Document() noexcept = default;
 Document::Document(Value root) noexcept : root_(std::move(root)) {}
-Document::Document(std::unique_ptr<Storage> storage, Value root, KeptText kept) noexcept
-    : storage_(std::move(storage)), root_(std::move(root)), kept_(kept) {}
+Document::Document(std::unique_ptr<Storage> storage, Value root) noexcept
+    : storage_(std::move(storage)), root_(std::move(root)) {}
 Document::Document(Document&& other) noexcept
-    : storage_(std::move(other.storage_)),
-      root_(std::move(other.root_)),
-      kept_(std::exchange(other.kept_, {})) {}
+    : storage_(std::move(other.storage_)), root_(std::move(other.root_)) {}
 Document& Document::operator=(Document&& other) noexcept {
     // The old value goes before the storage it may live in.
     root_ = Value();
     storage_ = std::move(other.storage_);
     root_ = std::move(other.root_);
-    kept_ = std::exchange(other.kept_, {});
     return *this;
 }
 Document::~Document() = default;
@@ -500,10 +495,9 @@ Document read_text(std::string_view text, std::string_view origin, std::string_v
     storage->path = origin;
     storage->text.make_ready(text.size() + PADDING);
     std::memcpy(storage->text.data(), text.data(), text.size());
-    ParsedText parsed = parse_text(storage->text.data(), text.size(), storage->path,
-                                   &storage->arena, storage->copy, keep);
-    const Document::KeptText kept{parsed.kept, storage->path};
-    return Document(std::move(storage), std::move(parsed.root), kept);
+    Value root = parse_text(storage->text.data(), text.size(), storage->path, &storage->arena,
+                            storage->copy, keep);
+    return Document(std::move(storage), std::move(root));
 }
 
 Value parse_document(std::string_view text, std::string_view origin) {
@@ -525,10 +519,9 @@ Document read_document(const std::string& path, std::string_view keep) {
     // FileMapping for a file that changes during the run). Pipes, and any file the system
     // will not map, are read.
     if (known && S_ISREG(info.st_mode) && storage->file.map(file.get(), expected, PADDING)) {
-        ParsedText parsed =
-            parse_text(storage->file.data(), expected, path, &storage->arena, storage->copy, keep);
-        const Document::KeptText kept{parsed.kept, storage->path};
-        return Document(std::move(storage), std::move(parsed.root), kept);
+        Value root = parse_text(storage->file.data(), expected, storage->path, &storage->arena,
+                                storage->copy, keep);
+        return Document(std::move(storage), std::move(root));
     }
     // Room for one byte more than the file holds, so that the read which finds its end needs
     // no growth; the zero bytes of the memory are the padding.
@@ -548,9 +541,8 @@ Document read_document(const std::string& path, std::string_view keep) {
         }
         size += static_cast<std::size_t>(n);
     }
-    ParsedText parsed = parse_text(text.data(), size, path, &storage->arena, storage->copy, keep);
-    const Document::KeptText kept{parsed.kept, storage->path};
-    return Document(std::move(storage), std::move(parsed.root), kept);
+    Value root = parse_text(text.data(), size, storage->path, &storage->arena, storage->copy, keep);
+    return Document(std::move(storage), std::move(root));
 }
 
 }  // namespace vardel::json

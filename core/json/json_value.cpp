@@ -191,6 +191,11 @@ Object& object_member(Value& parent, std::string_view parent_name, std::string_v
 Object& object_member(Object& parent, std::string_view parent_name, std::string_view key,
                       std::string_view needed_by) {
     Value* member = parent.find(Key::borrowed(key));
+    if (member != nullptr && member->kind() == Kind::kept) {
+        throw Failure(std::string(parent_name) + ": " + std::string(key) +
+                      " is kept as text, which no step may read (needed by " +
+                      std::string(needed_by) + ")");
+    }
     if (member == nullptr || !member->is_object()) {
         throw Failure(std::string(parent_name) + " has no " + std::string(key) +
                       " object (needed by " + std::string(needed_by) + ")");

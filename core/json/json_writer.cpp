@@ -129,75 +129,33 @@ void append_string(TextBuffer& buffer, std::string_view text) {
     buffer.append('"');
 }
 
-namespace {
-
-void append_array(TextBuffer& out, const Array& array, std::size_t level) {
-    if (array.empty()) return out.append("[]");
-    out.append('[');
-    for (std::size_t i = 0; i < array.size(); ++i) {
-        if (i > 0) out.append(',');
-        out.indent(level + 1);
-        append_value(out, array[i], level + 1);
-    }
-    out.indent(level);
-    out.append(']');
-}
-
-/// True for the placeholder of the member kept as `kept`: a string that views the kept text,
-/// where no string of the tree starts (a string's view starts after its quote).
-bool stands_for(const Value& value, const Document::KeptText& kept) {
-    return !kept.text.empty() && value.kind() == Kind::string &&
-           value.as_string().data() == kept.text.data();
-}
-
-/// `kept`: the top-level member that the document keeps as text, if any.
-void append_object(TextBuffer& out, const Object& object, std::size_t level,
-                   const Document::KeptText& kept = {}) {
-    if (object.empty()) return out.append("{}");
-    out.append('{');
-    bool first = true;
-    for (const Member& member : object) {
-        if (!first) out.append(',');
-        first = false;
-        out.indent(level + 1);
-        append_string(out, member.key.text());
-        out.append(": ");
-        if (stands_for(member.value, kept))
-            append_kept_value(out, kept, level + 1);
-        else
-            append_value(out, member.value, level + 1);
-    }
-    out.indent(level);
-    out.append('}');
-}
-
-void append_document(TextBuffer& out, const Document& document) {
-    const Value& root = document.root();
-    if (root.is_object())
-        append_object(out, root.as_object(), 0, document.kept_text());
-    else
-        append_value(out, root, 0);
-}
-
-}  // namespace
-
-void append_value(TextBuffer& out, const Value& value, std::size_t level) {
+void print_value(ValuePrinter& printer, const Value& value) {
     switch (value.kind()) {
         case Kind::null:
-            return out.append("null");
+            return printer.literal("null");
         case Kind::boolean:
-            return out.append(value.as_bool() ? "true" : "false");
+            return printer.literal(value.as_bool() ? "true" : "false");
         case Kind::integer:
             // Held as the decimal text it prints as: read text goes out as it came in.
-            return out.append(value.integer_text());
+            return printer.literal(value.integer_text());
         case Kind::floating:
-            return out.append(float_text(value.as_double()));
+            return printer.literal(float_text(value.as_double()));
         case Kind::string:
-            return append_string(out, value.as_string());
+            return printer.string(value.as_string());
         case Kind::array:
-            return append_array(out, value.as_array(), level);
+            printer.open('[');
+            for (const Value& element : value.as_array())
+                print_value(printer, element);
+            return printer.close(']');
         case Kind::object:
-            return append_object(out, value.as_object(), level);
+            printer.open('{');
+            for (const Member& member : value.as_object()) {
+                printer.key(member.key.text());
+                print_value(printer, member.value);
+            }
+            return printer.close('}');
+        case Kind::kept:
+            return print_kept_value(printer, value.as_kept());
     }
 }
 
@@ -208,22 +166,20 @@ namespace vardel::json {
 std::string format_document(const Value& value) {
     std::string text;
     detail::TextBuffer buffer(&text);
-    detail::append_value(buffer, value, 0);
+    detail::ValuePrinter printer(buffer);
+    detail::print_value(printer, value);
     buffer.finish();
     return text;
 }
 
 std::string format_document(const Document& document) {
-    std::string text;
-    detail::TextBuffer buffer(&text);
-    detail::append_document(buffer, document);
-    buffer.finish();
-    return text;
+    return format_document(document.root());
 }
 
 void write_document(const Document& document) {
     detail::TextBuffer buffer(nullptr);
-    detail::append_document(buffer, document);
+    detail::ValuePrinter printer(buffer);
+    detail::print_value(printer, document.root());
     buffer.append('\n');
     buffer.finish();
 }

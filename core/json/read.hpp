@@ -19,9 +19,9 @@ inline constexpr std::size_t MAX_DEPTH = 4096;
 ///
 /// `keep` names a top-level member that the caller will neither read nor change, only write:
 /// a large allocation. When its value is an array or object it is checked as the rest but not
-/// built; the document keeps its text (Document::kept_text), and the writer prints it from
-/// there as it would print the built value. Where that could differ (a key repeated within it,
-/// or the member itself repeated, or numbers beyond the reader's range anywhere) it is built.
+/// built: the tree holds a kept value (Kind::kept) that views its text, and the writer prints
+/// it from there as it would print the built value. Where that could differ (a key repeated within
+/// it, or the member itself repeated, or numbers beyond the reader's range anywhere) it is built.
 Document read_document(const std::string& path, std::string_view keep = {});
 
 /// Parses a copy of `text` as read_document parses a file, `keep` included; `origin` names the

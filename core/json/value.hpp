@@ -50,6 +50,8 @@ public:
     }
 
     std::string_view view() const noexcept { return {data_, word_.size()}; }
+    /// Whether the Text holds a copy of its bytes rather than a view.
+    bool owned() const noexcept { return word_.owned(); }
     std::uint8_t tag() const noexcept { return word_.tag(); }
     /// Equal bytes; the tags are the holders' to compare.
     friend bool operator==(const Text& a, const Text& b) noexcept { return a.view() == b.view(); }
@@ -147,8 +149,18 @@ private:
     detail::MemberIndex index_;  ///< None while the object is small.
 };
 
-/// A JSON document value of one of the seven kinds. Integers are exact at any size: they are
-/// held as their decimal text without leading zeros, which is also the text they print as.
+/// The text of a value that a document keeps unread (Kind::kept): only the writer reads it, and
+/// prints it as it would print the value built. `file` names the file in diagnostics. Both
+/// follow the ownership rule of Text: the reader's views the document's text, a copy owns its
+/// bytes.
+struct KeptText {
+    Text text;
+    Text file;
+    friend bool operator==(const KeptText&, const KeptText&) = default;
+};
+
+/// A JSON document value of one of the seven kinds, or a kept one. Integers are exact at any size:
+/// they are held as their decimal text without leading zeros, which is also the text they print as.
 class Value {
 public:
     Value() = default;  ///< null
@@ -179,6 +191,13 @@ public:
         return v;
     }
 
+    /// A value kept as `text` of `file`, both views that must outlive the value and its moves.
+    static Value kept(std::string_view text, std::string_view file) {
+        Value v;
+        v.v_.emplace<KeptText>(KeptText{Text::borrowed(text), Text::borrowed(file)});
+        return v;
+    }
+
     /// Makes the value an empty object whose members live in `memory`.
     Object& become_object(std::pmr::memory_resource* memory) { return v_.emplace<Object>(memory); }
 
@@ -197,6 +216,7 @@ public:
     Array& as_array() { return std::get<Array>(v_); }
     const Object& as_object() const { return std::get<Object>(v_); }
     Object& as_object() { return std::get<Object>(v_); }
+    const KeptText& as_kept() const { return std::get<KeptText>(v_); }
 
     friend bool operator==(const Value&, const Value&);
 
@@ -206,7 +226,7 @@ private:
         friend bool operator==(const IntegerText&, const IntegerText&) = default;
     };
 
-    std::variant<std::monostate, bool, IntegerText, double, Text, Array, Object> v_;
+    std::variant<std::monostate, bool, IntegerText, double, Text, Array, Object, KeptText> v_;
 };
 
 struct Member {
@@ -252,33 +272,23 @@ public:
     Document& operator=(Document&&) noexcept;
     ~Document();
 
+    /// The document's value. Its strings, integers and kept members view the document's
+    /// memory: a reference must not outlive the document, and a copy owns what it holds.
     Value& root() noexcept { return root_; }
     const Value& root() const noexcept { return root_; }
-    /// Implicit: a document reads as its value.
-    operator const Value&() const noexcept { return root_; }
-
-    /// The top-level member that a document keeps as text (see read_document): the text of its
-    /// value and the file it is in, both in the document's storage; no text when there is none.
-    /// In the tree that member's value is a placeholder that only the writer reads.
-    struct KeptText {
-        std::string_view text;
-        std::string_view file;
-    };
-    const KeptText& kept_text() const noexcept { return kept_; }
 
     /// The text and arena of a document read from text; only the reader makes one.
     struct Storage;
-    Document(std::unique_ptr<Storage> storage, Value root, KeptText kept = {}) noexcept;
+    Document(std::unique_ptr<Storage> storage, Value root) noexcept;
 
 private:
     std::unique_ptr<Storage> storage_;
     Value root_;  ///< Declared after storage_: it goes first, while its memory is still there.
-    KeptText kept_;
 };
 
 /// The object held by member `key` of `parent`, for a step that writes into it. Throws Failure
 /// naming `parent_name` and what needed the member (`needed_by`) when `parent` is not an object or
-/// has no such object member.
+/// has no such object member, or when the member is kept as text: no step may read that.
 Object& object_member(Value& parent, std::string_view parent_name, std::string_view key,
                       std::string_view needed_by);
 Object& object_member(Object& parent, std::string_view parent_name, std::string_view key,

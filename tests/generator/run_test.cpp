@@ -25,7 +25,8 @@ const std::filesystem::path FIXTURES = VARDEL_SOURCE_DIR "/tests/e2e/named";
 
 json::Value generate(const FormatProfile& profile, const std::string& yaml,
                      const std::filesystem::path& named = FIXTURES) {
-    return generate_genesis(profile, test::parse_config(yaml), named);
+    // A copy owns what it holds: the document's kept allocation included.
+    return generate_genesis(profile, test::parse_config(yaml), named).root();
 }
 
 TEST(Run, BuiltinAccountsAreTheSameInEveryFormat) {

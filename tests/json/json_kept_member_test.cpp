@@ -6,6 +6,7 @@
 #include <string>
 
 #include "json_test_support.hpp"
+#include "tests/support/failure_of.hpp"
 #include "tests/support/temp_folder.hpp"
 
 namespace vardel::json {
@@ -14,6 +15,13 @@ namespace {
 /// A document whose "alloc" member holds `alloc`, between two members that are built.
 std::string with_alloc(const std::string& alloc) {
     return R"({"config": {"chainId": 1}, "alloc": )" + alloc + R"(, "nonce": "0x42"})";
+}
+
+/// Whether the document holds its "alloc" member as text.
+bool keeps_alloc(const Document& document) {
+    const Value* alloc =
+        document.root().is_object() ? document.root().as_object().find("alloc") : nullptr;
+    return alloc != nullptr && alloc->kind() == Kind::kept;
 }
 
 TEST(JsonKeptMember, PrintsAsTheBuiltMember) {
@@ -59,7 +67,7 @@ TEST(JsonKeptMember, PrintsAsTheBuiltMember) {
         const std::string text = with_alloc(c.alloc);
         const Document document = read_text(text, "t.json", "alloc");
         EXPECT_EQ(format_document(document), test::rewrite(text)) << c.alloc;
-        EXPECT_EQ(!document.kept_text().text.empty(), c.kept) << c.alloc;
+        EXPECT_EQ(keeps_alloc(document), c.kept) << c.alloc;
     }
 }
 
@@ -78,7 +86,7 @@ TEST(JsonKeptMember, OnlyAnUnrepeatedTopLevelMemberIsKept) {
     for (const auto& c : cases) {
         const Document document = read_text(c.text, "t.json", "alloc");
         EXPECT_EQ(format_document(document), test::rewrite(c.text)) << c.text;
-        EXPECT_EQ(!document.kept_text().text.empty(), c.kept) << c.text;
+        EXPECT_EQ(keeps_alloc(document), c.kept) << c.text;
     }
 }
 
@@ -108,7 +116,7 @@ TEST(JsonKeptMember, WritesFromTheFileAndNoticesItsChange) {
     const std::string text = with_alloc(R"({"0x01": {"balance": "0x1"}})");
     const std::string path = folder.write("genesis.json", text);
     const Document document = read_document(path, "alloc");
-    ASSERT_FALSE(document.kept_text().text.empty());
+    ASSERT_TRUE(keeps_alloc(document));
     EXPECT_EQ(format_document(document), test::rewrite(text));
 
     // The file rewritten in place, as the README warns against: the mapping shows the new
@@ -122,6 +130,25 @@ TEST(JsonKeptMember, WritesFromTheFileAndNoticesItsChange) {
     } catch (const Failure& failure) {
         EXPECT_EQ(std::string(failure.what()), path + ": changed while it was read");
     }
+}
+
+// A kept member is a kind of its own: a copy of the tree owns its text and prints it as the
+// document did, after the document is gone; a step that asks for it as an object is refused.
+TEST(JsonKeptMember, IsAKindThatCopiesAndRefusesSteps) {
+    const std::string text = with_alloc(R"({"0x01": {"balance": "0x1"}, "0x02": [1, {}]})");
+    Value copy;
+    {
+        Document document = read_text(text, "t.json", "alloc");
+        ASSERT_TRUE(keeps_alloc(document));
+        copy = document.root();
+        EXPECT_EQ(vardel::test::failure_of([&] {
+                      object_member(document.root(), "t.json", "alloc", "the allocations");
+                  }),
+                  "t.json: alloc is kept as text, which no step may read (needed by the "
+                  "allocations)");
+    }
+    EXPECT_EQ(copy.as_object().find("alloc")->kind(), Kind::kept);
+    EXPECT_EQ(format_document(copy), test::rewrite(text));
 }
 
 }  // namespace

@@ -254,14 +254,14 @@ TEST(JsonReader, ReadsLargeFilesAndPipesWhole) {
     // Beyond the sizes where the text is mapped in huge pages.
     const std::string large = long_array(40000);
     const vardel::test::TempFolder folder;
-    EXPECT_EQ(read_document(folder.write("large.json", large)), parse_document(large, "t"));
+    EXPECT_EQ(read_document(folder.write("large.json", large)).root(), parse_document(large, "t"));
 
     // A pipe tells nothing of its size: the text grows as it comes.
     const std::string fifo = (folder.path() / "fifo").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const std::string piped = long_array(5000);
     std::thread writer([&] { std::ofstream(fifo, std::ios::binary) << piped; });
-    const Value document = read_document(fifo);
+    const Value document = read_document(fifo).root();
     writer.join();
     ASSERT_EQ(document.as_array().size(), 5000u);
     EXPECT_EQ(document, parse_document(piped, "t"));
@@ -278,7 +278,7 @@ TEST(JsonReader, MappedFilesEndingOnAPageBoundaryReadWhole) {
     const std::string word_at_end = std::string(page - 4, ' ') + "true";
     for (const std::string& text : {string_at_end, escape_at_end, number_at_end, word_at_end}) {
         ASSERT_EQ(text.size() % page, 0u);
-        EXPECT_EQ(read_document(folder.write("page.json", text)), parse_document(text, "t"));
+        EXPECT_EQ(read_document(folder.write("page.json", text)).root(), parse_document(text, "t"));
     }
     EXPECT_EQ(
         read_document(folder.write("page.json", escape_at_end)).root().as_array()[0].as_string(),

@@ -1,5 +1,4 @@
-// The writer's output buffer and the pieces of output text that the writer and the rewriter of
-// kept values share.
+// The writer's output buffer and its one printer, which the tree and the kept values share.
 #pragma once
 
 #include <sys/uio.h>
@@ -11,6 +10,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/failure.hpp"
 #include "core/json/detail/text_memory.hpp"
@@ -107,11 +107,66 @@ private:
 /// Appends `text` as a JSON string: quoted, with the fixed escape table.
 void append_string(TextBuffer& buffer, std::string_view text);
 
-/// Appends `value` as it prints at nesting `level`.
-void append_value(TextBuffer& out, const Value& value, std::size_t level);
+/// The one printer of JSON text: it takes a value's events, from a walk of the tree or from the
+/// reader going over a kept text, and writes the output form: two-space indentation, a line per
+/// entry, ": " after a key, "{}" and "[]" for empty containers. An opening bracket goes out at
+/// once; whether its container is empty shows when it closes before any entry.
+class ValuePrinter {
+public:
+    explicit ValuePrinter(TextBuffer& out) : out_(out) {}
 
-/// Appends the value that `kept` keeps as text as append_value prints a built one at nesting
-/// `level`. Throws Failure when the text no longer reads as the reader found it.
-void append_kept_value(TextBuffer& out, const Document::KeptText& kept, std::size_t level);
+    /// A scalar's output text: null, true, false, or a number's.
+    void literal(std::string_view text) {
+        entry();
+        out_.append(text);
+    }
+    void string(std::string_view text) {
+        entry();
+        append_string(out_, text);
+    }
+    void key(std::string_view text) {
+        member();
+        append_string(out_, text);
+        out_.append(": ");
+        after_key_ = true;
+    }
+    void open(char bracket) {
+        entry();
+        out_.append(bracket);
+        open_.push_back(false);
+    }
+    void close(char bracket) {
+        const bool had_entries = open_.back();
+        open_.pop_back();
+        if (had_entries) out_.indent(open_.size());
+        out_.append(bracket);
+    }
+
+private:
+    /// What goes before a value: a key's value follows its key, an element its comma and line.
+    void entry() {
+        if (after_key_ || open_.empty()) {
+            after_key_ = false;
+            return;
+        }
+        member();
+    }
+    void member() {
+        if (open_.back()) out_.append(',');
+        open_.back() = true;
+        out_.indent(open_.size());
+    }
+
+    TextBuffer& out_;
+    std::vector<bool> open_;  ///< For each open container: whether an entry has been printed.
+    bool after_key_ = false;
+};
+
+/// Prints `value`, through its elements and members.
+void print_value(ValuePrinter& printer, const Value& value);
+
+/// Prints the value that `kept` keeps as text as print_value prints it built. Throws Failure when
+/// the text no longer reads as the reader found it (the file changed during the run).
+void print_kept_value(ValuePrinter& printer, const KeptText& kept);
 
 }  // namespace vardel::json::detail
