@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/failure.hpp"
+#include "core/text/utf8.hpp"
 
 namespace vardel::fillwick {
 namespace {
@@ -209,6 +210,9 @@ private:
 }  // namespace
 
 EnvMap parse_env_file(std::string_view text, std::string_view file_name) {
+    // Some editors start a UTF-8 file with a byte-order mark; the configuration reader skips it
+    // too.
+    if (text.starts_with(BYTE_ORDER_MARK)) text.remove_prefix(BYTE_ORDER_MARK.size());
     const std::string normalized = without_crlf(text);
     return EnvFileParser(normalized, file_name).parse();
 }
