@@ -1,10 +1,6 @@
-#include <fcntl.h>
 #include <rapidjson/error/en.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -22,7 +18,6 @@
 #include "core/json/detail/sax_reader.hpp"
 #include "core/json/detail/text_memory.hpp"
 #include "core/json/read.hpp"
-#include "core/memory/file_mapping.hpp"
 #include "core/memory/node_arena.hpp"
 #include "core/text/ascii.hpp"
 #include "core/text/decimal_float.hpp"
@@ -467,8 +462,8 @@ ParsedText parse_text(const char* text, std::size_t size, std::string_view origi
 }  // namespace
 
 struct Document::Storage {
-    FileMapping file;         ///< A regular file's text.
-    detail::TextMemory text;  ///< Text read from a pipe, or given to parse_document.
+    std::unique_ptr<FileText> file;  ///< A file's text: mapped, or read from a pipe.
+    detail::TextMemory text;         ///< Text given to read_text.
     detail::TextMemory copy;  ///< The text with stand-ins for numbers beyond the reader's range.
     NodeArena arena;
     std::string path;  ///< The file read, named by a failure to print its kept member.
@@ -512,43 +507,16 @@ Value parse_document(std::string_view text, std::string_view origin) {
 }
 
 Document read_document(const std::string& path, std::string_view keep) {
-    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.get() < 0) throw Failure(path + ": cannot open: " + std::strerror(errno));
-    struct stat info {};
-    const bool known = ::fstat(file.get(), &info) == 0;
-    if (known && S_ISDIR(info.st_mode)) throw Failure(path + ": cannot read: is a directory");
-    const std::size_t expected = static_cast<std::size_t>(std::max<off_t>(info.st_size, 0));
-    if (expected > MAX_GENESIS_FILE_SIZE) fail_too_large(path, MAX_GENESIS_FILE_SIZE);
-    auto storage = std::make_unique<Document::Storage>(expected);
-    storage->path = path;
     // A regular file is mapped rather than copied: the document views the file (see
     // FileMapping for a file that changes during the run). Pipes, and any file the system
     // will not map, are read.
-    if (known && S_ISREG(info.st_mode) && storage->file.map(file.get(), expected, PADDING)) {
-        ParsedText parsed =
-            parse_text(storage->file.data(), expected, path, &storage->arena, storage->copy, keep);
-        const Document::KeptText kept{parsed.kept, storage->path};
-        return Document(std::move(storage), std::move(parsed.root), kept);
-    }
-    // Room for one byte more than the file holds, so that the read which finds its end needs
-    // no growth; the zero bytes of the memory are the padding.
-    detail::TextMemory& text = storage->text;
-    text.make_ready(expected + 1 + PADDING);
-    std::size_t size = 0;
-    for (;;) {
-        // A pipe or a device is counted while it is read; one byte past the limit shows more.
-        if (size > MAX_GENESIS_FILE_SIZE) fail_too_large(path, MAX_GENESIS_FILE_SIZE);
-        if (size + PADDING == text.limit())
-            text.make_ready(std::min(2 * text.limit(), MAX_GENESIS_FILE_SIZE + 1 + PADDING));
-        const ssize_t n = ::read(file.get(), text.data() + size, text.limit() - PADDING - size);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throw Failure(path + ": cannot read: " + std::strerror(errno));
-        }
-        size += static_cast<std::size_t>(n);
-    }
-    ParsedText parsed = parse_text(text.data(), size, path, &storage->arena, storage->copy, keep);
+    auto file = std::make_unique<FileText>(path, MAX_GENESIS_FILE_SIZE, PADDING);
+    const std::string_view text = file->text();
+    auto storage = std::make_unique<Document::Storage>(text.size());
+    storage->file = std::move(file);
+    storage->path = path;
+    ParsedText parsed =
+        parse_text(text.data(), text.size(), path, &storage->arena, storage->copy, keep);
     const Document::KeptText kept{parsed.kept, storage->path};
     return Document(std::move(storage), std::move(parsed.root), kept);
 }

@@ -22,6 +22,8 @@ import tempfile
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE.parent / "support"))
+from peak_memory import run_measured, run_measured_on_pipe  # noqa: E402
 PROGRAMS = ("ovalith", "quarnel", "windrel")
 INSTALL_FOLDER = os.environ.get("VARDEL_NAMED_NETWORK_FOLDER")
 SKIP = 77
@@ -353,6 +355,30 @@ def streams(bin_dir):
                                     capture_output=True)
             expect_failure("streams/%s/fillwick" % name, result,
                            "cannot read env file '%s': larger than 256 MiB\n" % file)
+
+        # Reading to a limit holds the limit and a few megabytes: the text is read in pieces,
+        # whether a device or a pipe gives it, never doubled or copied on the way.
+        limit = 256 << 20
+        beyond = limit + (32 << 20)
+        device, pipe = "/dev/zero", "/dev/stdin"
+        for name, argv, env, source, diagnostic in (
+                ("device as configuration", ["windrel", device], None, device,
+                 "windrel: /dev/zero: cannot read: larger than 256 MiB"),
+                ("pipe as configuration", ["ovalith", pipe], None, pipe,
+                 "ovalith: /dev/stdin: cannot read: larger than 256 MiB"),
+                ("pipe as configuration", ["quarnel", pipe], None, pipe,
+                 "quarnel: /dev/stdin: cannot read: larger than 256 MiB"),
+                ("device as defaults file", ["fillwick"], {"DEFAULT_ENV_FILE": device}, device,
+                 "cannot read env file '/dev/zero': larger than 256 MiB"),
+                ("pipe as defaults file", ["fillwick"], {"DEFAULT_ENV_FILE": pipe}, pipe,
+                 "cannot read env file '/dev/stdin': larger than 256 MiB")):
+            argv = [str(bin_dir / argv[0])] + argv[1:]
+            result, peak = (run_measured_on_pipe(argv, beyond, cwd=tmp, env=env) if source == pipe
+                            else run_measured(argv, cwd=tmp, env=env))
+            label = "streams/reading to the limit/%s/%s" % (name, Path(argv[0]).name)
+            expect_failure(label, result, diagnostic + "\n")
+            check(label + " holds the limit", peak <= limit + (16 << 20),
+                  "peak %d MiB for a limit of %d MiB" % (peak >> 20, limit >> 20))
 
         broken = "two\nlines\r.yaml"
         for program in PROGRAMS:
