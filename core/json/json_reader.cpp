@@ -408,6 +408,26 @@ void put_stand_ins(char* text, std::size_t size,
     throw Failure(message);
 }
 
+/// The bytes checked at a time before parsing: a bad byte near the start of a large file is
+/// refused without reading the rest (a mapped file is read from the disk only as far as the
+/// check goes).
+constexpr std::size_t CHECK_PIECE = std::size_t{1} << 20;
+
+/// Refuses the first byte of `view` that JSON text cannot hold: a NUL (the zero after the text
+/// ends it for the reader; JSON text never holds one itself), or one that is not part of a
+/// well-formed UTF-8 sequence.
+void check_bytes(std::string_view view, std::string_view origin) {
+    std::size_t sequence = 0;  // Where the next UTF-8 sequence starts.
+    for (std::size_t from = 0; from < view.size(); from += CHECK_PIECE) {
+        const std::size_t until = std::min(view.size(), from + CHECK_PIECE);
+        const std::size_t nul = view.substr(0, until).find('\0', from);
+        const std::size_t stop = nul == std::string_view::npos ? until : nul;
+        sequence = invalid_utf8_from(view, sequence, stop);
+        if (sequence < stop) fail_at(origin, view, sequence, "invalid UTF-8");
+        if (nul != std::string_view::npos) fail_at(origin, view, nul, "NUL byte");
+    }
+}
+
 struct ParsedText {
     Value root;
     std::string_view kept;  ///< The text of the member kept as text, or nothing.
@@ -423,11 +443,7 @@ ParsedText parse_text(const char* text, std::size_t size, std::string_view origi
     const std::string_view view(text, size);
     if (view.starts_with(BYTE_ORDER_MARK))
         throw Failure(std::string(origin) + ": begins with a byte-order mark");
-    // The zero after the text ends it for the reader; JSON text never holds a NUL byte itself.
-    if (const std::size_t nul = view.find('\0'); nul != std::string_view::npos)
-        fail_at(origin, view, nul, "NUL byte");
-    if (const std::size_t bad = invalid_utf8_at(view); bad != size)
-        fail_at(origin, view, bad, "invalid UTF-8");
+    check_bytes(view, origin);
 
     std::unordered_map<std::size_t, std::string> stand_ins;
     const char* parsed = text;

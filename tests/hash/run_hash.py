@@ -21,6 +21,8 @@ from pathlib import Path
 HERE = Path(__file__).resolve().parent
 ROOT = HERE.parent.parent
 GOLDEN = ROOT / "tests" / "e2e" / "golden"
+sys.path.insert(0, str(ROOT / "tests" / "support"))
+from peak_memory import run_measured  # noqa: E402
 SKIP = 77
 FILES = ("genesis.json", "besu_genesis.json", "chainspec.json")
 
@@ -578,6 +580,16 @@ def failing(bin_dir):
         expect_failure_containing("failures/larger than 4 GiB",
                                   hash_files(bin_dir, ["good.json", "huge.json"], cwd=work),
                                   "huge.json: cannot read: larger than 4 GiB")
+        # A bad byte is refused as soon as it is read, before the rest of a large file is:
+        # a gigabyte of hole holds no more memory than a small file.
+        for name, start, column in (("NUL byte", b"", 1), ("invalid UTF-8", b'{"a": "\xff', 8)):
+            with open(os.path.join(work, "sparse.json"), "wb") as sparse:
+                sparse.write(start)
+                sparse.truncate(1 << 30)
+            result, peak = run_measured([str(bin_dir / "vardel-hash"), "sparse.json"], cwd=work)
+            label = "failures/%s before a gigabyte" % name
+            expect_failure(label, result, "sparse.json:1:%d: %s" % (column, name))
+            check(label + " reads no more", peak <= 64 << 20, "peak %d MiB" % (peak >> 20))
     return 0
 
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -33,8 +34,19 @@ TEST(Utf8, SequenceLengthsAndTheFirstInvalidByte) {
         {"\xF5\x80\x80\x80", 0},
         {"\xE2\x28\xA1", 0},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(invalid_utf8_at(c.text), c.invalid_at) << c.text;
+        // Checked in pieces cut anywhere, each from where the one before stopped: the same.
+        for (std::size_t piece = 1; piece <= c.text.size(); ++piece) {
+            std::size_t at = 0;
+            for (std::size_t until = piece;; until += piece) {
+                until = std::min(until, c.text.size());
+                at = invalid_utf8_from(c.text, at, until);
+                if (at < until || until == c.text.size()) break;
+            }
+            EXPECT_EQ(at, c.invalid_at) << c.text << " in pieces of " << piece;
+        }
+    }
     EXPECT_EQ(utf8_sequence_length("\xF0\x9F\x98\x80", 0), 4u);
     EXPECT_EQ(utf8_sequence_length("a\xC3\xA9", 1), 2u);
 }
