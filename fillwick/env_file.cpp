@@ -9,6 +9,7 @@
 
 #include "core/failure.hpp"
 #include "core/file_text.hpp"
+#include "core/text/quoted.hpp"
 #include "core/text/utf8.hpp"
 
 namespace vardel::fillwick {
@@ -104,7 +105,7 @@ private:
             entries.insert_or_assign(std::string(name), std::nullopt);
             return;
         }
-        if (peek() != '=') fail(line_, "expected '=' after the name " + std::string(name));
+        if (peek() != '=') fail(line_, "expected '=' after the name " + shortened(name));
         ++pos_;
         entries.insert_or_assign(std::string(name), parse_value());
     }

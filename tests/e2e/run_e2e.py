@@ -260,6 +260,10 @@ FAILURES = [
     ("YAML 1.1 directive", PROGRAMS, "%YAML 1.1\n---\n" + config_text({}),
      "config.yaml:1:1: %YAML 1.1 is not read: this reader types scalars by YAML 1.2 (where 010 "
      "is ten and yes is text); write %YAML 1.2 or no directive"),
+    ("key holding escape sequences", PROGRAMS,
+     config_text({"el_premine_addrs": '{"\\e[2J\\x9b": 1000}'}),
+     "config.yaml:5:20: el_premine_addrs.\\x1b[2J\\xc2\\x9b: must be a balance text or a "
+     "mapping with a balance, not 1000"),
     ("value unfit for its tag not echoed", PROGRAMS,
      "mnemonic: !!int legal winner thank year wave sausage worth useful legal winner thank "
      "yellow\n", "config.yaml:1:11: the value does not fit its tag !!int"),
@@ -389,6 +393,19 @@ def streams(bin_dir):
                                 env={"DEFAULT_ENV_FILE": broken}, capture_output=True)
         expect_failure("streams/one-line diagnostic/fillwick", result,
                        "cannot read env file 'two lines .yaml': No such file or directory\n")
+
+        # No control character of a path reaches the terminal as it stands: a name holding
+        # escape sequences is shown with them escaped, as a quoted value is.
+        escapes = "\x1b[31mred\x1b]0;title\x07\u009b2J.yaml"
+        shown = "\\x1b[31mred\\x1b]0;title\\x07\\xc2\\x9b2J.yaml"
+        for program in PROGRAMS:
+            expect_failure("streams/escape sequences in a path/" + program,
+                           run([str(bin_dir / program), escapes], cwd=tmp),
+                           program + ": " + shown + ": cannot open: No such file or directory\n")
+        result = subprocess.run([str(bin_dir / "fillwick")], cwd=tmp, input=b"",
+                                env={"DEFAULT_ENV_FILE": escapes}, capture_output=True)
+        expect_failure("streams/escape sequences in a path/fillwick", result,
+                       "cannot read env file '%s': No such file or directory\n" % shown)
 
 
 def named(bin_dir, folder):

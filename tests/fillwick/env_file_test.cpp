@@ -60,7 +60,11 @@ TEST(EnvFile, ErrorsNameFileAndLine) {
         std::string_view text;
         std::string_view message;
     };
+    const std::string long_name = std::string(50, 'L') + " x\n";
+    const std::string long_name_cut =
+        "f.env:1: expected '=' after the name " + std::string(40, 'L') + "...";
     const Case cases[] = {
+        {long_name, long_name_cut},
         {"=1\n", "f.env:1: expected a variable name"},
         {"A=1\n  !B=2\n", "f.env:2: expected a variable name"},
         {"export 'A'=1\n", "f.env:1: expected '=' after the name export"},

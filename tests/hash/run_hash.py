@@ -618,6 +618,10 @@ def streams(bin_dir):
         expect_failure("streams/one-line diagnostic",
                        hash_files(bin_dir, ["two\nlines\r.json"], cwd=work),
                        "two lines .json: cannot open: No such file or directory")
+        expect_failure("streams/escape sequences in a path",
+                       hash_files(bin_dir, ["\x1b[31mred\x1b]0;title\x07.json"], cwd=work),
+                       "\\x1b[31mred\\x1b]0;title\\x07.json: cannot open: No such file or "
+                       "directory")
     return 0
 
 
