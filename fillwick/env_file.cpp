@@ -8,6 +8,9 @@
 #include <cstring>
 
 #include "core/failure.hpp"
+#include "core/file_text.hpp"
+#include "core/text/quoted.hpp"
+#include "core/text/utf8.hpp"
 
 namespace vardel::fillwick {
 namespace {
@@ -102,7 +105,7 @@ private:
             entries.insert_or_assign(std::string(name), std::nullopt);
             return;
         }
-        if (peek() != '=') fail(line_, "expected '=' after the name " + std::string(name));
+        if (peek() != '=') fail(line_, "expected '=' after the name " + shortened(name));
         ++pos_;
         entries.insert_or_assign(std::string(name), parse_value());
     }
@@ -209,46 +212,32 @@ private:
 }  // namespace
 
 EnvMap parse_env_file(std::string_view text, std::string_view file_name) {
+    // Some editors start a UTF-8 file with a byte-order mark; the configuration reader skips it
+    // too.
+    if (text.starts_with(BYTE_ORDER_MARK)) text.remove_prefix(BYTE_ORDER_MARK.size());
     const std::string normalized = without_crlf(text);
     return EnvFileParser(normalized, file_name).parse();
 }
 
 EnvMap read_env_file(const std::string& path) {
-    const auto cannot_read = [&path] {
-        return Failure("cannot read env file '" + path + "': " + std::strerror(errno));
+    const auto cannot_read = [&path](int error) {
+        return Failure("cannot read env file '" + path + "': " + std::strerror(error));
     };
     const auto too_large = [&path] {
         return Failure("cannot read env file '" + path + "': larger than " +
                        std::to_string(MAX_ENV_FILE_SIZE >> 20) + " MiB");
     };
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw cannot_read();
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0) throw cannot_read(errno);
     struct stat status {};
-    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
-        static_cast<std::size_t>(status.st_size) > MAX_ENV_FILE_SIZE) {
-        ::close(fd);
+    if (::fstat(file.get(), &status) == 0 && S_ISREG(status.st_mode) &&
+        static_cast<std::size_t>(status.st_size) > MAX_ENV_FILE_SIZE)
         throw too_large();
-    }
-    std::string text;
-    char chunk[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n > 0) {
-            text.append(chunk, static_cast<std::size_t>(n));
-            if (text.size() > MAX_ENV_FILE_SIZE) {
-                ::close(fd);
-                throw too_large();
-            }
-        } else if (n == 0) {
-            break;
-        } else if (errno != EINTR) {
-            const Failure failure = cannot_read();
-            ::close(fd);
-            throw failure;
-        }
-    }
-    ::close(fd);
-    return parse_env_file(text, path);
+    PageBuffer text(READ_HUGE_PAGES_FROM);
+    const ReadEnd end = read_to_end(file.get(), text, MAX_ENV_FILE_SIZE, 0);
+    if (end.error != 0) throw cannot_read(end.error);
+    if (end.too_large) throw too_large();
+    return parse_env_file(std::string_view(text.data(), end.size), path);
 }
 
 }  // namespace vardel::fillwick

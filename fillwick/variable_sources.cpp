@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "core/failure.hpp"
+#include "core/text/quoted.hpp"
 
 namespace vardel::fillwick {
 namespace {
@@ -56,7 +57,9 @@ std::string_view VariableSources::lookup(std::string_view name) const {
         const auto it = source->find(name);
         if (it != source->end() && it->second.has_value()) return *it->second;
     }
-    throw Failure("Missing environment variable: " + std::string(name));
+    // A name is cut as the generators cut what they quote: a line of input may hold a name of
+    // megabytes.
+    throw Failure("Missing environment variable: " + shortened(name));
 }
 
 }  // namespace vardel::fillwick

@@ -177,8 +177,7 @@ WrittenValue WrittenValue::of(JsonNode node) {
 
 std::string WrittenValue::shown() const {
     if (kind == json::Kind::string) return quoted(text);
-    if (kind == json::Kind::integer)
-        return text.size() <= QUOTED_CHARACTERS ? text : text.substr(0, QUOTED_CHARACTERS) + "...";
+    if (kind == json::Kind::integer) return shortened(text);
     return std::string(kind_name(kind));
 }
 

@@ -42,12 +42,6 @@ std::optional<mpz_class> decimal_text_value(std::string_view text) {
     return value;
 }
 
-// Numbers and words as written, cut as quoted text is (they are ASCII).
-std::string shortened(std::string_view text) {
-    if (text.size() <= QUOTED_CHARACTERS) return std::string(text);
-    return std::string(text.substr(0, QUOTED_CHARACTERS)) + "...";
-}
-
 std::string mebibytes(std::size_t bytes) {
     return std::to_string(bytes >> 20) + " MiB";
 }

@@ -1,10 +1,6 @@
-#include <fcntl.h>
 #include <rapidjson/error/en.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -22,7 +18,6 @@
 #include "core/json/detail/sax_reader.hpp"
 #include "core/json/detail/text_memory.hpp"
 #include "core/json/read.hpp"
-#include "core/memory/file_mapping.hpp"
 #include "core/memory/node_arena.hpp"
 #include "core/text/ascii.hpp"
 #include "core/text/decimal_float.hpp"
@@ -415,6 +410,26 @@ void put_stand_ins(char* text, std::size_t size,
     throw Failure(message);
 }
 
+/// The bytes checked at a time before parsing: a bad byte near the start of a large file is
+/// refused without reading the rest (a mapped file is read from the disk only as far as the
+/// check goes).
+constexpr std::size_t CHECK_PIECE = std::size_t{1} << 20;
+
+/// Refuses the first byte of `view` that JSON text cannot hold: a NUL (the zero after the text
+/// ends it for the reader; JSON text never holds one itself), or one that is not part of a
+/// well-formed UTF-8 sequence.
+void check_bytes(std::string_view view, std::string_view origin) {
+    std::size_t sequence = 0;  // Where the next UTF-8 sequence starts.
+    for (std::size_t from = 0; from < view.size(); from += CHECK_PIECE) {
+        const std::size_t until = std::min(view.size(), from + CHECK_PIECE);
+        const std::size_t nul = view.substr(0, until).find('\0', from);
+        const std::size_t stop = nul == std::string_view::npos ? until : nul;
+        sequence = invalid_utf8_from(view, sequence, stop);
+        if (sequence < stop) fail_at(origin, view, sequence, "invalid UTF-8");
+        if (nul != std::string_view::npos) fail_at(origin, view, nul, "NUL byte");
+    }
+}
+
 /// Parses `size` bytes at `text`, which PADDING zero bytes follow, without writing into them:
 /// the values of the document view the text, or `copy` when numbers beyond the reader's range
 /// make one necessary, and its containers and decoded strings live in `arena`. The top-level
@@ -426,11 +441,7 @@ Value parse_text(const char* text, std::size_t size, std::string_view origin,
     const std::string_view view(text, size);
     if (view.starts_with(BYTE_ORDER_MARK))
         throw Failure(std::string(origin) + ": begins with a byte-order mark");
-    // The zero after the text ends it for the reader; JSON text never holds a NUL byte itself.
-    if (const std::size_t nul = view.find('\0'); nul != std::string_view::npos)
-        fail_at(origin, view, nul, "NUL byte");
-    if (const std::size_t bad = invalid_utf8_at(view); bad != size)
-        fail_at(origin, view, bad, "invalid UTF-8");
+    check_bytes(view, origin);
 
     std::unordered_map<std::size_t, std::string> stand_ins;
     const char* parsed = text;
@@ -465,8 +476,8 @@ Value parse_text(const char* text, std::size_t size, std::string_view origin,
 }  // namespace
 
 struct Document::Storage {
-    FileMapping file;         ///< A regular file's text.
-    detail::TextMemory text;  ///< Text read from a pipe, or given to parse_document.
+    std::unique_ptr<FileText> file;  ///< A file's text: mapped, or read from a pipe.
+    detail::TextMemory text;         ///< Text given to read_text.
     detail::TextMemory copy;  ///< The text with stand-ins for numbers beyond the reader's range.
     NodeArena arena;
     std::string path;  ///< The file read, named by a failure to print its kept member.
@@ -506,42 +517,16 @@ Value parse_document(std::string_view text, std::string_view origin) {
 }
 
 Document read_document(const std::string& path, std::string_view keep) {
-    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.get() < 0) throw Failure(path + ": cannot open: " + std::strerror(errno));
-    struct stat info {};
-    const bool known = ::fstat(file.get(), &info) == 0;
-    if (known && S_ISDIR(info.st_mode)) throw Failure(path + ": cannot read: is a directory");
-    const std::size_t expected = static_cast<std::size_t>(std::max<off_t>(info.st_size, 0));
-    if (expected > MAX_GENESIS_FILE_SIZE) fail_too_large(path, MAX_GENESIS_FILE_SIZE);
-    auto storage = std::make_unique<Document::Storage>(expected);
-    storage->path = path;
     // A regular file is mapped rather than copied: the document views the file (see
     // FileMapping for a file that changes during the run). Pipes, and any file the system
     // will not map, are read.
-    if (known && S_ISREG(info.st_mode) && storage->file.map(file.get(), expected, PADDING)) {
-        Value root = parse_text(storage->file.data(), expected, storage->path, &storage->arena,
-                                storage->copy, keep);
-        return Document(std::move(storage), std::move(root));
-    }
-    // Room for one byte more than the file holds, so that the read which finds its end needs
-    // no growth; the zero bytes of the memory are the padding.
-    detail::TextMemory& text = storage->text;
-    text.make_ready(expected + 1 + PADDING);
-    std::size_t size = 0;
-    for (;;) {
-        // A pipe or a device is counted while it is read; one byte past the limit shows more.
-        if (size > MAX_GENESIS_FILE_SIZE) fail_too_large(path, MAX_GENESIS_FILE_SIZE);
-        if (size + PADDING == text.limit())
-            text.make_ready(std::min(2 * text.limit(), MAX_GENESIS_FILE_SIZE + 1 + PADDING));
-        const ssize_t n = ::read(file.get(), text.data() + size, text.limit() - PADDING - size);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throw Failure(path + ": cannot read: " + std::strerror(errno));
-        }
-        size += static_cast<std::size_t>(n);
-    }
-    Value root = parse_text(text.data(), size, storage->path, &storage->arena, storage->copy, keep);
+    auto file = std::make_unique<FileText>(path, MAX_GENESIS_FILE_SIZE, PADDING);
+    const std::string_view text = file->text();
+    auto storage = std::make_unique<Document::Storage>(text.size());
+    storage->file = std::move(file);
+    storage->path = path;
+    Value root =
+        parse_text(text.data(), text.size(), storage->path, &storage->arena, storage->copy, keep);
     return Document(std::move(storage), std::move(root));
 }
 

@@ -17,8 +17,9 @@ bool FileMapping::map(int fd, std::size_t size, std::size_t padding) noexcept {
     const std::size_t length = PageBuffer::page_rounded(size + padding);
     void* base = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (base == MAP_FAILED) return false;
-    if (::mmap(base, size, PROT_READ, MAP_PRIVATE | MAP_FIXED | MAP_POPULATE, fd, 0) ==
-        MAP_FAILED) {
+    // Not populated in advance: a reader that refuses a bad byte near the start of a large file
+    // (or a sparse one) then reads no more of it than it checked.
+    if (::mmap(base, size, PROT_READ, MAP_PRIVATE | MAP_FIXED, fd, 0) == MAP_FAILED) {
         ::munmap(base, length);
         return false;
     }

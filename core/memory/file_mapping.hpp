@@ -17,8 +17,9 @@ public:
     FileMapping(const FileMapping&) = delete;
     FileMapping& operator=(const FileMapping&) = delete;
 
-    /// Maps the first `size` bytes of `fd`, followed by at least `padding` zero bytes, and
-    /// faults them in. False when the system refuses; nothing is mapped then.
+    /// Maps the first `size` bytes of `fd`, followed by at least `padding` zero bytes. The file
+    /// is read as its pages are first touched. False when the system refuses; nothing is mapped
+    /// then.
     bool map(int fd, std::size_t size, std::size_t padding) noexcept;
 
     const char* data() const noexcept { return base_; }

@@ -11,14 +11,17 @@
 #include <string>
 
 #include "core/failure.hpp"
+#include "core/text/quoted.hpp"
 
 namespace vardel {
 namespace {
 
-/// One line on standard error, whatever the message holds.
+/// One line on standard error, whatever the message holds: line breaks become spaces, and no
+/// other control character of a path, name or value reaches the terminal or log as it stands.
 void print_diagnostic(std::string_view program, std::string message) {
     for (char& c : message)
         if (c == '\n' || c == '\r') c = ' ';
+    message = escaped(message);
     if (program.empty())
         std::fprintf(stderr, "%s\n", message.c_str());
     else

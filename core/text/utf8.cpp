@@ -33,8 +33,12 @@ std::size_t utf8_sequence_length(std::string_view text, std::size_t i) noexcept 
 }
 
 std::size_t invalid_utf8_at(std::string_view text) noexcept {
-    std::size_t i = 0;
-    while (i < text.size()) {
+    return invalid_utf8_from(text, 0, text.size());
+}
+
+std::size_t invalid_utf8_from(std::string_view text, std::size_t from, std::size_t until) noexcept {
+    std::size_t i = from;
+    while (i < until) {
         // Genesis files and configurations are nearly all ASCII: eight bytes at a time.
         if (std::uint64_t word; i + 8 <= text.size()) {
             std::memcpy(&word, text.data() + i, 8);
@@ -47,7 +51,7 @@ std::size_t invalid_utf8_at(std::string_view text) noexcept {
         if (length == 0) return i;
         i += length;
     }
-    return text.size();
+    return i;
 }
 
 DecodedCharacter decode_utf8(std::string_view text, std::size_t i) noexcept {

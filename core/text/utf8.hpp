@@ -18,6 +18,12 @@ std::size_t utf8_sequence_length(std::string_view text, std::size_t i) noexcept;
 /// or text.size() when the whole text is UTF-8.
 std::size_t invalid_utf8_at(std::string_view text) noexcept;
 
+/// invalid_utf8_at for the sequences of `text` that start in [from, until), where `from` starts
+/// one: the offset of the first of them that is not well formed, or else the offset, at or past
+/// `until`, where the next sequence starts (text.size() at the end). Checking a text piece by
+/// piece, each piece from where the one before stopped, gives invalid_utf8_at's answer.
+std::size_t invalid_utf8_from(std::string_view text, std::size_t from, std::size_t until) noexcept;
+
 /// A code point and the number of bytes it takes.
 struct DecodedCharacter {
     char32_t code_point;

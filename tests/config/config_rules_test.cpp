@@ -123,6 +123,7 @@ TEST(ConfigDiagnosticForm, ShortOneLineForms) {
     } CASES[] = {
         {"'0x4268'", "\"0x4268\""},
         {"\"a\\nb\\t\\\"c\\\\\\x01\"", "\"a\\nb\\t\\\"c\\\\\\x01\""},
+        {"\"\\e[2J\\x9bK\"", "\"\\x1b[2J\\xc2\\x9bK\""},
         {"'" + long_text + "'", "\"" + long_text.substr(0, 40) + "\"..."},
         {"'" + many_accents + "'", "\"" + forty_accents + "\"..."},
         {"1" + std::string(45, '0'), "1" + std::string(39, '0') + "..."},

@@ -22,6 +22,8 @@ import tempfile
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE.parent / "support"))
+from peak_memory import run_measured, run_measured_on_pipe  # noqa: E402
 PROGRAMS = ("ovalith", "quarnel", "windrel")
 INSTALL_FOLDER = os.environ.get("VARDEL_NAMED_NETWORK_FOLDER")
 SKIP = 77
@@ -260,6 +262,10 @@ FAILURES = [
     ("YAML 1.1 directive", PROGRAMS, "%YAML 1.1\n---\n" + config_text({}),
      "config.yaml:1:1: %YAML 1.1 is not read: this reader types scalars by YAML 1.2 (where 010 "
      "is ten and yes is text); write %YAML 1.2 or no directive"),
+    ("key holding escape sequences", PROGRAMS,
+     config_text({"el_premine_addrs": '{"\\e[2J\\x9b": 1000}'}),
+     "config.yaml:5:20: el_premine_addrs.\\x1b[2J\\xc2\\x9b: must be a balance text or a "
+     "mapping with a balance, not 1000"),
     ("value unfit for its tag not echoed", PROGRAMS,
      "mnemonic: !!int legal winner thank year wave sausage worth useful legal winner thank "
      "yellow\n", "config.yaml:1:11: the value does not fit its tag !!int"),
@@ -356,6 +362,30 @@ def streams(bin_dir):
             expect_failure("streams/%s/fillwick" % name, result,
                            "cannot read env file '%s': larger than 256 MiB\n" % file)
 
+        # Reading to a limit holds the limit and a few megabytes: the text is read in pieces,
+        # whether a device or a pipe gives it, never doubled or copied on the way.
+        limit = 256 << 20
+        beyond = limit + (32 << 20)
+        device, pipe = "/dev/zero", "/dev/stdin"
+        for name, argv, env, source, diagnostic in (
+                ("device as configuration", ["windrel", device], None, device,
+                 "windrel: /dev/zero: cannot read: larger than 256 MiB"),
+                ("pipe as configuration", ["ovalith", pipe], None, pipe,
+                 "ovalith: /dev/stdin: cannot read: larger than 256 MiB"),
+                ("pipe as configuration", ["quarnel", pipe], None, pipe,
+                 "quarnel: /dev/stdin: cannot read: larger than 256 MiB"),
+                ("device as defaults file", ["fillwick"], {"DEFAULT_ENV_FILE": device}, device,
+                 "cannot read env file '/dev/zero': larger than 256 MiB"),
+                ("pipe as defaults file", ["fillwick"], {"DEFAULT_ENV_FILE": pipe}, pipe,
+                 "cannot read env file '/dev/stdin': larger than 256 MiB")):
+            argv = [str(bin_dir / argv[0])] + argv[1:]
+            result, peak = (run_measured_on_pipe(argv, beyond, cwd=tmp, env=env) if source == pipe
+                            else run_measured(argv, cwd=tmp, env=env))
+            label = "streams/reading to the limit/%s/%s" % (name, Path(argv[0]).name)
+            expect_failure(label, result, diagnostic + "\n")
+            check(label + " holds the limit", peak <= limit + (16 << 20),
+                  "peak %d MiB for a limit of %d MiB" % (peak >> 20, limit >> 20))
+
         broken = "two\nlines\r.yaml"
         for program in PROGRAMS:
             result = run([str(bin_dir / program), broken], cwd=tmp)
@@ -365,6 +395,19 @@ def streams(bin_dir):
                                 env={"DEFAULT_ENV_FILE": broken}, capture_output=True)
         expect_failure("streams/one-line diagnostic/fillwick", result,
                        "cannot read env file 'two lines .yaml': No such file or directory\n")
+
+        # No control character of a path reaches the terminal as it stands: a name holding
+        # escape sequences is shown with them escaped, as a quoted value is.
+        escapes = "\x1b[31mred\x1b]0;title\x07\u009b2J.yaml"
+        shown = "\\x1b[31mred\\x1b]0;title\\x07\\xc2\\x9b2J.yaml"
+        for program in PROGRAMS:
+            expect_failure("streams/escape sequences in a path/" + program,
+                           run([str(bin_dir / program), escapes], cwd=tmp),
+                           program + ": " + shown + ": cannot open: No such file or directory\n")
+        result = subprocess.run([str(bin_dir / "fillwick")], cwd=tmp, input=b"",
+                                env={"DEFAULT_ENV_FILE": escapes}, capture_output=True)
+        expect_failure("streams/escape sequences in a path/fillwick", result,
+                       "cannot read env file '%s': No such file or directory\n" % shown)
 
 
 def named(bin_dir, folder):

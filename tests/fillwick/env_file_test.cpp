@@ -32,6 +32,9 @@ TEST(EnvFile, Syntax) {
         {"A=x=y\nB=$A ${A}\nC=it's\nD=x'y'\nE=a\"b\n",
          {{"A", "x=y"}, {"B", "$A ${A}"}, {"C", "it's"}, {"D", "x'y'"}, {"E", "a\"b"}}},
         {"A=h\xC3\xA9llo \xE2\x82\xAC\n", {{"A", "h\xC3\xA9llo \xE2\x82\xAC"}}},
+        // A byte-order mark at the start, as some editors write it.
+        {"\xEF\xBB\xBFV=1\r\n", {{"V", "1"}}},
+        {"\xEF\xBB\xBF# c\nA=1\n", {{"A", "1"}}},
         // Single-quoted values: literal, possibly over several lines.
         {"A='a b # c'\nB = '$A \\n \"'\n", {{"A", "a b # c"}, {"B", "$A \\n \""}}},
         {"A='line1\nline2'\nB=2\n", {{"A", "line1\nline2"}, {"B", "2"}}},
@@ -57,7 +60,11 @@ TEST(EnvFile, ErrorsNameFileAndLine) {
         std::string_view text;
         std::string_view message;
     };
+    const std::string long_name = std::string(50, 'L') + " x\n";
+    const std::string long_name_cut =
+        "f.env:1: expected '=' after the name " + std::string(40, 'L') + "...";
     const Case cases[] = {
+        {long_name, long_name_cut},
         {"=1\n", "f.env:1: expected a variable name"},
         {"A=1\n  !B=2\n", "f.env:2: expected a variable name"},
         {"export 'A'=1\n", "f.env:1: expected '=' after the name export"},
@@ -73,6 +80,8 @@ TEST(EnvFile, ErrorsNameFileAndLine) {
         {"A=\"x\\n\n\" z\n", "f.env:2: unexpected text after the closing quote"},
         {"A='x\ny'\n!\n", "f.env:3: expected a variable name"},
         {"A=1\r\nB C\r\n", "f.env:2: expected '=' after the name B"},
+        // Only at the start is a byte-order mark skipped.
+        {"A=1\n\xEF\xBB\xBFV=2\n", "f.env:2: expected a variable name"},
     };
     for (const Case& c : cases) {
         try {

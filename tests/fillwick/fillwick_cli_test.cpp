@@ -94,6 +94,15 @@ TEST_F(FillwickCli, FailureOnTheSecondOfThreeLines) {
     EXPECT_EQ(result.status, 1);
 }
 
+// A missing name is cut as the generators cut what they quote, whatever its length.
+TEST_F(FillwickCli, LongMissingNameIsCut) {
+    const std::string name(10 << 20, 'N');
+    const RunResult result = run("one $V\n${" + name + "}\n", {defaults_});
+    EXPECT_EQ(result.out, "one value\n");
+    EXPECT_EQ(result.err, "Missing environment variable: " + name.substr(0, 40) + "...\n");
+    EXPECT_EQ(result.status, 1);
+}
+
 TEST_F(FillwickCli, FlushesEverythingBeforeTheFailingLine) {
     std::string input;
     std::string expected;
@@ -171,6 +180,10 @@ TEST_F(FillwickCli, StartUpFailuresWriteNothing) {
         {{defaults_, "FULL_ENV_FILE=" + broken},
          "text\n",
          broken + ":2: expected '=' after the name not\n"},
+        // Control characters of a path are shown escaped, never as they stand.
+        {{"DEFAULT_ENV_FILE=" + missing + "\x1b[2J\x07"},
+         "text\n",
+         "cannot read env file '" + missing + "\\x1b[2J\\x07': No such file or directory\n"},
     };
     for (const Case& c : cases) {
         const RunResult result = run(c.input, c.env);

@@ -139,7 +139,9 @@ TEST(Substitution, LongNamesAndLongText) {
         {"${" + long_name + "} $" + long_name + "!" + tail, "long long!" + tail},
         {"${" + long_name + " " + tail + "}", "${" + long_name + " " + tail + "}"},
         {"${NAME:-" + tail + "} $" + tail, "${NAME:-" + tail + "} $" + tail},
-        {"$" + long_name + "B" + tail, "failure: Missing environment variable: " + long_name + "B"},
+        // The name takes the B, so it has no value; the message cuts it after 40 characters.
+        {"$" + long_name + "B" + tail,
+         "failure: Missing environment variable: " + long_name.substr(0, 40) + "..."},
     };
     for (const auto& [line, expected] : cases) {
         const std::string result = filtered(substitution, line);

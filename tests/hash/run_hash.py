@@ -25,6 +25,8 @@ sys.path.insert(0, str(HERE))
 from keccak import keccak256  # noqa: E402
 ROOT = HERE.parent.parent
 GOLDEN = ROOT / "tests" / "e2e" / "golden"
+sys.path.insert(0, str(ROOT / "tests" / "support"))
+from peak_memory import run_measured  # noqa: E402
 SKIP = 77
 FILES = ("genesis.json", "besu_genesis.json", "chainspec.json")
 
@@ -730,6 +732,16 @@ def failing(bin_dir):
         expect_failure_containing("failures/larger than 4 GiB",
                                   hash_files(bin_dir, ["good.json", "huge.json"], cwd=work),
                                   "huge.json: cannot read: larger than 4 GiB")
+        # A bad byte is refused as soon as it is read, before the rest of a large file is:
+        # a gigabyte of hole holds no more memory than a small file.
+        for name, start, column in (("NUL byte", b"", 1), ("invalid UTF-8", b'{"a": "\xff', 8)):
+            with open(os.path.join(work, "sparse.json"), "wb") as sparse:
+                sparse.write(start)
+                sparse.truncate(1 << 30)
+            result, peak = run_measured([str(bin_dir / "vardel-hash"), "sparse.json"], cwd=work)
+            label = "failures/%s before a gigabyte" % name
+            expect_failure(label, result, "sparse.json:1:%d: %s" % (column, name))
+            check(label + " reads no more", peak <= 64 << 20, "peak %d MiB" % (peak >> 20))
     return 0
 
 
@@ -758,6 +770,10 @@ def streams(bin_dir):
         expect_failure("streams/one-line diagnostic",
                        hash_files(bin_dir, ["two\nlines\r.json"], cwd=work),
                        "two lines .json: cannot open: No such file or directory")
+        expect_failure("streams/escape sequences in a path",
+                       hash_files(bin_dir, ["\x1b[31mred\x1b]0;title\x07.json"], cwd=work),
+                       "\\x1b[31mred\\x1b]0;title\\x07.json: cannot open: No such file or "
+                       "directory")
     return 0
 
 

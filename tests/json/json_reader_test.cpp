@@ -180,9 +180,30 @@ TEST(JsonReader, RefusalsNameOriginLineAndColumn) {
         {"[\n\"a\0\"]"sv, "failure: net.json:2:3: NUL byte"},
         {"\n[Inf]", "failure: net.json:2:2: invalid value Inf"},
         {"[\"ok\",\n \"a\xFF\"]", "failure: net.json:2:4: invalid UTF-8"},
+        // The first bad byte is the one named, whichever kind comes later.
+        {"[\"\xFF\",\n\"\0\"]"sv, "failure: net.json:1:3: invalid UTF-8"},
+        {"[\"\xE2\x82\0\xFF\"]"sv, "failure: net.json:1:3: invalid UTF-8"},
+        {"[\"\0\xFF\"]"sv, "failure: net.json:1:3: NUL byte"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(rewrite(c.input, "net.json"), c.output) << c.input;
+}
+
+// The bytes are checked a piece at a time: a character or a bad byte across the border of two
+// pieces (every megabyte) is read as in one piece.
+TEST(JsonReader, ChecksBytesAcrossPieces) {
+    const std::string euro = "\xE2\x82\xAC";
+    for (std::size_t shift = 0; shift < 4; ++shift) {
+        const std::string before = "[\"" + std::string((std::size_t{1} << 20) - 2 - shift, 'a');
+        const std::string column = std::to_string(before.size() + 1);
+        EXPECT_FALSE(rewrite(before + euro + "\"]").starts_with("failure")) << shift;
+        EXPECT_EQ(rewrite(before + "\xE2\x82\"]"),
+                  "failure: test.json:1:" + column + ": invalid UTF-8")
+            << shift;
+        EXPECT_EQ(rewrite(before + euro + std::string("\0\"]", 3)),
+                  "failure: test.json:1:" + std::to_string(before.size() + 4) + ": NUL byte")
+            << shift;
+    }
 }
 
 TEST(JsonReader, RefusesBytesThatAreNotUtf8) {

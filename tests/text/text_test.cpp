@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
 #include "core/text/hex.hpp"
+#include "core/text/quoted.hpp"
 #include "core/text/text_position.hpp"
 #include "core/text/utf8.hpp"
 
@@ -33,8 +35,19 @@ TEST(Utf8, SequenceLengthsAndTheFirstInvalidByte) {
         {"\xF5\x80\x80\x80", 0},
         {"\xE2\x28\xA1", 0},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(invalid_utf8_at(c.text), c.invalid_at) << c.text;
+        // Checked in pieces cut anywhere, each from where the one before stopped: the same.
+        for (std::size_t piece = 1; piece <= c.text.size(); ++piece) {
+            std::size_t at = 0;
+            for (std::size_t until = piece;; until += piece) {
+                until = std::min(until, c.text.size());
+                at = invalid_utf8_from(c.text, at, until);
+                if (at < until || until == c.text.size()) break;
+            }
+            EXPECT_EQ(at, c.invalid_at) << c.text << " in pieces of " << piece;
+        }
+    }
     EXPECT_EQ(utf8_sequence_length("\xF0\x9F\x98\x80", 0), 4u);
     EXPECT_EQ(utf8_sequence_length("a\xC3\xA9", 1), 2u);
 }
@@ -82,6 +95,36 @@ TEST(TextPosition, BytesOrCharactersAndTheirLineBreaks) {
         EXPECT_EQ(line_column(position_at(c.text, c.offset, Counting::bytes)), c.bytes) << c.text;
         EXPECT_EQ(line_column(position_at(c.text, c.offset, Counting::characters)), c.characters)
             << c.text;
+    }
+}
+
+// What a diagnostic shows of a value, a name and a whole line: never a control character as it
+// stands, so that a path or key holding terminal escapes cannot act on the terminal.
+TEST(Quoted, ControlCharactersEscapedInEveryForm) {
+    const std::string long_name(50, 'N');
+    const std::string forty(40, 'N');
+    const struct {
+        std::string text;
+        std::string quoted;
+        std::string shortened;
+        std::string escaped;
+    } cases[] = {
+        {"plain", "\"plain\"", "plain", "plain"},
+        {"a \"b\" \\c", "\"a \\\"b\\\" \\\\c\"", "a \"b\" \\c", "a \"b\" \\c"},
+        {"\x1b[31mred\x1b[0m", "\"\\x1b[31mred\\x1b[0m\"", "\\x1b[31mred\\x1b[0m",
+         "\\x1b[31mred\\x1b[0m"},
+        {"t\tn\nbell\a\x7f", "\"t\\tn\\nbell\\x07\\x7f\"", "t\\tn\\nbell\\x07\\x7f",
+         "t\\tn\\nbell\\x07\\x7f"},
+        // C1 controls (CSI, NEL) and bytes that are not UTF-8; other characters stand.
+        {"\xc2\x9bK\xc2\x85\xff\xc3\xa9\xc2\xa0", "\"\\xc2\\x9bK\\xc2\\x85\\xff\xc3\xa9\xc2\xa0\"",
+         "\\xc2\\x9bK\\xc2\\x85\\xff\xc3\xa9\xc2\xa0",
+         "\\xc2\\x9bK\\xc2\\x85\\xff\xc3\xa9\xc2\xa0"},
+        {long_name, "\"" + forty + "\"...", forty + "...", long_name},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(vardel::quoted(c.text), c.quoted) << c.text;
+        EXPECT_EQ(shortened(c.text), c.shortened) << c.text;
+        EXPECT_EQ(escaped(c.text), c.escaped) << c.text;
     }
 }
 
