@@ -54,9 +54,7 @@ ReadEnd read_to_end(int fd, PageBuffer& pages, std::size_t max_size, std::size_t
             const std::size_t wanted = std::min(end.size + padding + piece, most);
             if (wanted > pages.capacity())
                 pages.reserve(std::min(std::max(wanted, 2 * pages.capacity()), most));
-            const std::size_t next = std::min(pages.capacity(), PageBuffer::page_rounded(wanted));
-            pages.prefault(ready, next);
-            ready = next;
+            ready = pages.prefault_to(ready, wanted);
         }
         const ssize_t got = ::read(fd, pages.data() + end.size, ready - padding - end.size);
         if (got < 0 && errno == EINTR) continue;

@@ -34,13 +34,8 @@ private:
             at = 0;
         }
         PageBuffer& chunk = *chunks_.back();
-        if (at + bytes > ready_) {
-            const std::size_t ready =
-                std::min(chunk.capacity(),
-                         PageBuffer::page_rounded(std::max(at + bytes, ready_ + PREFAULT_STEP)));
-            chunk.prefault(ready_, ready);
-            ready_ = ready;
-        }
+        if (at + bytes > ready_)
+            ready_ = chunk.prefault_to(ready_, std::max(at + bytes, ready_ + PREFAULT_STEP));
         used_ = at + bytes;
         return chunk.data() + at;
     }

@@ -28,6 +28,15 @@ public:
     /// A hint only: older kernels refuse it. `from` is a multiple of the page size.
     void prefault(std::size_t from, std::size_t to) noexcept;
 
+    /// Faults in the pages after the first `ready` bytes (as prefault) up to `wanted` bytes,
+    /// rounded up to whole pages and within the capacity; returns the bytes ready then.
+    std::size_t prefault_to(std::size_t ready, std::size_t wanted) noexcept {
+        const std::size_t next =
+            page_rounded(wanted) < capacity_ ? page_rounded(wanted) : capacity_;
+        prefault(ready, next);
+        return next;
+    }
+
     /// `n` rounded up to whole pages.
     static std::size_t page_rounded(std::size_t n) noexcept;
 

@@ -1,5 +1,6 @@
 #include "core/program/program.hpp"
 
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -47,13 +48,28 @@ int run_program(std::string_view program, const std::function<int()>& body) noex
 }
 
 void write_all(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t n = ::write(fd, text.data(), text.size());
+    iovec piece{const_cast<char*>(text.data()), text.size()};
+    write_all(fd, std::span<iovec>(&piece, 1));
+}
+
+void write_all(int fd, std::span<iovec> pieces) {
+    while (!pieces.empty()) {
+        if (pieces.front().iov_len == 0) {
+            pieces = pieces.subspan(1);
+            continue;
+        }
+        const ssize_t n = ::writev(fd, pieces.data(), static_cast<int>(pieces.size()));
         if (n < 0) {
             if (errno == EINTR) continue;
             throw Failure(std::string("cannot write standard output: ") + std::strerror(errno));
         }
-        text.remove_prefix(static_cast<std::size_t>(n));
+        auto written = static_cast<std::size_t>(n);
+        for (; !pieces.empty() && written >= pieces.front().iov_len; pieces = pieces.subspan(1))
+            written -= pieces.front().iov_len;
+        if (written > 0) {
+            pieces.front().iov_base = static_cast<char*>(pieces.front().iov_base) + written;
+            pieces.front().iov_len -= written;
+        }
     }
 }
 

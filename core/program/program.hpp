@@ -2,7 +2,10 @@
 // as one line on standard error with exit status 1.
 #pragma once
 
+#include <sys/uio.h>
+
 #include <functional>
+#include <span>
 #include <string_view>
 
 namespace vardel {
@@ -15,5 +18,9 @@ int run_program(std::string_view program, const std::function<int()>& body) noex
 /// Writes all of `text` to `fd`, whatever the size of each write. Throws Failure
 /// "cannot write standard output: <reason>".
 void write_all(int fd, std::string_view text);
+
+/// Writes all of `pieces` to `fd`, in order, with as few calls as the system allows; `pieces`
+/// is used up. Throws as write_all(int, std::string_view).
+void write_all(int fd, std::span<iovec> pieces);
 
 }  // namespace vardel

@@ -20,10 +20,7 @@ public:
     void make_ready(std::size_t n) {
         if (n > pages_.capacity())
             pages_.reserve(std::max({n, 2 * pages_.capacity(), MIN_CAPACITY}));
-        const std::size_t ready = std::min(
-            pages_.capacity(), PageBuffer::page_rounded(std::max(n, ready_ + PREFAULT_STEP)));
-        pages_.prefault(ready_, ready);
-        ready_ = ready;
+        ready_ = pages_.prefault_to(ready_, std::max(n, ready_ + PREFAULT_STEP));
     }
 
 private:

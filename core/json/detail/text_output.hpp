@@ -5,16 +5,15 @@
 #include <unistd.h>
 
 #include <array>
-#include <cerrno>
 #include <cstddef>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "core/failure.hpp"
 #include "core/json/detail/text_memory.hpp"
 #include "core/json/value.hpp"
+#include "core/program/program.hpp"
 
 namespace vardel::json::detail {
 
@@ -70,33 +69,11 @@ private:
             into_->append(memory_.data(), size_);
             into_->append(then);
         } else {
-            write_all(
-                {iovec{memory_.data(), size_}, iovec{const_cast<char*>(then.data()), then.size()}});
+            std::array<iovec, 2> pieces = {iovec{memory_.data(), size_},
+                                           iovec{const_cast<char*>(then.data()), then.size()}};
+            write_all(STDOUT_FILENO, pieces);
         }
         size_ = 0;
-    }
-
-    static void write_all(std::array<iovec, 2> pieces) {
-        std::size_t first = 0;
-        while (first < pieces.size()) {
-            if (pieces[first].iov_len == 0) {
-                ++first;
-                continue;
-            }
-            const ssize_t n = ::writev(STDOUT_FILENO, pieces.data() + first,
-                                       static_cast<int>(pieces.size() - first));
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                throw Failure(std::string("cannot write standard output: ") + std::strerror(errno));
-            }
-            auto written = static_cast<std::size_t>(n);
-            for (; first < pieces.size() && written >= pieces[first].iov_len; ++first)
-                written -= pieces[first].iov_len;
-            if (written > 0) {
-                pieces[first].iov_base = static_cast<char*>(pieces[first].iov_base) + written;
-                pieces[first].iov_len -= written;
-            }
-        }
     }
 
     std::string* into_;
