@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "core/failure.hpp"
-#include "core/memory/heap.hpp"
 #include "core/program/program.hpp"
 #include "hash/compare.hpp"
 #include "hash/genesis.hpp"
@@ -30,36 +29,41 @@ std::string summary_line(const std::string& path, const vardel::hash::Genesis& g
 
 int main(int argc, char** argv) {
     using namespace vardel::hash;
-    vardel::keep_freed_heap();
-    return vardel::run_program(PROGRAM, [&] {
-        if (argc < 2) throw vardel::Failure("no genesis file named (usage: vardel-hash FILE...)");
-        const std::vector<std::string> paths(argv + 1, argv + argc);
-        // The accounts and tries of a file take up to about its size in the heap.
-        vardel::reserve_heap_for_files(paths, 1);
-        // Every file is read before anything is written: a failure leaves standard output empty.
-        std::vector<Genesis> files;
-        files.reserve(paths.size());
-        // The slots of one file are never compared.
-        const Slots slots = paths.size() > 1 ? Slots::kept : Slots::dropped;
-        for (const std::string& path : paths)
-            files.push_back(read_genesis(path, slots));
+    const std::vector<std::string> paths(argv + 1, argv + argc);
+    // The accounts and tries of a file take up to about its size in the heap.
+    const vardel::HeapUse heap{.files = paths, .per_byte = 1};
+    return vardel::run_program(
+        PROGRAM,
+        [&] {
+            if (paths.empty())
+                throw vardel::Failure("no genesis file named (usage: vardel-hash FILE...)");
+            // Every file is read before anything is written: a failure leaves standard output
+            // empty.
+            std::vector<Genesis> files;
+            files.reserve(paths.size());
+            // The slots of one file are never compared.
+            const Slots slots = paths.size() > 1 ? Slots::kept : Slots::dropped;
+            for (const std::string& path : paths)
+                files.push_back(read_genesis(path, slots));
 
-        std::string output;
-        for (std::size_t i = 0; i < files.size(); ++i)
-            output += summary_line(paths[i], files[i]);
-        std::optional<std::string> difference;
-        // One chain: the same genesis block, then the same forks and blob parameters.
-        for (std::size_t i = 1; i < files.size() && !difference; ++i) {
-            std::optional<std::string> found =
-                files[i].block_hash != files[0].block_hash
-                    ? first_difference(files[0], files[i]).value_or("the block hashes differ")
-                    : schedule_difference(files[0].schedule, paths[0], files[i].schedule, paths[i]);
-            if (found) difference = paths[i] + " differs from " + paths[0] + ": " + *found;
-        }
-        if (files.size() > 1 && !difference) output += "same chain\n";
-        vardel::write_all(STDOUT_FILENO, output);
-        // The summaries stand; the difference is the diagnostic.
-        if (difference) throw vardel::Failure(*difference);
-        return 0;
-    });
+            std::string output;
+            for (std::size_t i = 0; i < files.size(); ++i)
+                output += summary_line(paths[i], files[i]);
+            std::optional<std::string> difference;
+            // One chain: the same genesis block, then the same forks and blob parameters.
+            for (std::size_t i = 1; i < files.size() && !difference; ++i) {
+                std::optional<std::string> found =
+                    files[i].block_hash != files[0].block_hash
+                        ? first_difference(files[0], files[i]).value_or("the block hashes differ")
+                        : schedule_difference(files[0].schedule, paths[0], files[i].schedule,
+                                              paths[i]);
+                if (found) difference = paths[i] + " differs from " + paths[0] + ": " + *found;
+            }
+            if (files.size() > 1 && !difference) output += "same chain\n";
+            vardel::write_all(STDOUT_FILENO, output);
+            // The summaries stand; the difference is the diagnostic.
+            if (difference) throw vardel::Failure(*difference);
+            return 0;
+        },
+        heap);
 }

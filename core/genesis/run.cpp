@@ -7,7 +7,6 @@
 #include "core/genesis/builtin_accounts.hpp"
 #include "core/json/read.hpp"
 #include "core/json/write.hpp"
-#include "core/memory/heap.hpp"
 #include "core/program/program.hpp"
 
 namespace vardel {
@@ -58,15 +57,16 @@ json::Document generate_genesis(const FormatProfile& profile, const config::Docu
 }
 
 int run_generator(const FormatProfile& profile, int argc, char** argv) noexcept {
-    keep_freed_heap();
-    return run_program(profile.program, [&] {
-        const std::string path = argc > 1 ? argv[1] : std::string(DEFAULT_CONFIG_PATH);
-        reserve_heap_for_files({&path, 1}, HEAP_PER_CONFIG_BYTE);
-        const config::Document config = config::Document::load_file(path);
-        const json::Document document = generate_genesis(profile, config, NAMED_NETWORK_FOLDER);
-        json::write_document(document);
-        return 0;
-    });
+    const std::string path = argc > 1 ? argv[1] : std::string(DEFAULT_CONFIG_PATH);
+    return run_program(profile.program,
+                       [&] {
+                           const config::Document config = config::Document::load_file(path);
+                           const json::Document document =
+                               generate_genesis(profile, config, NAMED_NETWORK_FOLDER);
+                           json::write_document(document);
+                           return 0;
+                       },
+                       {.files = {&path, 1}, .per_byte = HEAP_PER_CONFIG_BYTE});
 }
 
 }  // namespace vardel

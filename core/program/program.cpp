@@ -12,6 +12,7 @@
 #include <string>
 
 #include "core/failure.hpp"
+#include "core/memory/heap.hpp"
 #include "core/text/quoted.hpp"
 
 namespace vardel {
@@ -32,10 +33,12 @@ void print_diagnostic(std::string_view program, std::string message) {
 
 }  // namespace
 
-int run_program(std::string_view program, const std::function<int()>& body) noexcept {
+int run_program(std::string_view program, const std::function<int()>& body, HeapUse heap) noexcept {
     // A closed pipe is a failed write like any other: reported, exit status 1.
     std::signal(SIGPIPE, SIG_IGN);
+    if (heap.per_byte > 0) keep_freed_heap();
     try {
+        if (heap.per_byte > 0) reserve_heap_for_files(heap.files, heap.per_byte);
         return body();
     } catch (const Failure& failure) {
         print_diagnostic(program, failure.what());
