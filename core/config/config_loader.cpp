@@ -169,6 +169,7 @@ private:
     /// a value later found under a secret key is still not shown.
     struct RepeatedKey {
         const Node* key = nullptr;
+        const Node* first = nullptr;  ///< the key that it repeats
         Mark mark;
         Mark earlier;
     };
@@ -479,7 +480,7 @@ void TreeBuilder::check_repeated_key(Open& open, const Node& key, Mark mark) {
         for (std::size_t i = 0; i < position && !first; ++i)
             if (open.keys[i].hash == hash && keys_.same(*open.keys[i].node, key)) first = i;
     }
-    if (first) repeated_ = RepeatedKey{&key, mark, open.keys[*first].mark};
+    if (first) repeated_ = RepeatedKey{&key, open.keys[*first].node, mark, open.keys[*first].mark};
 }
 
 // byte_offset() for the events' marks, which come in order: each walk goes on from the last,
@@ -509,8 +510,13 @@ bool TreeBuilder::is_open(const Node& node) const noexcept {
 void TreeBuilder::report_repeated_key(bool complete) const {
     if (!repeated_) return;
     const Node& key = *repeated_->key;
-    // Before the end of the file, an anchored key may yet turn out to be a secret.
-    const std::string shown = !complete && key.anchored ? kind_form(key) : diagnostic_form(key);
+    const Node& first = *repeated_->first;
+    // The two keys are equal, so the message shows either both or neither: a secret first key
+    // written out again as plain text must not show through the second. Before the end of the
+    // file, an anchored key may yet turn out to be a secret.
+    const bool hidden =
+        key.secret || first.secret || (!complete && (key.anchored || first.anchored));
+    const std::string shown = hidden ? kind_form(key) : diagnostic_form(key);
     throw Failure(mark_prefix(origin_, repeated_->mark) + "repeated key " + shown +
                   " (first at line " + std::to_string(repeated_->earlier.line) + ", column " +
                   std::to_string(repeated_->earlier.column) + ")");
