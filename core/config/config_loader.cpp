@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <deque>
+#include <iterator>
 #include <memory>
 #include <memory_resource>
 #include <optional>
@@ -60,12 +62,14 @@ public:
         return *std::construct_at(at, std::move(integer));
     }
 
-    /// A copy of the `count` entries at `first` that lives as long as the store.
-    template <typename T>
-    Entries<T> keep(const T* first, std::size_t count) {
+    /// A copy of the entries from `first` to `last` that lives as long as the store.
+    template <typename Iterator>
+    Entries<std::iter_value_t<Iterator>> keep(Iterator first, Iterator last) {
+        using T = std::iter_value_t<Iterator>;
+        const auto count = static_cast<std::size_t>(last - first);
         if (count == 0) return {};
         T* at = std::pmr::polymorphic_allocator<T>(&memory_).allocate(count);
-        std::uninitialized_copy_n(first, count, at);
+        std::uninitialized_copy(first, last, at);
         return {at, count};
     }
 
@@ -141,7 +145,7 @@ Mark tag_mark(std::string_view text, const yaml_mark_t& start) {
 class TreeBuilder {
 public:
     TreeBuilder(NodeStore& store, std::string_view text, const std::string& origin)
-        : store_(store), text_(text), origin_(origin) {}
+        : store_(store), text_(text), origin_(origin), values_left_(max_values(text.size())) {}
 
     void add(const yaml_event_t& event);
 
@@ -198,13 +202,15 @@ private:
     const std::string& origin_;
     std::vector<Open> open_;
     // The entries of the open collections, each collection's after those of the ones around
-    // it: a node gets its entries in one piece when it is complete.
-    std::vector<const Node*> items_;
-    std::vector<Member> members_;
+    // it: a node gets its entries in one piece when it is complete. They grow a block at a
+    // time, never copied to a larger array: a long sequence costs its entries twice at most.
+    std::deque<const Node*> items_;
+    std::deque<Member> members_;
     std::unordered_map<std::string, Node*> anchors_;
     KeyIdentity keys_;
     std::optional<RepeatedKey> repeated_;
     const Node* root_ = nullptr;
+    std::size_t values_left_;
     int documents_ = 0;
     /// A character index of libyaml's and its byte offset, where offset_of goes on from.
     std::size_t cursor_index_ = 0;
@@ -356,7 +362,11 @@ void TreeBuilder::type_scalar(Node& node, Tag tag, std::string_view tag_text, bo
         node.kind = Kind::boolean;
         node.boolean = *word;
     } else if (auto integer = (any || tag == Tag::int_) ? core_integer(text) : std::nullopt) {
-        node.set_integer(store_.keep(std::move(*integer)));
+        // Most integers fit a word, and then cost the node alone.
+        if (integer->fits_slong_p())
+            node.set_integer(integer->get_si());
+        else
+            node.set_integer(store_.keep(std::move(*integer)));
     } else if (const auto number = (any || tag == Tag::float_) ? core_float(text) : std::nullopt) {
         node.set_floating(*number);
     } else if (!any) {
@@ -392,11 +402,13 @@ void TreeBuilder::close_collection() {
     Open& open = open_.back();
     Node& closed = *open.node;
     if (closed.kind == Kind::mapping) {
-        closed.set_members(store_.keep(members_.data() + open.start, members_.size() - open.start));
-        members_.resize(open.start);
+        const auto first = members_.begin() + static_cast<std::ptrdiff_t>(open.start);
+        closed.set_members(store_.keep(first, members_.end()));
+        members_.erase(first, members_.end());
     } else {
-        closed.set_items(store_.keep(items_.data() + open.start, items_.size() - open.start));
-        items_.resize(open.start);
+        const auto first = items_.begin() + static_cast<std::ptrdiff_t>(open.start);
+        closed.set_items(store_.keep(first, items_.end()));
+        items_.erase(first, items_.end());
     }
     // A collection made secret while open (an alias to it placed under a secret key) passes its
     // secrecy on to what it held by then, now that its entries are in place.
@@ -436,6 +448,12 @@ void TreeBuilder::remember_anchor(const yaml_char_t* anchor, Node& node) {
 // A node placed under a secret key, or inside a secret, is secret, and so is all it holds,
 // wherever else an alias places it.
 void TreeBuilder::place(Node& node, Mark mark) {
+    if (values_left_-- == 0) {
+        fail(mark, "more than " + std::to_string(max_values(text_.size())) +
+                       " values: a configuration holds at most " + std::to_string(FREE_VALUES) +
+                       " values and one more for every " + std::to_string(TEXT_BYTES_PER_VALUE) +
+                       " bytes of its text (each scalar, sequence, mapping and alias counts)");
+    }
     if (open_.empty()) {
         root_ = &node;
         return;

@@ -54,9 +54,9 @@ std::string mebibytes(std::size_t bytes) {
 
 }  // namespace
 
-const mpz_class& Node::integer() const noexcept {
-    static const mpz_class zero;
-    return kind == Kind::integer ? *payload_.integer : zero;
+mpz_class Node::integer() const {
+    if (kind != Kind::integer) return 0;
+    return count_ == 0 ? mpz_class(payload_.word) : *payload_.integer;
 }
 
 mpz_class integer_conversion(const Node& value, std::string_view where) {
