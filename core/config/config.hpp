@@ -227,6 +227,9 @@ public:
     /// when the repeats pass MAX_ALIAS_COPIES values or MAX_ALIAS_COPY_BYTES bytes. Only
     /// anchored nodes are recorded: a node that no alias reaches is copied once by a step.
     void count(const Node& node, std::string_view where);
+    /// As count(), for a scalar whose text is `written_size` bytes long once written (a balance,
+    /// whose every ETH becomes eighteen digits): what is repeated is what the document holds.
+    void count(const Node& node, std::string_view where, std::size_t written_size);
 
 private:
     // Every node copied goes in here, so its memory comes from one pool, not one allocation each.

@@ -314,5 +314,24 @@ TEST(AllocationRefusals, BalancesRepeatedThroughAliasesCountAcrossEntries) {
               "than 64 MiB of text");
 }
 
+TEST(AllocationRefusals, BalancesRepeatedThroughAliasesCountAsWritten) {
+    // 12 KiB of ETH is written as 72 KiB of digits: 911 repeats pass 64 MiB as written, though
+    // their text in the file is under 11 MiB.
+    std::string text;
+    for (int i = 0; i < 4096; ++i)
+        text += "ETH";
+    std::string premine = "el_premine:\n  m/0: &b '" + text + "'\n";
+    std::string listed = "el_premine_addrs:\n  '0x0': &b '" + text + "'\n";
+    for (int i = 1; i <= 911; ++i) {
+        premine += "  m/" + std::to_string(i) + ": *b\n";
+        listed += "  '0x" + std::to_string(i) + "': {balance: *b}\n";
+    }
+    EXPECT_EQ(failure_of([&] { allocate(with_mnemonic(premine + "el_premine_addrs: {}\n")); }),
+              "cfg.yaml:3:8: el_premine.m/911: its aliases repeat more than 64 MiB of text");
+    EXPECT_EQ(failure_of([&] { allocate("el_premine: {}\n" + listed); }),
+              "cfg.yaml:914:3: el_premine_addrs.0x911: its aliases repeat more than 64 MiB of "
+              "text");
+}
+
 }  // namespace
 }  // namespace vardel
