@@ -132,7 +132,8 @@ void add_premine_accounts(json::Object& accounts, const config::Document& config
     if (mnemonic.kind != config::Kind::string)
         throw Failure(mnemonic_where + ": must be a string, a BIP-39 mnemonic, not " +
                       config::kind_form(mnemonic));
-    derivation::KeyTree tree(mnemonic.text, "", mnemonic_where);
+    derivation::KeyTree tree(mnemonic.text, "", mnemonic_where,
+                             derivation::max_derived_keys(premine.members().size()));
 
     config::AliasBudget& budget = config.alias_budget();
     std::string label;

@@ -333,5 +333,29 @@ TEST(AllocationRefusals, BalancesRepeatedThroughAliasesCountAsWritten) {
               "text");
 }
 
+TEST(AllocationRefusals, DerivationWorkIsBoundedByThePaths) {
+    // Paths 255 levels deep: 16 that share nothing derive 4080 keys, within 4096 + 8 × 17; the
+    // 17th would pass it. The same paths sharing all but their last index derive 271 keys.
+    const auto deep_path = [](int first, int last) {
+        std::string path = "m/" + std::to_string(first);
+        for (int level = 2; level < 255; ++level)
+            path += "/0";
+        return path + "/" + std::to_string(last);
+    };
+    std::string apart = "el_premine:\n";
+    std::string shared = apart;
+    for (int i = 0; i < 17; ++i) {
+        apart += "  " + deep_path(i, 0) + ": '1'\n";
+        shared += "  " + deep_path(0, i) + ": '1'\n";
+    }
+    EXPECT_EQ(failure_of([&] { allocate(with_mnemonic(apart + "el_premine_addrs: {}\n")); }),
+              "cfg.yaml:19:3: el_premine: derivation path \"m/16/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/"
+              "0/0\"... takes the run past its limit of derived keys (8 for each "
+              "premine path and 4096 more; a path reuses the keys of the prefix that it shares "
+              "with the path before it)");
+    const std::string rest = "el_premine_addrs: {}\nadditional_preloaded_contracts: {}\n";
+    EXPECT_EQ(keys_of(allocate(with_mnemonic(shared + rest))).size(), 18U);
+}
+
 }  // namespace
 }  // namespace vardel
