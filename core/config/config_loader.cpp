@@ -163,8 +163,11 @@ private:
         std::size_t start = 0;  ///< where its items or members begin on their stack
         Node* key = nullptr;    ///< a mapping's key that awaits its value
         Mark key_mark;
-        /// The mapping's keys so far, with their hashes and places.
-        std::vector<SeenKey> keys;
+        /// The mapping's keys so far, with their hashes.
+        SeenKeys keys;
+        /// The places of the keys written as aliases, by position: any other key stands where
+        /// its node does. Few keys are aliases, and a long mapping's keys take less memory so.
+        std::vector<std::pair<std::size_t, Mark>> alias_key_marks;
         /// Index of the keys by hash, made once a mapping is too long to search key by key.
         std::unique_ptr<KeyIndex> index;
     };
@@ -485,7 +488,9 @@ void TreeBuilder::check_repeated_key(Open& open, const Node& key, Mark mark) {
         key, [this](const Node& node) { return is_open(node); },
         collection ? mark_prefix(origin_, mark) : std::string());
     const std::size_t position = open.keys.size();
-    open.keys.push_back(SeenKey{&key, hash, mark});
+    open.keys.push_back(SeenKey{&key, hash});
+    if (mark.line != key.mark.line || mark.column != key.mark.column)
+        open.alias_key_marks.emplace_back(position, mark);
     if (position == SEARCHED_KEYS) {
         open.index = std::make_unique<KeyIndex>();
         for (std::size_t i = 0; i < position; ++i)
@@ -498,7 +503,12 @@ void TreeBuilder::check_repeated_key(Open& open, const Node& key, Mark mark) {
         for (std::size_t i = 0; i < position && !first; ++i)
             if (open.keys[i].hash == hash && keys_.same(*open.keys[i].node, key)) first = i;
     }
-    if (first) repeated_ = RepeatedKey{&key, open.keys[*first].node, mark, open.keys[*first].mark};
+    if (!first) return;
+    const Node& earlier = *open.keys[*first].node;
+    Mark earlier_mark = earlier.mark;
+    for (const auto& [at, alias_mark] : open.alias_key_marks)
+        if (at == *first) earlier_mark = alias_mark;
+    repeated_ = RepeatedKey{&key, &earlier, mark, earlier_mark};
 }
 
 // byte_offset() for the events' marks, which come in order: each walk goes on from the last,

@@ -167,8 +167,8 @@ bool KeyIdentity::same_node(const Node& a, const Node& b, std::size_t depth) {
     return true;
 }
 
-std::optional<std::size_t> KeyIndex::find_or_add(const std::vector<SeenKey>& keys,
-                                                 std::size_t position, KeyIdentity& identity) {
+std::optional<std::size_t> KeyIndex::find_or_add(const SeenKeys& keys, std::size_t position,
+                                                 KeyIdentity& identity) {
     const SeenKey& key = keys[position];
     if (2 * (position + 1) > slots_.size()) grow(keys, position);
     const auto hash_high = static_cast<std::uint32_t>(key.hash >> 32);
@@ -186,7 +186,7 @@ std::optional<std::size_t> KeyIndex::find_or_add(const std::vector<SeenKey>& key
 
 // At most half the slots are taken, so every search ends soon at a free one; at least a
 // quarter are, so a long mapping's index costs at most four slots a key.
-void KeyIndex::grow(const std::vector<SeenKey>& keys, std::size_t recorded) {
+void KeyIndex::grow(const SeenKeys& keys, std::size_t recorded) {
     std::size_t size = 64;
     while (size < 2 * (recorded + 1))
         size *= 2;
