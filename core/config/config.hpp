@@ -76,12 +76,14 @@ struct Node {
 
 private:
     // The count of a collection's entries, in what would be padding. An entry takes two bytes
-    // of text at least, and a configuration file stops at 256 MiB.
+    // of text at least, and a configuration file stops at 256 MiB. An integer's is 1 when the
+    // Document holds its value, 0 when the value fits the node.
     std::uint32_t count_ = 0;
-    // A node is one kind at a time: a float's value, an integer (held by the Document, as few
-    // nodes are integers) and a collection's entries share a word.
+    // A node is one kind at a time: a float's value, an integer of one word, a longer integer
+    // (held by the Document, as few are that long) and a collection's entries share a word.
     union Payload {
         double floating;
+        long word;
         const mpz_class* integer;
         const Node* const* items;
         const Member* members;
@@ -92,7 +94,7 @@ public:
     Mark mark;
 
     /// The value of an integer; 0 for any other kind.
-    const mpz_class& integer() const noexcept;
+    mpz_class integer() const;
     /// The value of a float; 0 for any other kind.
     double floating() const noexcept { return kind == Kind::floating ? payload_.floating : 0.0; }
     /// The items of a sequence; none for any other kind, nor while the sequence is still open
@@ -108,9 +110,15 @@ public:
         return {payload_.members, count_};
     }
 
-    /// The setters make the node of their kind. An integer must live as long as the node.
+    /// The setters make the node of their kind. A held integer must live as long as the node.
+    void set_integer(long value) noexcept {
+        kind = Kind::integer;
+        count_ = 0;
+        payload_.word = value;
+    }
     void set_integer(const mpz_class& value) noexcept {
         kind = Kind::integer;
+        count_ = 1;
         payload_.integer = &value;
     }
     void set_floating(double value) noexcept {
@@ -219,6 +227,9 @@ public:
     /// when the repeats pass MAX_ALIAS_COPIES values or MAX_ALIAS_COPY_BYTES bytes. Only
     /// anchored nodes are recorded: a node that no alias reaches is copied once by a step.
     void count(const Node& node, std::string_view where);
+    /// As count(), for a scalar whose text is `written_size` bytes long once written (a balance,
+    /// whose every ETH becomes eighteen digits): what is repeated is what the document holds.
+    void count(const Node& node, std::string_view where, std::size_t written_size);
 
 private:
     // Every node copied goes in here, so its memory comes from one pool, not one allocation each.
@@ -236,6 +247,19 @@ inline constexpr std::size_t MAX_ALIAS_COPY_BYTES = std::size_t{64} << 20;
 /// How deep configuration values may nest: as written, as a key compared or hashed through
 /// aliases, and as copied into a document.
 inline constexpr std::size_t MAX_COPY_DEPTH = 1000;
+
+/// How many values a configuration may hold: FREE_VALUES, and one more for every
+/// TEXT_BYTES_PER_VALUE bytes of its text. Each scalar, sequence, mapping and alias placed counts
+/// as one. A value takes a few dozen bytes in the tree and as many again once copied into the
+/// document, however short its text: `0,` is two bytes, and a file of them would need fifty times
+/// its size. So the tree and its copies stay within a few times the file's size, plus what
+/// FREE_VALUES take. A real configuration spends more text on each value: a listed account's
+/// address and balance take about 28 bytes each.
+inline constexpr std::size_t FREE_VALUES = 1 << 20;
+inline constexpr std::size_t TEXT_BYTES_PER_VALUE = 24;
+constexpr std::size_t max_values(std::size_t text_size) noexcept {
+    return FREE_VALUES + text_size / TEXT_BYTES_PER_VALUE;
+}
 
 /// A short one-line form of a value for diagnostics: text quoted and cut short, numbers as
 /// written, "null", "a sequence", "a mapping". A secret node is described by kind_form alone.

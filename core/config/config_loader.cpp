@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <deque>
+#include <iterator>
 #include <memory>
 #include <memory_resource>
 #include <optional>
@@ -60,12 +62,14 @@ public:
         return *std::construct_at(at, std::move(integer));
     }
 
-    /// A copy of the `count` entries at `first` that lives as long as the store.
-    template <typename T>
-    Entries<T> keep(const T* first, std::size_t count) {
+    /// A copy of the entries from `first` to `last` that lives as long as the store.
+    template <typename Iterator>
+    Entries<std::iter_value_t<Iterator>> keep(Iterator first, Iterator last) {
+        using T = std::iter_value_t<Iterator>;
+        const auto count = static_cast<std::size_t>(last - first);
         if (count == 0) return {};
         T* at = std::pmr::polymorphic_allocator<T>(&memory_).allocate(count);
-        std::uninitialized_copy_n(first, count, at);
+        std::uninitialized_copy(first, last, at);
         return {at, count};
     }
 
@@ -141,7 +145,7 @@ Mark tag_mark(std::string_view text, const yaml_mark_t& start) {
 class TreeBuilder {
 public:
     TreeBuilder(NodeStore& store, std::string_view text, const std::string& origin)
-        : store_(store), text_(text), origin_(origin) {}
+        : store_(store), text_(text), origin_(origin), values_left_(max_values(text.size())) {}
 
     void add(const yaml_event_t& event);
 
@@ -159,8 +163,11 @@ private:
         std::size_t start = 0;  ///< where its items or members begin on their stack
         Node* key = nullptr;    ///< a mapping's key that awaits its value
         Mark key_mark;
-        /// The mapping's keys so far, with their hashes and places.
-        std::vector<SeenKey> keys;
+        /// The mapping's keys so far, with their hashes.
+        SeenKeys keys;
+        /// The places of the keys written as aliases, by position: any other key stands where
+        /// its node does. Few keys are aliases, and a long mapping's keys take less memory so.
+        std::vector<std::pair<std::size_t, Mark>> alias_key_marks;
         /// Index of the keys by hash, made once a mapping is too long to search key by key.
         std::unique_ptr<KeyIndex> index;
     };
@@ -169,6 +176,7 @@ private:
     /// a value later found under a secret key is still not shown.
     struct RepeatedKey {
         const Node* key = nullptr;
+        const Node* first = nullptr;  ///< the key that it repeats
         Mark mark;
         Mark earlier;
     };
@@ -197,13 +205,15 @@ private:
     const std::string& origin_;
     std::vector<Open> open_;
     // The entries of the open collections, each collection's after those of the ones around
-    // it: a node gets its entries in one piece when it is complete.
-    std::vector<const Node*> items_;
-    std::vector<Member> members_;
+    // it: a node gets its entries in one piece when it is complete. They grow a block at a
+    // time, never copied to a larger array: a long sequence costs its entries twice at most.
+    std::deque<const Node*> items_;
+    std::deque<Member> members_;
     std::unordered_map<std::string, Node*> anchors_;
     KeyIdentity keys_;
     std::optional<RepeatedKey> repeated_;
     const Node* root_ = nullptr;
+    std::size_t values_left_;
     int documents_ = 0;
     /// A character index of libyaml's and its byte offset, where offset_of goes on from.
     std::size_t cursor_index_ = 0;
@@ -355,7 +365,11 @@ void TreeBuilder::type_scalar(Node& node, Tag tag, std::string_view tag_text, bo
         node.kind = Kind::boolean;
         node.boolean = *word;
     } else if (auto integer = (any || tag == Tag::int_) ? core_integer(text) : std::nullopt) {
-        node.set_integer(store_.keep(std::move(*integer)));
+        // Most integers fit a word, and then cost the node alone.
+        if (integer->fits_slong_p())
+            node.set_integer(integer->get_si());
+        else
+            node.set_integer(store_.keep(std::move(*integer)));
     } else if (const auto number = (any || tag == Tag::float_) ? core_float(text) : std::nullopt) {
         node.set_floating(*number);
     } else if (!any) {
@@ -391,11 +405,13 @@ void TreeBuilder::close_collection() {
     Open& open = open_.back();
     Node& closed = *open.node;
     if (closed.kind == Kind::mapping) {
-        closed.set_members(store_.keep(members_.data() + open.start, members_.size() - open.start));
-        members_.resize(open.start);
+        const auto first = members_.begin() + static_cast<std::ptrdiff_t>(open.start);
+        closed.set_members(store_.keep(first, members_.end()));
+        members_.erase(first, members_.end());
     } else {
-        closed.set_items(store_.keep(items_.data() + open.start, items_.size() - open.start));
-        items_.resize(open.start);
+        const auto first = items_.begin() + static_cast<std::ptrdiff_t>(open.start);
+        closed.set_items(store_.keep(first, items_.end()));
+        items_.erase(first, items_.end());
     }
     // A collection made secret while open (an alias to it placed under a secret key) passes its
     // secrecy on to what it held by then, now that its entries are in place.
@@ -435,6 +451,12 @@ void TreeBuilder::remember_anchor(const yaml_char_t* anchor, Node& node) {
 // A node placed under a secret key, or inside a secret, is secret, and so is all it holds,
 // wherever else an alias places it.
 void TreeBuilder::place(Node& node, Mark mark) {
+    if (values_left_-- == 0) {
+        fail(mark, "more than " + std::to_string(max_values(text_.size())) +
+                       " values: a configuration holds at most " + std::to_string(FREE_VALUES) +
+                       " values and one more for every " + std::to_string(TEXT_BYTES_PER_VALUE) +
+                       " bytes of its text (each scalar, sequence, mapping and alias counts)");
+    }
     if (open_.empty()) {
         root_ = &node;
         return;
@@ -466,7 +488,9 @@ void TreeBuilder::check_repeated_key(Open& open, const Node& key, Mark mark) {
         key, [this](const Node& node) { return is_open(node); },
         collection ? mark_prefix(origin_, mark) : std::string());
     const std::size_t position = open.keys.size();
-    open.keys.push_back(SeenKey{&key, hash, mark});
+    open.keys.push_back(SeenKey{&key, hash});
+    if (mark.line != key.mark.line || mark.column != key.mark.column)
+        open.alias_key_marks.emplace_back(position, mark);
     if (position == SEARCHED_KEYS) {
         open.index = std::make_unique<KeyIndex>();
         for (std::size_t i = 0; i < position; ++i)
@@ -479,7 +503,12 @@ void TreeBuilder::check_repeated_key(Open& open, const Node& key, Mark mark) {
         for (std::size_t i = 0; i < position && !first; ++i)
             if (open.keys[i].hash == hash && keys_.same(*open.keys[i].node, key)) first = i;
     }
-    if (first) repeated_ = RepeatedKey{&key, mark, open.keys[*first].mark};
+    if (!first) return;
+    const Node& earlier = *open.keys[*first].node;
+    Mark earlier_mark = earlier.mark;
+    for (const auto& [at, alias_mark] : open.alias_key_marks)
+        if (at == *first) earlier_mark = alias_mark;
+    repeated_ = RepeatedKey{&key, &earlier, mark, earlier_mark};
 }
 
 // byte_offset() for the events' marks, which come in order: each walk goes on from the last,
@@ -509,8 +538,13 @@ bool TreeBuilder::is_open(const Node& node) const noexcept {
 void TreeBuilder::report_repeated_key(bool complete) const {
     if (!repeated_) return;
     const Node& key = *repeated_->key;
-    // Before the end of the file, an anchored key may yet turn out to be a secret.
-    const std::string shown = !complete && key.anchored ? kind_form(key) : diagnostic_form(key);
+    const Node& first = *repeated_->first;
+    // The two keys are equal, so the message shows either both or neither: a secret first key
+    // written out again as plain text must not show through the second. Before the end of the
+    // file, an anchored key may yet turn out to be a secret.
+    const bool hidden =
+        key.secret || first.secret || (!complete && (key.anchored || first.anchored));
+    const std::string shown = hidden ? kind_form(key) : diagnostic_form(key);
     throw Failure(mark_prefix(origin_, repeated_->mark) + "repeated key " + shown +
                   " (first at line " + std::to_string(repeated_->earlier.line) + ", column " +
                   std::to_string(repeated_->earlier.column) + ")");

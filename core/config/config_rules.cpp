@@ -48,9 +48,9 @@ std::string mebibytes(std::size_t bytes) {
 
 }  // namespace
 
-const mpz_class& Node::integer() const noexcept {
-    static const mpz_class zero;
-    return kind == Kind::integer ? *payload_.integer : zero;
+mpz_class Node::integer() const {
+    if (kind != Kind::integer) return 0;
+    return count_ == 0 ? mpz_class(payload_.word) : *payload_.integer;
 }
 
 mpz_class integer_conversion(const Node& value, std::string_view where) {
@@ -111,13 +111,17 @@ std::string text_form(const Node& value, std::string_view where) {
 }
 
 void AliasBudget::count(const Node& node, std::string_view where) {
+    const bool has_text = node.kind != Kind::sequence && node.kind != Kind::mapping;
+    count(node, where, has_text ? node.text.size() : 0);
+}
+
+void AliasBudget::count(const Node& node, std::string_view where, std::size_t written_size) {
     if (!node.anchored || copied_.insert(&node).second) return;
     if (++repeated_values_ > MAX_ALIAS_COPIES) {
         throw Failure(std::string(where) + ": its aliases repeat more than " +
                       std::to_string(MAX_ALIAS_COPIES) + " values");
     }
-    const bool has_text = node.kind != Kind::sequence && node.kind != Kind::mapping;
-    repeated_bytes_ += has_text ? node.text.size() : 0;
+    repeated_bytes_ += written_size;
     if (repeated_bytes_ > MAX_ALIAS_COPY_BYTES) {
         throw Failure(std::string(where) + ": its aliases repeat more than " +
                       mebibytes(MAX_ALIAS_COPY_BYTES) + " of text");

@@ -88,7 +88,8 @@ std::uint64_t KeyIdentity::hash_node(const Node& key, std::size_t depth) {
         }
         case Kind::integer: {
             // The sign and every limb: integers of any size differ by their whole value.
-            const mpz_srcptr z = key.integer().get_mpz_t();
+            const mpz_class value = key.integer();
+            const mpz_srcptr z = value.get_mpz_t();
             const std::size_t limbs = mpz_size(z);
             const std::uint64_t words[2] = {
                 static_cast<std::uint64_t>(mpz_sgn(z) + 1),
@@ -166,8 +167,8 @@ bool KeyIdentity::same_node(const Node& a, const Node& b, std::size_t depth) {
     return true;
 }
 
-std::optional<std::size_t> KeyIndex::find_or_add(const std::vector<SeenKey>& keys,
-                                                 std::size_t position, KeyIdentity& identity) {
+std::optional<std::size_t> KeyIndex::find_or_add(const SeenKeys& keys, std::size_t position,
+                                                 KeyIdentity& identity) {
     const SeenKey& key = keys[position];
     if (2 * (position + 1) > slots_.size()) grow(keys, position);
     const auto hash_high = static_cast<std::uint32_t>(key.hash >> 32);
@@ -183,10 +184,11 @@ std::optional<std::size_t> KeyIndex::find_or_add(const std::vector<SeenKey>& key
     }
 }
 
-// At most half the slots are taken, so every search ends soon at a free one.
-void KeyIndex::grow(const std::vector<SeenKey>& keys, std::size_t recorded) {
+// At most half the slots are taken, so every search ends soon at a free one; at least a
+// quarter are, so a long mapping's index costs at most four slots a key.
+void KeyIndex::grow(const SeenKeys& keys, std::size_t recorded) {
     std::size_t size = 64;
-    while (size < 4 * (recorded + 1))
+    while (size < 2 * (recorded + 1))
         size *= 2;
     slots_.assign(size, Slot{});
     const std::size_t mask = size - 1;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -62,13 +63,14 @@ private:
     std::unordered_set<std::pair<const Node*, const Node*>, PairHash> comparing_;
 };
 
-/// A key met in a mapping: its node, its hash and where it stands (an alias stands elsewhere than
-/// the node it names).
+/// A key met in a mapping: its node and its hash.
 struct SeenKey {
     const Node* node = nullptr;
     std::uint64_t hash = 0;
-    Mark mark;
 };
+/// The keys of a mapping so far, in order. They grow a block at a time: a long mapping's keys
+/// are never copied to a larger array, which would hold them three times over for a moment.
+using SeenKeys = std::deque<SeenKey>;
 
 /// The keys of one long mapping by hash: open addressing over the members' positions, so a key
 /// costs one hash and no memory of its own (a listed-accounts mapping may hold many thousands).
@@ -76,11 +78,11 @@ class KeyIndex {
 public:
     /// The position among `keys` of a key the same as `keys[position]`; when there is none,
     /// records that key (position is keys.size() - 1 or later).
-    std::optional<std::size_t> find_or_add(const std::vector<SeenKey>& keys, std::size_t position,
+    std::optional<std::size_t> find_or_add(const SeenKeys& keys, std::size_t position,
                                            KeyIdentity& identity);
 
 private:
-    void grow(const std::vector<SeenKey>& keys, std::size_t recorded);
+    void grow(const SeenKeys& keys, std::size_t recorded);
 
     /// A key's position + 1 (0 for a free slot) and its hash's upper half, which settles most
     /// mismatches without reaching for the key. A mapping holds fewer than 2^32 entries: each

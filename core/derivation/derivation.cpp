@@ -55,6 +55,8 @@ bool is_ascii(std::string_view text) noexcept {
 
 struct KeyTree::Impl {
     Secp256k1 curve;
+    /// Child keys that the tree may still derive.
+    std::size_t keys_left = 0;
     /// chain[0] is the master key, chain[d] the key at depth d of the last path derived.
     std::vector<Node> chain;
 
@@ -70,8 +72,10 @@ struct KeyTree::Impl {
     }
 };
 
-KeyTree::KeyTree(std::string_view mnemonic, std::string_view passphrase, std::string_view where)
+KeyTree::KeyTree(std::string_view mnemonic, std::string_view passphrase, std::string_view where,
+                 std::size_t max_derived_keys)
     : impl_(std::make_unique<Impl>()) {
+    impl_->keys_left = max_derived_keys;
     const std::string prefix = std::string(where) + ": ";
     const MnemonicCheck check = check_mnemonic(mnemonic);
     if (check.fault != MnemonicFault::none)
@@ -102,6 +106,18 @@ std::string KeyTree::address(std::string_view path, std::string_view where, bool
     while (depth <= parents && depth < chain.size() && chain[depth].index == (*indexes)[depth - 1])
         ++depth;
     chain.erase(chain.begin() + static_cast<std::ptrdiff_t>(depth), chain.end());
+
+    // The keys below the shared prefix, and the leaf itself.
+    const std::size_t needed = parents + 1 - depth + (indexes->empty() ? 0 : 1);
+    if (needed > impl_->keys_left) {
+        throw Failure(prefix + "derivation path " + shown +
+                      " takes the run past its limit of derived keys (" +
+                      std::to_string(DERIVED_KEYS_PER_PATH) + " for each premine path and " +
+                      std::to_string(FREE_DERIVED_KEYS) +
+                      " more; a path reuses the keys of the prefix that it shares with the path "
+                      "before it)");
+    }
+    impl_->keys_left -= needed;
 
     const auto unusable = [&] {
         return Failure(prefix + "derivation path " + shown + " gives no valid key");

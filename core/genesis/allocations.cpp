@@ -31,13 +31,22 @@ const config::Node& need_mapping(const config::Document& config, std::string_vie
     return node;
 }
 
-/// Checks that `balance` is text and charges it to `budget`.
+/// The length of `balance` once every ETH in it is expanded.
+std::size_t expanded_size(std::string_view balance) noexcept {
+    std::size_t size = balance.size();
+    for (std::size_t found = balance.find(ETH); found != std::string_view::npos;
+         found = balance.find(ETH, found + ETH.size()))
+        size += WEI_PER_ETH_ZEROS.size() - ETH.size();
+    return size;
+}
+
+/// Checks that `balance` is text and charges it to `budget` as it will be written.
 void check_balance(const config::Node& balance, std::string_view where,
                    config::AliasBudget& budget) {
     if (balance.kind != config::Kind::string)
         throw Failure(std::string(where) + ": balance must be a string such as 1000ETH, not " +
                       config::diagnostic_form(balance) + " (quote bare digits)");
-    budget.count(balance, where);
+    budget.count(balance, where, expanded_size(balance.text));
 }
 
 std::string balance_text(const config::Node& balance, std::string_view where,
@@ -123,7 +132,8 @@ void add_premine_accounts(json::Object& accounts, const config::Document& config
     if (mnemonic.kind != config::Kind::string)
         throw Failure(mnemonic_where + ": must be a string, a BIP-39 mnemonic, not " +
                       config::kind_form(mnemonic));
-    derivation::KeyTree tree(mnemonic.text, "", mnemonic_where);
+    derivation::KeyTree tree(mnemonic.text, "", mnemonic_where,
+                             derivation::max_derived_keys(premine.members().size()));
 
     config::AliasBudget& budget = config.alias_budget();
     std::string label;

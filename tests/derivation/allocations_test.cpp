@@ -314,5 +314,48 @@ TEST(AllocationRefusals, BalancesRepeatedThroughAliasesCountAcrossEntries) {
               "than 64 MiB of text");
 }
 
+TEST(AllocationRefusals, BalancesRepeatedThroughAliasesCountAsWritten) {
+    // 12 KiB of ETH is written as 72 KiB of digits: 911 repeats pass 64 MiB as written, though
+    // their text in the file is under 11 MiB.
+    std::string text;
+    for (int i = 0; i < 4096; ++i)
+        text += "ETH";
+    std::string premine = "el_premine:\n  m/0: &b '" + text + "'\n";
+    std::string listed = "el_premine_addrs:\n  '0x0': &b '" + text + "'\n";
+    for (int i = 1; i <= 911; ++i) {
+        premine += "  m/" + std::to_string(i) + ": *b\n";
+        listed += "  '0x" + std::to_string(i) + "': {balance: *b}\n";
+    }
+    EXPECT_EQ(failure_of([&] { allocate(with_mnemonic(premine + "el_premine_addrs: {}\n")); }),
+              "cfg.yaml:3:8: el_premine.m/911: its aliases repeat more than 64 MiB of text");
+    EXPECT_EQ(failure_of([&] { allocate("el_premine: {}\n" + listed); }),
+              "cfg.yaml:914:3: el_premine_addrs.0x911: its aliases repeat more than 64 MiB of "
+              "text");
+}
+
+TEST(AllocationRefusals, DerivationWorkIsBoundedByThePaths) {
+    // Paths 255 levels deep: 16 that share nothing derive 4080 keys, within 4096 + 8 × 17; the
+    // 17th would pass it. The same paths sharing all but their last index derive 271 keys.
+    const auto deep_path = [](int first, int last) {
+        std::string path = "m/" + std::to_string(first);
+        for (int level = 2; level < 255; ++level)
+            path += "/0";
+        return path + "/" + std::to_string(last);
+    };
+    std::string apart = "el_premine:\n";
+    std::string shared = apart;
+    for (int i = 0; i < 17; ++i) {
+        apart += "  " + deep_path(i, 0) + ": '1'\n";
+        shared += "  " + deep_path(0, i) + ": '1'\n";
+    }
+    EXPECT_EQ(failure_of([&] { allocate(with_mnemonic(apart + "el_premine_addrs: {}\n")); }),
+              "cfg.yaml:19:3: el_premine: derivation path \"m/16/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/"
+              "0/0\"... takes the run past its limit of derived keys (8 for each "
+              "premine path and 4096 more; a path reuses the keys of the prefix that it shares "
+              "with the path before it)");
+    const std::string rest = "el_premine_addrs: {}\nadditional_preloaded_contracts: {}\n";
+    EXPECT_EQ(keys_of(allocate(with_mnemonic(shared + rest))).size(), 18U);
+}
+
 }  // namespace
 }  // namespace vardel

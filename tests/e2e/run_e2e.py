@@ -122,6 +122,12 @@ FORK_STEP_TREE = alias_tree() + config_text({
     "basefee_update_fraction_cancun": "*t6"})
 
 
+# Values denser than the configuration's budget of values (a million, and one more for every
+# 24 bytes of text): two-byte scalars, and keys of a few bytes with null values.
+DENSE_SCALARS = config_text({}) + "x: [" + "0," * 1_200_000 + "]\n"
+DENSE_KEYS = config_text({}) + "x: {" + ",".join("k%x" % i for i in range(700_000)) + "}\n"
+
+
 ELECTRA_WITHOUT_DENEB = config_text({
     "electra_fork_epoch": "0", "target_blobs_per_block_prague": "6",
     "max_blobs_per_block_prague": "9", "basefee_update_fraction_prague": "5"})
@@ -239,6 +245,14 @@ FAILURES = [
      "config.yaml: missing key chain_id"),
     ("nesting deeper than 1000 levels", PROGRAMS, "chain_id: " + "[" * 1000000 + "\n",
      "config.yaml:1:1010: nesting deeper than 1000 levels"),
+    ("flow sequence of two-byte scalars", PROGRAMS, DENSE_SCALARS,
+     "config.yaml:7:2297143: more than 1148584 values: a configuration holds at most 1048576 "
+     "values and one more for every 24 bytes of its text (each scalar, sequence, mapping and "
+     "alias counts)"),
+    ("mapping of short keys", PROGRAMS, DENSE_KEYS,
+     "config.yaml:7:4304484: more than 1249838 values: a configuration holds at most 1048576 "
+     "values and one more for every 24 bytes of its text (each scalar, sequence, mapping and "
+     "alias counts)"),
     ("alias tree copied by the fork steps", ("quarnel", "windrel"), FORK_STEP_TREE,
      "config.yaml:7:5: target_blobs_per_block_cancun: its aliases repeat more than 1000000 "
      "values"),

@@ -128,6 +128,37 @@ CASES = [
     ("item of a sequence made secret from inside",
      'held: &x [&w "0x%s", {secretKey: *x}]\n' % KEY + config_text({"genesis_gaslimit": "*w"}),
      "cannot convert a string to an integer"),
+    # A secret key repeated by the same text written out: the message shows neither, whichever
+    # of the two comes first.
+    ("mnemonic alias, then its text, as keys",
+     anchored_mnemonic({"el_premine_addrs": '{*m : "1", "%s": "2"}' % PHRASE}),
+     "repeated key a string"),
+    ("phrase text, then the mnemonic alias, as keys",
+     anchored_mnemonic({"el_premine_addrs": '{"%s": "1", *m : "2"}' % PHRASE}),
+     "repeated key a string"),
+    ("secretKey alias, then its text, as keys",
+     anchored_key({"el_premine_addrs": '{? *s : "1", "0x%s": "2"}' % KEY}),
+     "repeated key a string"),
+    ("key text, then the secretKey alias, as keys",
+     anchored_key({"el_premine_addrs": '{"0x%s": "1", ? *s : "2"}' % KEY}),
+     "repeated key a string"),
+    ("secretKey alias, then its text, as storage keys",
+     anchored_key({"el_premine_addrs":
+                   '{"0x02": {balance: "1", storage: {? *s : "1", "0x%s": "2"}}}' % KEY}),
+     "repeated key a string"),
+    ("key text, then the secretKey alias, as storage keys",
+     anchored_key({"el_premine_addrs":
+                   '{"0x02": {balance: "1", storage: {"0x%s": "1", ? *s : "2"}}}' % KEY}),
+     "repeated key a string"),
+    ("alias into a mnemonic mapping, then its text, as keys",
+     'mnemonic: {phrase: &m "%s"}\n' % PHRASE + config_text(
+         {"el_premine_addrs": '{*m : "1", "%s": "2"}' % PHRASE}), "repeated key a string"),
+    ("text, then an alias into a mnemonic mapping, as keys",
+     'mnemonic: {phrase: &m "%s"}\n' % PHRASE + config_text(
+         {"el_premine_addrs": '{"%s": "1", *m : "2"}' % PHRASE}), "repeated key a string"),
+    ("anchored text, then the same text, as keys before a syntax error",
+     'keys: {&k "%s" : 1, "%s" : 2}\nbad: ]\nmnemonic: *k\n' % (PHRASE, PHRASE),
+     "repeated key a string"),
     ("repeated key before a syntax error",
      'phrase: &m "%s"\nkeys: {*m : 1, *m : 2}\nbad: [\n' % PHRASE, "repeated key a string"),
 ]
