@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/file_text.hpp"
+
 #include "core/text/kind_name.hpp"
 
 namespace vardel::config {
@@ -79,6 +81,7 @@ private:
     // of text at least, and a configuration file stops at 256 MiB. An integer's is 1 when the
     // Document holds its value, 0 when the value fits the node.
     std::uint32_t count_ = 0;
+    static_assert(MAX_CONFIG_FILE_SIZE / 2 <= UINT32_MAX, "a collection's count fits count_");
     // A node is one kind at a time: a float's value, an integer of one word, a longer integer
     // (held by the Document, as few are that long) and a collection's entries share a word.
     union Payload {

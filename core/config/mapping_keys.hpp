@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/file_text.hpp"
+
 #include "core/config/config.hpp"
 
 namespace vardel::config {
@@ -91,6 +93,7 @@ private:
         std::uint32_t position = 0;
         std::uint32_t hash_high = 0;
     };
+    static_assert(MAX_CONFIG_FILE_SIZE / 2 + 1 <= UINT32_MAX, "a key's position + 1 fits a slot");
     std::vector<Slot> slots_;
 };
 

@@ -88,6 +88,9 @@ private:
     /// Objects up to this many keys are checked pair by pair.
     static constexpr std::ptrdiff_t SMALL = 8;
     static constexpr std::uint64_t OFFSET = 0xffffffff;
+    // The offset of a key in a file of at most MAX_GENESIS_FILE_SIZE bytes fills the low half
+    // of its word; the hash goes above it.
+    static_assert(MAX_GENESIS_FILE_SIZE - 1 <= OFFSET, "a key's offset fits the low half");
 
     std::string_view text_of(std::uint64_t key) const {
         const char* start = text_ + (key & OFFSET);
