@@ -3,8 +3,6 @@
 // hang or leak; a file read twice must describe the same chain as itself; two files compare
 // without failing. Each "$SK$" in the input stands for a fixed secret key's hex: when every one
 // is the value of a `secretKey`, no message may show it.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -42,35 +40,15 @@ std::string with_secret(std::string_view text) {
     return out.append(text.substr(from));
 }
 
-/// A folder of its own for the files of one run (libFuzzer runs one input at a time).
-const std::string& folder() {
-    static const std::string path = [] {
-        std::string pattern = (access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp");
-        pattern += "/vardel-hash-fuzz-XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr) std::abort();
-        return pattern;
-    }();
-    return path;
-}
-
-std::string write_file(std::string_view name, std::string_view text) {
-    const std::string path = folder() + "/" + std::string(name);
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) std::abort();
-    if (!text.empty() && std::fwrite(text.data(), 1, text.size(), file) != text.size())
-        std::abort();
-    std::fclose(file);
-    return path;
-}
-
 void check_message(std::string_view message, bool secret_is_key_only) {
     if (message.empty()) std::abort();
     if (secret_is_key_only && message.find(SHOWN_SECRET) != std::string_view::npos) std::abort();
 }
 
-std::optional<vardel::hash::Genesis> read(const std::string& path, bool secret_is_key_only) {
+std::optional<vardel::hash::Genesis> read(std::string_view text, const std::string& name,
+                                          bool secret_is_key_only) {
     try {
-        return vardel::hash::read_genesis(path);
+        return vardel::hash::read_genesis_text(text, name);
     } catch (const vardel::Failure& failure) {
         check_message(failure.what(), secret_is_key_only);
         return std::nullopt;
@@ -87,12 +65,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         count(input, SECRET_TOKEN) == count(input, "\"secretKey\": \"0x$SK$\"") &&
         input.find(SHOWN_SECRET) == std::string_view::npos;
     const std::size_t split = input.find('\0');
-    const std::string first_path = write_file("a.json", with_secret(input.substr(0, split)));
-    const std::optional<Genesis> first = read(first_path, secret_is_key_only);
+    const std::string first_text = with_secret(input.substr(0, split));
+    const std::optional<Genesis> first = read(first_text, "a.json", secret_is_key_only);
 
     // The same file against itself: one chain, whatever it holds.
     if (first) {
-        const std::optional<Genesis> again = read(first_path, secret_is_key_only);
+        const std::optional<Genesis> again = read(first_text, "a.json", secret_is_key_only);
         if (!again || again->block_hash != first->block_hash || first_difference(*first, *again) ||
             schedule_difference(first->schedule, "a", again->schedule, "a"))
             std::abort();
@@ -100,8 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (split == std::string_view::npos) return 0;
 
-    const std::string other_path = write_file("b.json", with_secret(input.substr(split + 1)));
-    const std::optional<Genesis> other = read(other_path, secret_is_key_only);
+    const std::optional<Genesis> other =
+        read(with_secret(input.substr(split + 1)), "b.json", secret_is_key_only);
     if (!first || !other) return 0;
     const std::optional<std::string> difference =
         first->block_hash != other->block_hash

@@ -46,10 +46,7 @@ Genesis read_chainspec(JsonNode root, const Place& file, JsonNode params, JsonNo
     return genesis;
 }
 
-}  // namespace
-
-Genesis read_genesis(const std::string& path, Slots slots) {
-    const JsonDocument document = JsonDocument::read(path);
+Genesis read_genesis_document(const JsonDocument& document, const std::string& path, Slots slots) {
     const JsonNode root = document.root();
     const Place file(path);
     if (!root.is_object())
@@ -76,6 +73,16 @@ Genesis read_genesis(const std::string& path, Slots slots) {
     genesis.note = check_fork_accounts(genesis.state, genesis.schedule,
                                        header_timestamp(genesis.header), file);
     return genesis;
+}
+
+}  // namespace
+
+Genesis read_genesis(const std::string& path, Slots slots) {
+    return read_genesis_document(JsonDocument::read(path), path, slots);
+}
+
+Genesis read_genesis_text(std::string_view text, const std::string& origin, Slots slots) {
+    return read_genesis_document(JsonDocument::parse(text, origin), origin, slots);
 }
 
 }  // namespace vardel::hash

@@ -29,4 +29,8 @@ struct Genesis {
 /// for anything else, and for a value that Geth and Besu read differently.
 Genesis read_genesis(const std::string& path, Slots slots = Slots::kept);
 
+/// read_genesis of a copy of `text`, named `origin` as a file's path names it.
+Genesis read_genesis_text(std::string_view text, const std::string& origin,
+                          Slots slots = Slots::kept);
+
 }  // namespace vardel::hash

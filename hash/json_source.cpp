@@ -47,6 +47,10 @@ JsonDocument JsonDocument::read(const std::string& path) {
     return JsonDocument(std::make_unique<json::Document>(json::read_document(path)));
 }
 
+JsonDocument JsonDocument::parse(std::string_view text, std::string_view origin) {
+    return JsonDocument(std::make_unique<json::Document>(json::read_text(text, origin)));
+}
+
 JsonDocument::JsonDocument(std::unique_ptr<json::Document> document)
     : document_(std::move(document)) {}
 

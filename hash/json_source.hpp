@@ -90,6 +90,8 @@ class JsonDocument {
 public:
     /// Reads `path` (throws Failure naming it when it cannot be read or is not one JSON value).
     static JsonDocument read(const std::string& path);
+    /// Parses a copy of `text` as read() parses a file; `origin` names it in diagnostics.
+    static JsonDocument parse(std::string_view text, std::string_view origin);
 
     JsonDocument(JsonDocument&&) noexcept;
     JsonDocument& operator=(JsonDocument&&) noexcept;
