@@ -21,6 +21,7 @@
 #include "core/failure.hpp"
 #include "fillwick/substitution.hpp"
 #include "fillwick/variable_sources.hpp"
+#include "tests/support/collected_sink.hpp"
 #include "tests/support/utf8.hpp"
 
 namespace {
@@ -179,15 +180,7 @@ Outcome substituted(Substitution& substitution, std::string_view text) {
     return {false, std::string(out.view())};
 }
 
-/// A sink that keeps what it is given.
-class Collected final : public TextSink {
-public:
-    void write(std::string_view text) override { text_.append(text); }
-    std::string& text() { return text_; }
-
-private:
-    std::string text_;
-};
+using vardel::test::Collected;
 
 /// The line substituted with at most about `held` bytes of its result held.
 Outcome substituted_bounded(Substitution& substitution, std::string_view line, std::size_t held) {

@@ -21,7 +21,7 @@ runs=${RUNS:-5}
 
 install_missing_packages hyperfine python3 python3-yaml
 [ -x "$bin/windrel" ] || { echo "windrel not found in $bin" >&2; exit 1; }
-python=$(python3 -c 'import sys; print(sys.executable)')
+source "$here/pyyaml.sh"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -28,9 +28,7 @@ py_size=${PY_SIZE:-2000000}
 
 install_missing_packages time python3 python3-yaml
 [ -x "$bin/windrel" ] || { echo "windrel not found in $bin" >&2; exit 1; }
-python=$(python3 -c 'import sys; print(sys.executable)')
-"$python" -c 'import yaml; yaml.CSafeLoader' 2>/dev/null ||
-  { echo "PyYAML has no C loader (libyaml) here" >&2; exit 1; }
+source "$here/pyyaml.sh"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

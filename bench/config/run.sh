@@ -16,10 +16,7 @@ runs=${RUNS:-10}
 
 install_missing_packages hyperfine time python3 python3-yaml
 [ -x "$bin/windrel" ] || { echo "windrel not found in $bin" >&2; exit 1; }
-# The interpreter itself, not a version manager's shim script in front of it.
-python=$(python3 -c 'import sys; print(sys.executable)')
-"$python" -c 'import yaml; yaml.CSafeLoader' 2>/dev/null ||
-  { echo "PyYAML has no C loader (libyaml) here" >&2; exit 1; }
+source "$here/pyyaml.sh"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

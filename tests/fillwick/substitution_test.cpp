@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/failure.hpp"
+#include "tests/support/collected_sink.hpp"
 #include "tests/support/utf8.hpp"
 
 namespace vardel::fillwick {
@@ -25,15 +26,7 @@ std::string filtered(Substitution& substitution, std::string_view text) {
     }
 }
 
-/// A sink that keeps what it is given.
-class Collected final : public TextSink {
-public:
-    void write(std::string_view text) override { text_.append(text); }
-    std::string& text() { return text_; }
-
-private:
-    std::string text_;
-};
+using test::Collected;
 
 /// filtered() through the path of results longer than `held` bytes: a first pass to look up
 /// the names, then a second that writes as it goes. Nothing is written before a failure.
