@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "core/text/ascii.hpp"
+#include "core/text/nethermind_number.hpp"
 #include "core/text/quoted.hpp"
 
 namespace vardel::hash {
@@ -97,19 +98,19 @@ Reading java_decoded(std::string_view text) {
     return number(text, DECIMAL, "a number");
 }
 
-Reading nethermind_number(const WrittenValue& value) {
-    const std::string_view text = value.text;
+Reading nethermind_reading(const WrittenValue& value) {
     if (value.kind == json::Kind::integer) {
-        Reading reading = number(text, DECIMAL, "a number");
+        Reading reading = number(value.text, DECIMAL, "a number");
         if (reading.read && mpz_sizeinbase(reading.number.get_mpz_t(), 2) > UINT64_BITS)
             return refused("a JSON number of at most 64 bits");
         return reading;
     }
-    if (text == "0x") return zero();
-    if (has_prefix(text, false)) return number(text.substr(2), HEX, "a number");
-    if (!text.empty() && text[0] != '0' && all_of_base(text, DECIMAL))
-        return number(text, DECIMAL, "a number");
-    return number(text, HEX, "a number");
+    std::optional<mpz_class> number = nethermind_number(value.text);
+    if (!number) return refused("a number");
+    Reading reading;
+    reading.read = true;
+    reading.number = std::move(*number);
+    return reading;
 }
 
 Reading read_text(ReadingRule rule, const WrittenValue& value) {
@@ -128,7 +129,7 @@ Reading read_text(ReadingRule rule, const WrittenValue& value) {
         case java_decode:
             return java_decoded(text);
         case decimal_else_hex:
-            return nethermind_number(value);
+            return nethermind_reading(value);
         case even_word:
             return word(text, false, true);
         case lenient_word:

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/failure.hpp"
-#include "core/text/ascii.hpp"
+#include "core/text/nethermind_number.hpp"
 
 namespace vardel {
 namespace {
@@ -78,37 +78,22 @@ std::span<const std::string_view> time_keys_of(const ForkForms& forms, const For
     return forms.bpo_keys.subspan(static_cast<std::size_t>(block.bpo - 1), 1);
 }
 
-/// Text of hexadecimal digits after "0x" or a leading zero, or else of decimal digits, as the
-/// clients read a number from a genesis file.
-std::optional<mpz_class> number_text(std::string_view text) {
-    int base = 10;
-    if (text.starts_with("0x") || text.starts_with("0X")) {
-        text.remove_prefix(2);
-        base = 16;
-    } else if (text.starts_with('0') && text.size() > 1) {
-        base = 16;
-    }
-    const auto digit = [base](char c) { return base == 16 ? is_hex_digit(c) : is_digit(c); };
-    if (text.empty() || !std::all_of(text.begin(), text.end(), digit)) return std::nullopt;
-    return mpz_class(std::string(text), base);
-}
-
-/// A number as the clients read one from a genesis file: an integer, or number_text. Nothing
-/// for any other value.
+/// A number as the clients read one from a genesis file: an integer, or text as Nethermind reads
+/// it (which Geth and Besu read alike where they read it at all). Nothing for any other value.
 std::optional<mpz_class> client_number(const json::Value* value) {
     if (value == nullptr) return std::nullopt;
     if (value->kind() == json::Kind::integer) return value->as_integer();
     if (value->kind() != json::Kind::string) return std::nullopt;
-    return number_text(value->as_string());
+    return nethermind_number(value->as_string());
 }
 
-/// A time as the fork blocks write it: a client's number, or a minus sign before number_text,
-/// as the chainspec writes a time before 1970.
+/// A time as the fork blocks write it: a client's number, or a minus sign before one, as the
+/// chainspec writes a time before 1970.
 std::optional<mpz_class> written_time(const json::Value* value) {
     if (value == nullptr || value->kind() != json::Kind::string ||
         !value->as_string().starts_with('-'))
         return client_number(value);
-    std::optional<mpz_class> number = number_text(value->as_string().substr(1));
+    std::optional<mpz_class> number = nethermind_number(value->as_string().substr(1));
     if (number) *number = -*number;
     return number;
 }
