@@ -397,8 +397,14 @@ def streams(bin_dir):
                             else run_measured(argv, cwd=tmp, env=env))
             label = "streams/reading to the limit/%s/%s" % (name, Path(argv[0]).name)
             expect_failure(label, result, diagnostic + "\n")
-            check(label + " holds the limit", peak <= limit + (16 << 20),
-                  "peak %d MiB for a limit of %d MiB" % (peak >> 20, limit >> 20))
+            # What the program holds anyway, measured on an input of a few bytes: a sanitizer
+            # build starts tens of megabytes larger.
+            small_env = dict(env or {}, **({"DEFAULT_ENV_FILE": "defaults.env"} if env else {}))
+            _, start = run_measured(argv[:1] + ([str(example)] if len(argv) > 1 else []),
+                                    cwd=tmp, env=small_env, stdin=subprocess.DEVNULL)
+            check(label + " holds the limit", peak <= start + limit + (16 << 20),
+                  "peak %d MiB for a limit of %d MiB, %d MiB at start" % (
+                      peak >> 20, limit >> 20, start >> 20))
 
         broken = "two\nlines\r.yaml"
         for program in PROGRAMS:
