@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/derivation/bip39.hpp"
+
 namespace vardel::derivation {
 
 /// A BIP-32 key tree grown from one BIP-39 mnemonic. The seed is computed once, in the
@@ -36,6 +38,11 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
+
+/// The BIP-39 seed of a mnemonic, for key trees of other curves (EIP-2333). Throws
+/// vardel::Failure as KeyTree's constructor does, beginning with `where`, never echoing the phrase.
+Seed checked_seed(std::string_view mnemonic, std::string_view passphrase,
+                  std::string_view where = "mnemonic");
 
 /// One-off derivation: KeyTree(mnemonic, passphrase).address(path).
 std::string derive_address(std::string_view mnemonic, std::string_view passphrase,
