@@ -48,8 +48,15 @@ Genesis read_chainspec(JsonNode root, const Place& file, JsonNode params, JsonNo
 
 Genesis read_genesis(const std::string& path, Slots slots) {
     const JsonDocument document = JsonDocument::read(path);
-    const JsonNode root = document.root();
-    const Place file(path);
+    return read_genesis(document.root(), path, slots);
+}
+
+Genesis read_genesis(const json::Value& root, const std::string& name, Slots slots) {
+    return read_genesis(JsonNode(root), name, slots);
+}
+
+Genesis read_genesis(JsonNode root, const std::string& name, Slots slots) {
+    const Place file(name);
     if (!root.is_object())
         file.fail("must hold a JSON object, not " + std::string(kind_name(root.kind())));
 

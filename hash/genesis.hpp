@@ -27,4 +27,10 @@ struct Genesis {
 /// for anything else, and for a value that Geth and Besu read differently.
 Genesis read_genesis(const std::string& path, Slots slots = Slots::kept);
 
+/// A genesis document built in memory (a generator's, before it is printed), read as
+/// read_genesis reads a file; `name` stands for the file in diagnostics.
+Genesis read_genesis(const json::Value& root, const std::string& name, Slots slots = Slots::kept);
+/// The same for a value of a document read by either.
+Genesis read_genesis(JsonNode root, const std::string& name, Slots slots = Slots::kept);
+
 }  // namespace vardel::hash
