@@ -73,7 +73,8 @@ struct ChainConfig {
 /// address that is not 20 bytes of hex, a time beyond 64 bits.
 ChainConfig read_chain_config(const config::Document& config);
 
-/// config.yaml: the keys in the order and sections of the consensus specs' configs/mainnet.yaml.
+/// config.yaml: the keys in the order and sections of ethereum/consensus-specs
+/// configs/mainnet.yaml.
 std::string chain_config_text(const ChainConfig& chain);
 
 }  // namespace vardel::beacon

@@ -7,7 +7,7 @@ namespace vardel::beacon {
 namespace {
 
 /// config.yaml as it is written: one "KEY: value" line after another, sections headed by a
-/// comment as in the consensus specs' files.
+/// comment as in ethereum/consensus-specs configs/.
 class ConfigText {
 public:
     explicit ConfigText(Preset preset) : mainnet_(preset == Preset::mainnet) {}
@@ -108,7 +108,7 @@ void write_networking(ConfigText& out, const ChainConfig& chain) {
     out.line("ATTESTATION_SUBNET_EXTRA_BITS", 0);
     out.line("MAX_REQUEST_BLOCKS_DENEB", 128);
     out.line("MIN_EPOCHS_FOR_BLOB_SIDECARS_REQUESTS", 4096);
-    // One blob sidecar subnet per blob, as the consensus specs set them.
+    // One blob sidecar subnet per blob, as mainnet's configuration has it.
     out.line("BLOB_SIDECAR_SUBNET_COUNT", chain.max_blobs_per_block_deneb);
     out.line("MAX_BLOBS_PER_BLOCK", chain.max_blobs_per_block_deneb);
     out.line("BLOB_SIDECAR_SUBNET_COUNT_ELECTRA", chain.max_blobs_per_block_electra);

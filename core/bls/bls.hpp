@@ -57,6 +57,9 @@ private:
 PublicKey public_key(const SecretKey& secret);
 /// The signature of `message` under `secret`, hashed to G2 with SIGNATURE_DST.
 Signature sign(const SecretKey& secret, std::span<const std::uint8_t> message);
+/// The sum of the public keys, compressed: a sync committee's aggregate key. Throws
+/// vardel::Failure when a key does not decode to a point of G1 or none is given.
+PublicKey aggregate_public_keys(std::span<const PublicKey> keys);
 /// True when `signature` is `public_key`'s valid signature of `message` (both points decode,
 /// lie in their groups, and the pairing check holds).
 bool verify(const PublicKey& public_key, std::span<const std::uint8_t> message,

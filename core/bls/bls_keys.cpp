@@ -79,6 +79,23 @@ Signature sign(const SecretKey& secret, std::span<const std::uint8_t> message) {
     return out;
 }
 
+PublicKey aggregate_public_keys(std::span<const PublicKey> keys) {
+    if (keys.empty()) throw Failure("no public keys to aggregate");
+    blst_p1 sum;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        blst_p1_affine key;
+        if (blst_p1_uncompress(&key, keys[i].data()) != BLST_SUCCESS || !blst_p1_affine_in_g1(&key))
+            throw Failure("public key " + std::to_string(i) + " is not a point of G1");
+        if (i == 0)
+            blst_p1_from_affine(&sum, &key);
+        else
+            blst_p1_add_or_double_affine(&sum, &sum, &key);
+    }
+    PublicKey out;
+    blst_p1_compress(out.data(), &sum);
+    return out;
+}
+
 bool verify(const PublicKey& public_key, std::span<const std::uint8_t> message,
             const Signature& signature) {
     blst_p1_affine key;
