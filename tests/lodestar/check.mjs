@@ -14,6 +14,11 @@
 //   epoch of slots runs on it; its execution header's block hash and timestamp are windrel's
 //   block's, and the first keys are the ones @chainsafe/bls-keygen derives.
 //
+//   node check.mjs PACKAGES BIN_DIR CONFIG.yaml --lodestar-only DIR
+//     only builds Lodestar's genesis state from DIR/config.yaml (as vardel-beacon wrote it) and
+//     writes it to DIR/lodestar-genesis.ssz: the side of the benchmark (bench/beacon/run.sh) that
+//     a user would otherwise run.
+//
 // The preset is the configuration's (Lodestar fixes it when its params load, so the packages are
 // imported only once it is known). Prints one line per check, then "N passed, N failed".
 import { spawnSync } from 'node:child_process';
@@ -24,7 +29,8 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 
-const [packages, binDir, configPath] = process.argv.slice(2);
+const [packages, binDir, configPath, option, lodestarDir] = process.argv.slice(2);
+const lodestarOnly = option === '--lodestar-only';
 const require = createRequire(join(packages, 'package.json'));
 // The packages' own entry points: they are ES modules, which require.resolve does not find.
 function load(name) {
@@ -67,9 +73,9 @@ const { deriveKeyFromMnemonic, deriveEth2ValidatorKeys } = await load('@chainsaf
 const { SecretKey } = await load('@chainsafe/blst');
 const { Tree } = await load('@chainsafe/persistent-merkle-tree');
 
-const out = mkdtempSync(join(tmpdir(), 'vardel-beacon-'));
+const out = lodestarOnly ? lodestarDir : mkdtempSync(join(tmpdir(), 'vardel-beacon-'));
 try {
-  run('vardel-beacon', [configPath, out]);
+  if (!lodestarOnly) run('vardel-beacon', [configPath, out]);
   const name = configPath.split('/').pop();
 
   // ---- config.yaml as Lodestar reads it.
@@ -191,6 +197,10 @@ try {
     state.commit();
   }
   const expected = state.serialize();
+  if (lodestarOnly) {
+    writeFileSync(join(out, 'lodestar-genesis.ssz'), expected);
+    process.exit(0);
+  }
   const written = readFileSync(join(out, 'genesis.ssz'));
   let at = 0;
   while (at < Math.min(expected.length, written.length) && expected[at] === written[at]) at++;
