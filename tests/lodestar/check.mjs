@@ -12,7 +12,9 @@
 //   hash and state root vardel-hash gives: its SSZ bytes equal genesis.ssz and so do the roots;
 // - genesis.ssz read under that config is a valid genesis state (isValidGenesisState), and one
 //   epoch of slots runs on it; its execution header's block hash and timestamp are windrel's
-//   block's, and the first keys are the ones @chainsafe/bls-keygen derives.
+//   block's, and the first keys are the ones @chainsafe/bls-keygen derives;
+// - windrel's blob-carrying forks (cancun, prague, osaka, bpoN) come at the consensus forks'
+//   times (deneb, electra, fulu, the BLOB_SCHEDULE entries) with the same maxima.
 //
 //   node check.mjs PACKAGES BIN_DIR CONFIG.yaml --lodestar-only DIR
 //     only builds Lodestar's genesis state from DIR/config.yaml (as vardel-beacon wrote it) and
@@ -226,6 +228,32 @@ try {
   const statePubkeys = [];
   for (let i = 0; i < Math.min(4, count); i++) statePubkeys.push(hex(loaded.validators.getReadonly(i).pubkey));
   check(`${name}: the first validators' keys are bls-keygen's`, JSON.stringify(statePubkeys) === JSON.stringify(firstKeys));
+
+  // ---- One blob schedule: windrel's forks and blob maxima against config.yaml's, as times. A
+  // fork at epoch 0 is active from genesis on both sides (the execution side writes time 0).
+  const elConfig = el.config;
+  const elGenesis = number(el.timestamp);
+  const slotSeconds = config.SLOT_DURATION_MS / 1000;
+  const clTime = (epoch) => loaded.genesisTime + epoch * params.SLOTS_PER_EPOCH * slotSeconds;
+  const blobForks = [
+    ['cancunTime', 'cancun', config.DENEB_FORK_EPOCH, config.MAX_BLOBS_PER_BLOCK],
+    ['pragueTime', 'prague', config.ELECTRA_FORK_EPOCH, config.MAX_BLOBS_PER_BLOCK_ELECTRA],
+    ['osakaTime', 'osaka', config.FULU_FORK_EPOCH, config.MAX_BLOBS_PER_BLOCK_ELECTRA],
+    ...config.BLOB_SCHEDULE.map((entry, i) => [`bpo${i + 1}Time`, `bpo${i + 1}`, entry.EPOCH, entry.MAX_BLOBS_PER_BLOCK]),
+  ];
+  const scheduleProblems = [];
+  for (const [timeKey, entryKey, epoch, max] of blobForks) {
+    const elTime = elConfig[timeKey];
+    if (epoch === Infinity) {
+      if (elTime !== undefined) scheduleProblems.push(`${timeKey} ${elTime} on the execution side only`);
+      continue;
+    }
+    const same = epoch === 0 ? elTime !== undefined && elTime <= elGenesis : elTime === clTime(epoch);
+    if (!same) scheduleProblems.push(`${timeKey} ${elTime}, consensus time ${clTime(epoch)}`);
+    if (elConfig.blobSchedule?.[entryKey]?.max !== max)
+      scheduleProblems.push(`blobSchedule.${entryKey}.max ${elConfig.blobSchedule?.[entryKey]?.max}, consensus ${max}`);
+  }
+  check(`${name}: the execution and consensus blob schedules are one schedule`, scheduleProblems.length === 0, scheduleProblems.join('; '));
 } catch (error) {
   check(`${configPath}`, false, error.stack ?? String(error));
 } finally {
