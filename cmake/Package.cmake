@@ -1,4 +1,4 @@
-# What a user installs: the four programs (their install rules are beside them), the manual pages,
+# What a user installs: the programs (their install rules are beside them), the manual pages,
 # and the named-network folder; `cpack -G DEB` in the build folder makes a Debian package of it.
 add_subdirectory(${PROJECT_SOURCE_DIR}/man ${PROJECT_BINARY_DIR}/man)
 
@@ -18,7 +18,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_PACKAGE_DESCRIPTION
     "windrel, quarnel and ovalith read one YAML network configuration and print its
 execution-layer genesis in the Geth, Besu and chainspec formats; fillwick fills
-$NAME references in configuration templates from the environment and env files.
+$NAME references in configuration templates from the environment and env files;
+vardel-hash prints the genesis block hash of files in any of the three formats;
+vardel-beacon writes the consensus-layer config.yaml and genesis.ssz of the same network.
 The named-network folders hold whatever published genesis files the build had.")
 # The programs are linked statically unless VARDEL_STATIC is off; then dpkg-shlibdeps (dpkg-dev)
 # names the libraries they need.

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/failure.hpp"
+#include "core/text/quoted.hpp"
 #include "fillwick/substitution.hpp"
 #include "fillwick/variable_sources.hpp"
 #include "tests/support/collected_sink.hpp"
@@ -165,7 +166,8 @@ Outcome expected(std::string_view line, const ReferenceSources& sources) {
     try {
         return {false, reference_substitution(line, sources)};
     } catch (const Missing& missing) {
-        return {true, "Missing environment variable: " + missing.name};
+        // The message cuts a long name, as every message cuts what it quotes.
+        return {true, "Missing environment variable: " + vardel::shortened(missing.name)};
     }
 }
 

@@ -11,23 +11,6 @@
 #include "core/text/hex.hpp"
 
 namespace vardel::hash {
-namespace {
-
-/// The value of each byte as a hex digit, -1 for a byte that is none.
-constexpr std::array<std::int8_t, 256> HEX_VALUES = [] {
-    std::array<std::int8_t, 256> values{};
-    values.fill(-1);
-    for (std::size_t i = 0; i < 10; ++i)
-        values['0' + i] = static_cast<std::int8_t>(i);
-    for (std::size_t i = 0; i < 6; ++i) {
-        values['a' + i] = static_cast<std::int8_t>(10 + i);
-        values['A' + i] = static_cast<std::int8_t>(10 + i);
-    }
-    return values;
-}();
-
-}  // namespace
-
 std::string quantity_text(std::string_view minimal_bytes) {
     if (minimal_bytes.empty()) return "0x0";
     std::string text = hex_text(minimal_bytes);
@@ -37,10 +20,6 @@ std::string quantity_text(std::string_view minimal_bytes) {
 
 std::string_view without_leading_zeros(std::string_view bytes) noexcept {
     return bytes.substr(std::min(bytes.find_first_not_of('\0'), bytes.size()));
-}
-
-int hex_digit_value(char c) noexcept {
-    return HEX_VALUES[static_cast<unsigned char>(c)];
 }
 
 bool decode_hex(std::string_view digits, Bytes& out) {

@@ -46,9 +46,24 @@ Genesis read_chainspec(JsonNode root, const Place& file, JsonNode params, JsonNo
     return genesis;
 }
 
-Genesis read_genesis_document(const JsonDocument& document, const std::string& path, Slots slots) {
-    const JsonNode root = document.root();
-    const Place file(path);
+}  // namespace
+
+Genesis read_genesis(const std::string& path, Slots slots) {
+    const JsonDocument document = JsonDocument::read(path);
+    return read_genesis(document.root(), path, slots);
+}
+
+Genesis read_genesis_text(std::string_view text, const std::string& origin, Slots slots) {
+    const JsonDocument document = JsonDocument::parse(text, origin);
+    return read_genesis(document.root(), origin, slots);
+}
+
+Genesis read_genesis(const json::Value& root, const std::string& name, Slots slots) {
+    return read_genesis(JsonNode(root), name, slots);
+}
+
+Genesis read_genesis(JsonNode root, const std::string& name, Slots slots) {
+    const Place file(name);
     if (!root.is_object())
         file.fail("must hold a JSON object, not " + std::string(kind_name(root.kind())));
 
@@ -73,16 +88,6 @@ Genesis read_genesis_document(const JsonDocument& document, const std::string& p
     genesis.note = check_fork_accounts(genesis.state, genesis.schedule,
                                        header_timestamp(genesis.header), file);
     return genesis;
-}
-
-}  // namespace
-
-Genesis read_genesis(const std::string& path, Slots slots) {
-    return read_genesis_document(JsonDocument::read(path), path, slots);
-}
-
-Genesis read_genesis_text(std::string_view text, const std::string& origin, Slots slots) {
-    return read_genesis_document(JsonDocument::parse(text, origin), origin, slots);
 }
 
 }  // namespace vardel::hash

@@ -32,5 +32,10 @@ Genesis read_genesis(const std::string& path, Slots slots = Slots::kept);
 /// read_genesis of a copy of `text`, named `origin` as a file's path names it.
 Genesis read_genesis_text(std::string_view text, const std::string& origin,
                           Slots slots = Slots::kept);
+/// A genesis document built in memory (a generator's, before it is printed), read as
+/// read_genesis reads a file; `name` stands for the file in diagnostics.
+Genesis read_genesis(const json::Value& root, const std::string& name, Slots slots = Slots::kept);
+/// The same for a value of a document read by either.
+Genesis read_genesis(JsonNode root, const std::string& name, Slots slots = Slots::kept);
 
 }  // namespace vardel::hash

@@ -7,6 +7,9 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 packages=(g++ cmake make pkg-config libgmp-dev libyaml-dev rapidjson-dev libsecp256k1-dev
           libcrypto++-dev libre2-dev libgtest-dev libgmock-dev libbenchmark-dev python3
           util-linux)
+# The build fetches blst's pinned source release with npm (cmake/Blst.cmake); Node.js installs
+# that bring their own npm need no Debian package for it.
+command -v npm >/dev/null 2>&1 || packages+=(npm)
 # The sanitizer and fuzzing stages (scripts/ci/sanitize, scripts/ci/fuzz-short): clang with its
 # libFuzzer and sanitizer runtimes, and llvm-symbolizer for readable reports.
 sanitizer_packages=(clang libclang-rt-14-dev llvm)

@@ -72,20 +72,25 @@ struct KeyTree::Impl {
     }
 };
 
-KeyTree::KeyTree(std::string_view mnemonic, std::string_view passphrase, std::string_view where,
-                 std::size_t max_derived_keys)
-    : impl_(std::make_unique<Impl>()) {
-    impl_->keys_left = max_derived_keys;
+Seed checked_seed(std::string_view mnemonic, std::string_view passphrase, std::string_view where) {
     const std::string prefix = std::string(where) + ": ";
     const MnemonicCheck check = check_mnemonic(mnemonic);
     if (check.fault != MnemonicFault::none)
         throw Failure(prefix + "not a valid BIP-39 mnemonic: " + mnemonic_problem(check));
     if (!is_ascii(passphrase))
         throw Failure(prefix + "the passphrase must be ASCII (Unicode normalisation is not done)");
+    auto seed = mnemonic_seed(mnemonic, passphrase);
+    if (!seed) throw Failure(prefix + "not a valid BIP-39 mnemonic");
+    return *seed;
+}
 
-    const auto seed = mnemonic_seed(mnemonic, passphrase);
-    auto master = seed ? master_key(*seed) : std::nullopt;
-    if (!master) throw Failure(prefix + "this mnemonic gives no valid BIP-32 master key");
+KeyTree::KeyTree(std::string_view mnemonic, std::string_view passphrase, std::string_view where,
+                 std::size_t max_derived_keys)
+    : impl_(std::make_unique<Impl>()) {
+    impl_->keys_left = max_derived_keys;
+    const auto master = master_key(checked_seed(mnemonic, passphrase, where));
+    if (!master)
+        throw Failure(std::string(where) + ": this mnemonic gives no valid BIP-32 master key");
     impl_->chain.reserve(MAX_PATH_DEPTH + 1);
     impl_->chain.emplace_back(0, *master);
 }

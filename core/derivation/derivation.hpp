@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/derivation/bip39.hpp"
+
 namespace vardel::derivation {
 
 /// How many child keys a run may derive for its premine paths: DERIVED_KEYS_PER_PATH for each
@@ -54,6 +56,11 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
+
+/// The BIP-39 seed of a mnemonic, for key trees of other curves (EIP-2333). Throws
+/// vardel::Failure as KeyTree's constructor does, beginning with `where`, never echoing the phrase.
+Seed checked_seed(std::string_view mnemonic, std::string_view passphrase,
+                  std::string_view where = "mnemonic");
 
 /// One-off derivation: KeyTree(mnemonic, passphrase).address(path).
 std::string derive_address(std::string_view mnemonic, std::string_view passphrase,

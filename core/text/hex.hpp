@@ -2,6 +2,7 @@
 // code points (U+00E9) in diagnostics are uppercase.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -17,6 +18,26 @@ constexpr char hex_digit(unsigned value) noexcept {
 /// The uppercase digit of the low four bits of `value`.
 constexpr char upper_hex_digit(unsigned value) noexcept {
     return "0123456789ABCDEF"[value & 0xfu];
+}
+
+namespace detail {
+/// The value of each byte as a hex digit, -1 for a byte that is none.
+inline constexpr std::array<std::int8_t, 256> HEX_VALUES = [] {
+    std::array<std::int8_t, 256> values{};
+    values.fill(-1);
+    for (std::size_t i = 0; i < 10; ++i)
+        values['0' + i] = static_cast<std::int8_t>(i);
+    for (std::size_t i = 0; i < 6; ++i) {
+        values['a' + i] = static_cast<std::int8_t>(10 + i);
+        values['A' + i] = static_cast<std::int8_t>(10 + i);
+    }
+    return values;
+}();
+}  // namespace detail
+
+/// The value of a hex digit of either case, or -1.
+constexpr int hex_digit_value(char c) noexcept {
+    return detail::HEX_VALUES[static_cast<unsigned char>(c)];
 }
 
 /// Appends the two lowercase digits of `byte`.

@@ -165,6 +165,7 @@ TEST(ConfigDiagnosticForm, SecretsAreDescribedByKindAlone) {
         EXPECT_EQ(kind_form(value_of(document)), c.form) << c.yaml;
     }
     EXPECT_TRUE(is_secret("mnemonic"));
+    EXPECT_TRUE(is_secret("validator_mnemonic"));
     EXPECT_TRUE(is_secret("secretKey"));
     for (const std::string_view key : {"Mnemonic", "secretkey", "secret_key", "balance", ""})
         EXPECT_FALSE(is_secret(key)) << key;

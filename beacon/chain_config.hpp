@@ -1,0 +1,80 @@
+// The consensus layer's chain config (config.yaml) of a devnet, read from the generators' YAML
+// configuration: fork versions and epochs, genesis time and validator count, slot duration,
+// deposit contract, blob limits and the BPO blob schedule; every other value is the preset's.
+#pragma once
+
+#include <gmpxx.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "beacon/deposits.hpp"
+#include "core/config/config.hpp"
+
+namespace vardel::beacon {
+
+enum class Preset : std::uint8_t { mainnet, minimal };
+
+/// The forks of the consensus layer in order; the genesis fork version is phase0's.
+enum class Fork : std::uint8_t {
+    phase0,
+    altair,
+    bellatrix,
+    capella,
+    deneb,
+    electra,
+    fulu,
+    gloas,
+    heze
+};
+constexpr std::size_t FORK_COUNT = 9;
+/// The names as the chain config's keys spell them (ALTAIR_FORK_EPOCH ...), GENESIS for phase0.
+extern const std::array<const char*, FORK_COUNT> FORK_KEY_NAMES;
+
+constexpr std::uint64_t FAR_FUTURE_EPOCH = ~std::uint64_t{0};
+/// The most validators a genesis may hold here: far beyond mainnet's million, and a bound on a
+/// run's time (keys and signatures take some 1.5 ms of CPU each).
+constexpr std::uint64_t MAX_GENESIS_VALIDATORS = std::uint64_t{1} << 22;
+/// BPO forks bpo1 ... bpo5, as the generators schedule them.
+constexpr std::size_t BPO_FORK_COUNT = 5;
+
+struct BlobScheduleEntry {
+    std::uint64_t epoch = 0;
+    std::uint64_t max_blobs_per_block = 0;
+};
+
+struct ChainConfig {
+    Preset preset = Preset::mainnet;
+    mpz_class terminal_total_difficulty;
+    std::uint64_t min_genesis_active_validator_count = 0;
+    std::uint64_t min_genesis_time = 0;
+    std::uint64_t genesis_delay = 0;
+    std::array<Version, FORK_COUNT> fork_versions{};
+    std::array<std::uint64_t, FORK_COUNT> fork_epochs{};
+    std::uint64_t seconds_per_slot = 0;
+    std::uint64_t deposit_chain_id = 0;
+    std::string deposit_contract_address;  ///< "0x" and 40 hex digits, as configured
+    std::uint64_t max_blobs_per_block_deneb = 0;
+    std::uint64_t max_blobs_per_block_electra = 0;
+    std::vector<BlobScheduleEntry> blob_schedule;  ///< the BPO forks, in epoch order
+
+    std::uint64_t slots_per_epoch() const noexcept { return preset == Preset::mainnet ? 32 : 8; }
+    std::uint64_t genesis_time() const noexcept { return min_genesis_time + genesis_delay; }
+    /// The latest fork whose epoch is 0: the fork the genesis state is built for.
+    Fork genesis_fork() const noexcept;
+};
+
+/// Reads the chain config's keys from the configuration. Throws vardel::Failure naming the key
+/// and its place for a missing or unusable value: a preset other than mainnet and minimal, a
+/// fork version that is not four bytes, Capella not at genesis or Gloas at genesis, fork epochs
+/// out of order, a validator count of 0 or above MAX_GENESIS_VALIDATORS, a deposit contract
+/// address that is not 20 bytes of hex, a time beyond 64 bits.
+ChainConfig read_chain_config(const config::Document& config);
+
+/// config.yaml: the keys in the order and sections of ethereum/consensus-specs
+/// configs/mainnet.yaml.
+std::string chain_config_text(const ChainConfig& chain);
+
+}  // namespace vardel::beacon

@@ -1,0 +1,81 @@
+#include "beacon/validators.hpp"
+
+#include <algorithm>
+#include <thread>
+
+#include "core/bls/bls.hpp"
+#include "core/derivation/derivation.hpp"
+#include "core/failure.hpp"
+#include "core/text/hex.hpp"
+
+namespace vardel::beacon {
+namespace {
+
+WithdrawalType type_of(const config::Document& config) {
+    if (!config.is_set("withdrawal_type")) return WithdrawalType::bls;
+    const config::Node& node = config.need("withdrawal_type");
+    // Unquoted, 0x01 is the integer 1; quoted, the text "0x01".
+    int value = -1;
+    if (node.kind == config::Kind::integer && node.integer() >= 0 && node.integer() <= 2)
+        value = static_cast<int>(node.integer().get_si());
+    for (int type = 0; type <= 2 && node.kind == config::Kind::string; ++type)
+        if (node.text == std::string("0x0") + static_cast<char>('0' + type)) value = type;
+    if (value < 0)
+        throw Failure(config.locate("withdrawal_type", node) +
+                      ": must be 0x00, 0x01 or 0x02, not " + config::diagnostic_form(node));
+    return static_cast<WithdrawalType>(value);
+}
+
+}  // namespace
+
+Withdrawals read_withdrawals(const config::Document& config) {
+    Withdrawals withdrawals;
+    withdrawals.type = type_of(config);
+    if (withdrawals.type == WithdrawalType::bls) return withdrawals;
+    const config::Node& node = config.need("withdrawal_address");
+    const bool hex_address = node.kind == config::Kind::string && node.text.size() == 42 &&
+                             node.text.substr(0, 2) == "0x" &&
+                             std::all_of(node.text.begin() + 2, node.text.end(),
+                                         [](char c) { return hex_digit_value(c) >= 0; });
+    if (!hex_address)
+        throw Failure(config.locate("withdrawal_address", node) +
+                      ": must be an address in quotes, 0x and 40 hex digits, not " +
+                      config::diagnostic_form(node));
+    for (std::size_t i = 0; i < withdrawals.address.size(); ++i)
+        withdrawals.address[i] = static_cast<std::uint8_t>(
+            hex_digit_value(node.text[2 + 2 * i]) * 16 + hex_digit_value(node.text[3 + 2 * i]));
+    return withdrawals;
+}
+
+std::vector<DepositData> genesis_deposits(const config::Document& config, const ChainConfig& chain,
+                                          const Withdrawals& withdrawals) {
+    const std::string key = config.is_set("validator_mnemonic") ? "validator_mnemonic" : "mnemonic";
+    const config::Node& phrase = config.need(key);
+    if (phrase.kind != config::Kind::string)
+        throw Failure(config.locate(key, phrase) + ": must be text, not " +
+                      config::kind_form(phrase));
+    const bls::ValidatorKeyTree tree(
+        derivation::checked_seed(phrase.text, "", config.locate(key, phrase)));
+
+    const std::uint64_t count = chain.min_genesis_active_validator_count;
+    std::vector<DepositData> deposits(count);
+    const Version& version = chain.fork_versions[0];
+    const auto sign_range = [&](std::uint64_t first, std::uint64_t step) {
+        for (std::uint64_t i = first; i < count; i += step)
+            deposits[i] = signed_deposit(tree.keys(static_cast<std::uint32_t>(i)), withdrawals.type,
+                                         withdrawals.address, GENESIS_DEPOSIT_AMOUNT, version);
+    };
+    // Each validator costs two EIP-2333 derivations, a public key and a signature: spread them
+    // over the cores, interleaved so that every thread has as much to do.
+    const std::uint64_t threads =
+        std::clamp<std::uint64_t>(std::thread::hardware_concurrency(), 1, 64);
+    std::vector<std::thread> workers;
+    for (std::uint64_t t = 1; t < std::min(threads, count); ++t)
+        workers.emplace_back(sign_range, t, threads);
+    sign_range(0, threads);
+    for (auto& worker : workers)
+        worker.join();
+    return deposits;
+}
+
+}  // namespace vardel::beacon

@@ -1,0 +1,29 @@
+// The genesis validators of the configuration: their keys from the mnemonic (EIP-2333/2334),
+// their withdrawal credentials and their signed 32 ETH deposits.
+#pragma once
+
+#include <vector>
+
+#include "beacon/chain_config.hpp"
+#include "beacon/deposits.hpp"
+#include "core/config/config.hpp"
+
+namespace vardel::beacon {
+
+/// How the validators withdraw: `withdrawal_type` (0x00 when not set) and, for 0x01 and 0x02,
+/// `withdrawal_address`.
+struct Withdrawals {
+    WithdrawalType type = WithdrawalType::bls;
+    ExecutionAddress address{};
+};
+
+Withdrawals read_withdrawals(const config::Document& config);
+
+/// The signed deposits of validators 0 to count - 1, from `validator_mnemonic`, or `mnemonic`
+/// where that is not set, with an empty passphrase. The keys are derived and the deposits
+/// signed on every core. Throws vardel::Failure naming the key, never showing the phrase, for a
+/// mnemonic that is not valid.
+std::vector<DepositData> genesis_deposits(const config::Document& config, const ChainConfig& chain,
+                                          const Withdrawals& withdrawals);
+
+}  // namespace vardel::beacon

@@ -1,0 +1,82 @@
+// SimpleSerialize as the consensus layer defines it: the encoding of basic values, byte strings,
+// vectors, lists and containers, and their hash tree roots (SHA-256 Merkle trees of 32-byte
+// chunks, lists with their length mixed in).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <utility>
+#include <vector>
+
+namespace vardel::ssz {
+
+constexpr std::size_t CHUNK_SIZE = 32;
+/// A 32-byte chunk: a hash tree root, or a leaf of one.
+using Root = std::array<std::uint8_t, CHUNK_SIZE>;
+using Bytes = std::vector<std::uint8_t>;
+
+/// The limits of SSZ types are powers of two up to 2^64 chunks, so trees are at most this deep.
+constexpr std::size_t MAX_DEPTH = 64;
+
+/// SHA-256 of the two chunks side by side: a node of every tree.
+Root hash_pair(const Root& left, const Root& right);
+/// The root of a tree of `depth` levels whose leaves are all zero chunks (depth <= MAX_DEPTH).
+const Root& zero_root(std::size_t depth);
+
+/// The root of `chunks` padded with zero chunks to the next power of two of `limit` (which is
+/// at least chunks.size()); with a limit of 0 or 1, the one chunk or the zero chunk.
+Root merkleize(std::span<const Root> chunks, std::uint64_t limit);
+/// The root of a list: `root` hashed with its length as a little-endian 256-bit number.
+Root mix_in_length(const Root& root, std::uint64_t length);
+/// The chunks of a packed serialisation, the last one padded with zeros.
+std::vector<Root> pack(std::span<const std::uint8_t> serialized);
+
+/// Number of chunks of `bytes` bytes packed.
+constexpr std::uint64_t chunk_count(std::uint64_t bytes) noexcept {
+    return (bytes + CHUNK_SIZE - 1) / CHUNK_SIZE;
+}
+
+Root uint64_root(std::uint64_t value);
+/// ByteVector[N] with N = bytes.size(), and fixed-size byte arrays such as Bytes32.
+Root byte_vector_root(std::span<const std::uint8_t> bytes);
+/// ByteList[max_length].
+Root byte_list_root(std::span<const std::uint8_t> bytes, std::uint64_t max_length);
+/// Vector[uint64, N] with N = values.size().
+Root uint64_vector_root(std::span<const std::uint64_t> values);
+/// List[uint64, limit].
+Root uint64_list_root(std::span<const std::uint64_t> values, std::uint64_t limit);
+/// Bitvector[bit_count], its bits serialised in `packed` (bit i in byte i / 8, bit i % 8).
+Root bitvector_root(std::span<const std::uint8_t> packed, std::uint64_t bit_count);
+/// Vector[T, N] of composite elements, from the elements' roots.
+Root vector_root(std::span<const Root> element_roots);
+/// List[T, limit] of composite elements, from the elements' roots.
+Root list_root(std::span<const Root> element_roots, std::uint64_t limit);
+/// A container, from its fields' roots in field order.
+Root container_root(std::span<const Root> field_roots);
+
+/// Little-endian serialisation of basic values, appended to `out`.
+void put_uint64(Bytes& out, std::uint64_t value);
+void put_bytes(Bytes& out, std::span<const std::uint8_t> bytes);
+
+/// Bytes a variable-size field's offset takes in a container's fixed part.
+constexpr std::size_t OFFSET_SIZE = 4;
+
+/// The serialisation of one container: fields appended in order; a variable-size field leaves
+/// its 4-byte offset in the fixed part and its encoding after the fixed part.
+class ContainerWriter {
+public:
+    void uint64(std::uint64_t value) { put_uint64(fixed_, value); }
+    void bytes(std::span<const std::uint8_t> bytes) { put_bytes(fixed_, bytes); }
+    void variable(Bytes encoded);
+    /// The whole serialisation. Throws vardel::Failure when it would exceed the 4 GiB that
+    /// offsets can address.
+    Bytes finish() &&;
+
+private:
+    Bytes fixed_;
+    std::vector<std::pair<std::size_t, Bytes>> variable_;  ///< offset position, encoding
+};
+
+}  // namespace vardel::ssz
