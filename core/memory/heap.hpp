@@ -24,10 +24,8 @@ inline constexpr int HEAP_KEEPS_BELOW = 1 << 30;
 /// Keeps large blocks in the heap, and freed memory there for the next ones. By default glibc
 /// maps each large block apart and gives it back when freed, and trims the heap's free top:
 /// a run that frees one stage's scratch (a configuration's key index, the reader's stacks) just
-/// before the next stage asks for as much again then faults every page in twice. On a
-/// 100,000-account configuration this spares a third of the page faults and about 14 % of the
-/// run, on a state-heavy genesis a fifth of vardel-hash's faults; the peak memory stays about
-/// the same. Only a hint: nothing depends on it.
+/// before the next stage asks for as much again then faults every page in twice. What it spares
+/// is in bench/RESULTS.md. Only a hint: nothing depends on it.
 inline void keep_freed_heap() noexcept {
 #if defined(__GLIBC__)
     static_cast<void>(mallopt(M_MMAP_THRESHOLD, HEAP_KEEPS_BELOW));
@@ -37,8 +35,8 @@ inline void keep_freed_heap() noexcept {
 
 /// Grows the heap by `bytes` of address space, which what the run allocates next will fill, and
 /// asks for it on transparent huge pages: a large configuration's tree and accounts then fault
-/// in a 2 MB page at a time rather than 4 KB, which on a virtual machine costs about 10 µs a
-/// fault. The space is only reserved: a page counts in memory once it is touched, which makes
+/// in a 2 MB page at a time rather than 4 KB, and a fault costs much on a virtual machine. The
+/// space is only reserved: a page counts in memory once it is touched, which makes
 /// the peak about a huge page higher than on small pages. Must follow keep_freed_heap, which
 /// keeps the block in the heap once it is freed. Only a hint: nothing depends on it.
 inline void reserve_heap(std::size_t bytes) noexcept {
