@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "core/failure.hpp"
-#include "core/file_text.hpp"
+#include "core/memory/file_text.hpp"
 #include "core/text/quoted.hpp"
 #include "core/text/utf8.hpp"
 

@@ -14,8 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/file_text.hpp"
-
+#include "core/memory/file_text.hpp"
 #include "core/text/kind_name.hpp"
 
 namespace vardel::config {

@@ -21,7 +21,7 @@
 #include "core/config/mapping_keys.hpp"
 #include "core/config/yaml_scalars.hpp"
 #include "core/failure.hpp"
-#include "core/file_text.hpp"
+#include "core/memory/file_text.hpp"
 #include "core/memory/node_arena.hpp"
 #include "core/text/text_position.hpp"
 

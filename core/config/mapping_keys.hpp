@@ -13,9 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/file_text.hpp"
-
 #include "core/config/config.hpp"
+#include "core/memory/file_text.hpp"
 
 namespace vardel::config {
 

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "core/failure.hpp"
-#include "core/file_text.hpp"
 #include "core/json/detail/sax_reader.hpp"
 #include "core/json/detail/text_memory.hpp"
 #include "core/json/read.hpp"
+#include "core/memory/file_text.hpp"
 #include "core/memory/node_arena.hpp"
 #include "core/text/ascii.hpp"
 #include "core/text/decimal_float.hpp"

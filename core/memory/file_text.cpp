@@ -1,4 +1,4 @@
-#include "core/file_text.hpp"
+#include "core/memory/file_text.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
