@@ -22,9 +22,11 @@ using vardel::Failure;
 
 constexpr std::string_view PROGRAM = "vardel-beacon";
 
-/// Writes `bytes` to a new file at `path`, flushed to the disk.
+/// Writes `bytes` to a new file at `path`, flushed to the disk. The file must not exist yet:
+/// in a folder that others may write, a name made ready in advance (a link to another file)
+/// is refused rather than followed.
 void write_new_file(const std::string& path, std::string_view bytes) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) throw Failure("cannot create " + path + ": " + std::strerror(errno));
     try {
         vardel::write_all(fd, bytes);
