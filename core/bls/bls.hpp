@@ -37,8 +37,10 @@ constexpr std::uint32_t PURPOSE = 12381;
 constexpr std::uint32_t COIN_TYPE = 3600;
 
 /// The two keys of validator `index`: withdrawal at m/12381/3600/index/0, signing at
-/// m/12381/3600/index/0/0 (EIP-2334).
-struct ValidatorKeys {
+/// m/12381/3600/index/0/0 (EIP-2334). Crypto++'s fixed-size secure blocks hold their bytes in
+/// the object and wipe them when it goes: none of the members that the struct's implicit ones
+/// call can throw, which clang-tidy cannot see through Crypto++'s allocator interface.
+struct ValidatorKeys {  // NOLINT(bugprone-exception-escape)
     SecretKey withdrawal;
     SecretKey signing;
 };

@@ -19,7 +19,7 @@ struct Scalar {
     Scalar& operator=(const Scalar&) = delete;
     ~Scalar() { CryptoPP::SecureWipeBuffer(value.b, sizeof value.b); }
 
-    SecretKey secret() const noexcept {
+    SecretKey secret() const {
         SecretKey out;
         blst_bendian_from_scalar(out.data(), &value);
         return out;
