@@ -7,7 +7,7 @@
 
 #include "core/failure.hpp"
 #include "core/json/detail/sax_reader.hpp"
-#include "core/json/detail/text_output.hpp"
+#include "core/json/value_text.hpp"
 
 namespace vardel::json::detail {
 namespace {

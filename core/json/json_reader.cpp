@@ -17,6 +17,7 @@
 #include "core/json/detail/sax_reader.hpp"
 #include "core/json/detail/text_memory.hpp"
 #include "core/json/read.hpp"
+#include "core/json/value_text.hpp"
 #include "core/memory/file_text.hpp"
 #include "core/memory/node_arena.hpp"
 #include "core/text/ascii.hpp"

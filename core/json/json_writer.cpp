@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/json/detail/text_output.hpp"
+#include "core/json/value_text.hpp"
 #include "core/json/write.hpp"
 #include "core/text/decimal_float.hpp"
 #include "core/text/hex.hpp"

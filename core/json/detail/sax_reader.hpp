@@ -13,10 +13,6 @@
 #include <rapidjson/reader.h>
 
 #include <cstddef>
-#include <optional>
-#include <string_view>
-
-#include "core/json/value.hpp"
 
 namespace vardel::json::detail {
 
@@ -40,10 +36,5 @@ static_assert(RAPIDJSON_MAJOR_VERSION == 1 && RAPIDJSON_MINOR_VERSION == 1,
 /// Zero bytes that follow every text given to the reader: the first ends the text, and the
 /// reader's aligned 16-byte loads never reach past the last.
 inline constexpr std::size_t PADDING = 16;
-
-/// The value of the number text `text`, as the reader passed it; nullopt for a word the reader
-/// lets through that JSON writers never produce (Inf, -NaN). An integer's value views `text`
-/// when `may_view` holds, so `text` must then outlive it; otherwise it owns its digits.
-std::optional<Value> number_value(std::string_view text, bool may_view);
 
 }  // namespace vardel::json::detail

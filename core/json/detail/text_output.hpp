@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "core/json/detail/text_memory.hpp"
-#include "core/json/value.hpp"
 #include "core/program/program.hpp"
 
 namespace vardel::json::detail {
@@ -138,12 +137,5 @@ private:
     std::vector<bool> open_;  ///< For each open container: whether an entry has been printed.
     bool after_key_ = false;
 };
-
-/// Prints `value`, through its elements and members.
-void print_value(ValuePrinter& printer, const Value& value);
-
-/// Prints the value that `kept` keeps as text as print_value prints it built. Throws Failure when
-/// the text no longer reads as the reader found it (the file changed during the run).
-void print_kept_value(ValuePrinter& printer, const KeptText& kept);
 
 }  // namespace vardel::json::detail
