@@ -8,17 +8,10 @@
 
 namespace vardel::beacon {
 
-const std::array<const char*, FORK_COUNT> FORK_KEY_NAMES = {
-    "GENESIS", "ALTAIR", "BELLATRIX", "CAPELLA", "DENEB", "ELECTRA", "FULU", "GLOAS", "HEZE"};
-
 namespace {
 
 static_assert(sizeof(unsigned long) == sizeof(std::uint64_t), "mpz_class::get_ui gives 64 bits");
 constexpr const char* UINT64_MAX_TEXT = "18446744073709551615";
-
-/// The configuration's names of the forks (capella_fork_epoch, ...).
-constexpr std::array<const char*, FORK_COUNT> FORK_NAMES = {
-    "genesis", "altair", "bellatrix", "capella", "deneb", "electra", "fulu", "gloas", "heze"};
 
 std::string where_of(const config::Document& config, std::string_view key) {
     return config.locate(key, config.need(key));
@@ -82,15 +75,12 @@ Preset preset_of(const config::Document& config) {
                   config::diagnostic_form(node));
 }
 
-std::string key_of(const char* fork, const char* suffix) {
-    return std::string(fork) + suffix;
-}
-
 void read_forks(const config::Document& config, ChainConfig& chain) {
     const Version genesis = version_of(config, "genesis_fork_version");
     chain.fork_versions[0] = genesis;
     for (std::size_t fork = 1; fork < FORK_COUNT; ++fork) {
-        const std::string key = key_of(FORK_NAMES[fork], "_fork_version");
+        const std::string key =
+            std::string(names_of(static_cast<Fork>(fork)).consensus) + "_fork_version";
         if (config.is_set(key)) {
             chain.fork_versions[fork] = version_of(config, key);
         } else {
@@ -101,43 +91,52 @@ void read_forks(const config::Document& config, ChainConfig& chain) {
     }
 
     const auto capella = static_cast<std::size_t>(Fork::capella);
-    if (uint64_of(config, "capella_fork_epoch") != 0)
-        throw Failure(where_of(config, "capella_fork_epoch") +
+    const std::string_view capella_key = names_of(Fork::capella).epoch_key;
+    const std::string_view gloas_key = names_of(Fork::gloas).epoch_key;
+    if (uint64_of(config, capella_key) != 0)
+        throw Failure(where_of(config, capella_key) +
                       ": vardel-beacon builds genesis states of Capella and later forks, so "
                       "capella_fork_epoch must be 0");
-    if (config.is_set("gloas_fork_epoch") && uint64_of(config, "gloas_fork_epoch") == 0)
-        throw Failure(where_of(config, "gloas_fork_epoch") +
+    if (config.is_set(gloas_key) && uint64_of(config, gloas_key) == 0)
+        throw Failure(where_of(config, gloas_key) +
                       ": a genesis state at Gloas is not supported yet; schedule Gloas after "
                       "epoch 0");
     chain.fork_epochs.fill(FAR_FUTURE_EPOCH);
     std::fill_n(chain.fork_epochs.begin(), capella + 1, 0);
-    std::string previous_key = "capella_fork_epoch";
+    std::string_view previous_key = capella_key;
     for (std::size_t fork = capella + 1; fork < static_cast<std::size_t>(Fork::heze); ++fork) {
-        const std::string key = key_of(FORK_NAMES[fork], "_fork_epoch");
+        const std::string_view key = names_of(static_cast<Fork>(fork)).epoch_key;
         if (!config.is_set(key)) continue;
         const std::uint64_t epoch = uint64_of(config, key);
         if (epoch == FAR_FUTURE_EPOCH) continue;
         const std::uint64_t previous = chain.fork_epochs[fork - 1];
         if (previous == FAR_FUTURE_EPOCH)
             throw Failure(where_of(config, key) + ": set " +
-                          key_of(FORK_NAMES[fork - 1], "_fork_epoch") +
+                          std::string(names_of(static_cast<Fork>(fork - 1)).epoch_key) +
                           " too: a fork follows the one before it");
         if (epoch < previous)
             throw Failure(where_of(config, key) + ": epoch " + std::to_string(epoch) +
-                          " is before " + previous_key + " " + std::to_string(previous));
+                          " is before " + std::string(previous_key) + " " +
+                          std::to_string(previous));
         chain.fork_epochs[fork] = epoch;
         previous_key = key;
     }
 }
 
+/// The blob limit of `fork` from the generators' key of its execution fork, else the fork's own
+/// default.
+std::uint64_t max_blobs_of(const config::Document& config, Fork fork, std::uint64_t otherwise) {
+    const ForkNames& names = names_of(fork);
+    if (!config.is_set(names.epoch_key)) return otherwise;
+    return uint64_of(config, "max_blobs_per_block_" + std::string(names.execution));
+}
+
 void read_blob_limits(const config::Document& config, ChainConfig& chain) {
-    chain.max_blobs_per_block_deneb =
-        config.is_set("deneb_fork_epoch") ? uint64_of(config, "max_blobs_per_block_cancun") : 6;
-    chain.max_blobs_per_block_electra =
-        config.is_set("electra_fork_epoch") ? uint64_of(config, "max_blobs_per_block_prague") : 9;
+    chain.max_blobs_per_block_deneb = max_blobs_of(config, Fork::deneb, 6);
+    chain.max_blobs_per_block_electra = max_blobs_of(config, Fork::electra, 9);
 
     std::uint64_t previous = chain.fork_epochs[static_cast<std::size_t>(Fork::fulu)];
-    std::string previous_key = "fulu_fork_epoch";
+    std::string previous_key(names_of(Fork::fulu).epoch_key);
     for (std::size_t bpo = 1; bpo <= BPO_FORK_COUNT; ++bpo) {
         const std::string key = "bpo" + std::to_string(bpo) + "_fork_epoch";
         if (!config.is_set(key)) break;

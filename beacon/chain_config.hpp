@@ -8,10 +8,12 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "beacon/deposits.hpp"
 #include "core/config/config.hpp"
+#include "core/genesis/fork_names.hpp"
 
 namespace vardel::beacon {
 
@@ -30,8 +32,20 @@ enum class Fork : std::uint8_t {
     heze
 };
 constexpr std::size_t FORK_COUNT = 9;
-/// The names as the chain config's keys spell them (ALTAIR_FORK_EPOCH ...), GENESIS for phase0.
-extern const std::array<const char*, FORK_COUNT> FORK_KEY_NAMES;
+
+/// The names of a fork after phase 0: its configuration keys and its execution-layer fork.
+constexpr const ForkNames& names_of(Fork fork) {
+    return CONSENSUS_FORKS[static_cast<std::size_t>(fork) - 1];
+}
+constexpr bool is_named(Fork fork, std::string_view name) {
+    return names_of(fork).consensus == name;
+}
+static_assert(FORK_COUNT == 1 + std::size(CONSENSUS_FORKS) && is_named(Fork::altair, "altair") &&
+                  is_named(Fork::bellatrix, "bellatrix") && is_named(Fork::capella, "capella") &&
+                  is_named(Fork::deneb, "deneb") && is_named(Fork::electra, "electra") &&
+                  is_named(Fork::fulu, "fulu") && is_named(Fork::gloas, "gloas") &&
+                  is_named(Fork::heze, "heze"),
+              "the forks in the order of the table of fork names");
 
 constexpr std::uint64_t FAR_FUTURE_EPOCH = ~std::uint64_t{0};
 /// The most validators a genesis may hold here: far beyond mainnet's million, and a bound on a

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/failure.hpp"
+#include "core/genesis/fork_names.hpp"
 #include "core/text/nethermind_number.hpp"
 
 namespace vardel {
@@ -20,17 +21,31 @@ struct ForkBlock {
     int bpo = 0;  ///< 1 to 5 for a BPO fork
 };
 
-constexpr ForkBlock CAPELLA{"capella_fork_epoch", &ForkForms::capella_keys, "", true};
-constexpr ForkBlock DENEB{"deneb_fork_epoch", &ForkForms::deneb_keys, "cancun", true};
-constexpr ForkBlock ELECTRA{"electra_fork_epoch", &ForkForms::electra_keys, "prague", false};
-constexpr ForkBlock FULU{"fulu_fork_epoch", &ForkForms::fulu_keys, "osaka", false};
+enum class BlobEntry : bool { none, own };
+
+/// The block of a consensus fork, its blob entry under the execution fork's name.
+consteval ForkBlock consensus_block(std::string_view fork,
+                                    std::span<const std::string_view> ForkForms::*time_keys,
+                                    BlobEntry blob_entry, bool custom_only) {
+    const ForkNames& names = consensus_fork(fork);
+    return {names.epoch_key, time_keys, blob_entry == BlobEntry::own ? names.execution : "",
+            custom_only};
+}
+
+constexpr ForkBlock CAPELLA =
+    consensus_block("capella", &ForkForms::capella_keys, BlobEntry::none, true);
+constexpr ForkBlock DENEB = consensus_block("deneb", &ForkForms::deneb_keys, BlobEntry::own, true);
+constexpr ForkBlock ELECTRA =
+    consensus_block("electra", &ForkForms::electra_keys, BlobEntry::own, false);
+constexpr ForkBlock FULU = consensus_block("fulu", &ForkForms::fulu_keys, BlobEntry::own, false);
 constexpr ForkBlock BPO[BPO_FORKS] = {{"bpo1_fork_epoch", nullptr, "bpo1", false, 1},
                                       {"bpo2_fork_epoch", nullptr, "bpo2", false, 2},
                                       {"bpo3_fork_epoch", nullptr, "bpo3", false, 3},
                                       {"bpo4_fork_epoch", nullptr, "bpo4", false, 4},
                                       {"bpo5_fork_epoch", nullptr, "bpo5", false, 5}};
 // Amsterdam keeps the blob parameters in force: no client reads an entry of its own.
-constexpr ForkBlock GLOAS{"gloas_fork_epoch", &ForkForms::gloas_keys, "", false};
+constexpr ForkBlock GLOAS =
+    consensus_block("gloas", &ForkForms::gloas_keys, BlobEntry::none, false);
 
 constexpr std::string_view BLOB_FIELDS[] = {"target", "max", "baseFeeUpdateFraction"};
 constexpr std::string_view BLOB_KEY_STEMS[] = {"target_blobs_per_block", "max_blobs_per_block",
@@ -143,14 +158,12 @@ struct BlobValues {
 /// that this run configured, or nothing when neither ran.
 std::optional<BlobValues> configured_before_fulu(const config::Document& config,
                                                  const ForkForms& forms) {
-    std::string_view fork;
-    if (config.is_set("electra_fork_epoch"))
-        fork = "prague";
-    else if (config.is_set("deneb_fork_epoch"))
-        fork = "cancun";
-    else
-        return std::nullopt;
-    return BlobValues{blob_entry(config, forms, fork), std::string(fork), ""};
+    for (const ForkBlock* block : {&ELECTRA, &DENEB}) {
+        if (config.is_set(block->epoch_key))
+            return BlobValues{blob_entry(config, forms, block->blob_fork),
+                              std::string(block->blob_fork), ""};
+    }
+    return std::nullopt;
 }
 
 /// The values in force before Fulu in a named network's blob schedule as this run left it: the
@@ -159,7 +172,7 @@ std::optional<BlobValues> scheduled_before_fulu(const json::Value& schedule,
                                                 const std::string& where,
                                                 const mpz_class& fulu_time) {
     if (schedule.is_object()) {
-        for (std::string_view fork : {"prague", "cancun"}) {
+        for (std::string_view fork : {ELECTRA.blob_fork, DENEB.blob_fork}) {
             const json::Value* entry = schedule.as_object().find(json::Key::borrowed(fork));
             if (entry != nullptr && entry->is_object())
                 return BlobValues{entry->as_object(), "", where + "." + std::string(fork) + "."};
@@ -197,7 +210,7 @@ void refuse_changed_osaka_values(const config::Document& config, const ForkForms
         const json::Value* own = osaka.find(json::Key::borrowed(BLOB_FIELDS[i]));
         if (earlier == nullptr || own == nullptr || same_blob_value(forms, *own, *earlier))
             continue;
-        const std::string key = blob_key(BLOB_KEY_STEMS[i], "osaka");
+        const std::string key = blob_key(BLOB_KEY_STEMS[i], FULU.blob_fork);
         const std::string in_force = before.fork.empty()
                                          ? before.entry + std::string(BLOB_FIELDS[i])
                                          : blob_key(BLOB_KEY_STEMS[i], before.fork);
@@ -223,13 +236,13 @@ void apply_terminal_total_difficulty(json::Object& forks, const ForkForms& forms
 /// Gloas follows Fulu.
 void refuse_missing_predecessor(const config::Document& config, const ForkBlock& block) {
     if (block.bpo == 0 && &block != &GLOAS) return;
-    std::string predecessor = "fulu_fork_epoch";
-    if (block.bpo > 1) predecessor = "bpo" + std::to_string(block.bpo - 1) + "_fork_epoch";
+    const std::string_view predecessor =
+        block.bpo > 1 ? BPO[block.bpo - 2].epoch_key : FULU.epoch_key;
     const char* rule = block.bpo != 0 ? "BPO forks follow Fulu in order" : "Gloas follows Fulu";
-    for (const std::string& needed : {std::string("fulu_fork_epoch"), predecessor}) {
+    for (const std::string_view needed : {FULU.epoch_key, predecessor}) {
         if (!config.is_set(needed)) {
             throw Failure(config.locate(block.epoch_key, config.need(block.epoch_key)) +
-                          " is set but " + needed + " is not: " + rule);
+                          " is set but " + std::string(needed) + " is not: " + rule);
         }
     }
 }
@@ -267,7 +280,7 @@ void apply_fork_block(const Target& target, const ForkForms& forms, const config
     // The entry is read first: a missing blob key is reported before a missing blobSchedule.
     json::Object entry = blob_entry(config, forms, block.blob_fork);
     // Only the deneb block starts a schedule; later forks add to the one the document has.
-    if (block.blob_fork == "cancun") {
+    if (&block == &DENEB) {
         forks.set("blobSchedule",
                   forms.blob_schedule_array ? json::Value(json::Array()) : json::Object());
     }

@@ -5,6 +5,7 @@
 
 #include "core/genesis/allocations.hpp"
 #include "core/genesis/builtin_accounts.hpp"
+#include "core/genesis/fork_names.hpp"
 #include "core/json/read.hpp"
 #include "core/json/write.hpp"
 #include "core/program/program.hpp"
@@ -26,7 +27,7 @@ json::Value custom_network_genesis(const FormatProfile& profile, const config::D
                                                  profile.account_container, "the allocations");
     add_premine_accounts(accounts, config);
     add_listed_accounts(accounts, config);
-    if (config.is_set("gloas_fork_epoch")) add_amsterdam_accounts(accounts);
+    if (config.is_set(consensus_fork("gloas").epoch_key)) add_amsterdam_accounts(accounts);
     return document;
 }
 

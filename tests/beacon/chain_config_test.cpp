@@ -98,7 +98,7 @@ TEST(ChainConfig, ForkVersionsConfiguredOrDerivedFromTheGenesisVersion) {
             text += "0123456789abcdef"[byte >> 4];
             text += "0123456789abcdef"[byte & 15];
         }
-        EXPECT_EQ(text, expected[fork]) << FORK_KEY_NAMES[fork];
+        EXPECT_EQ(text, expected[fork]) << "fork " << fork;
     }
 }
 
