@@ -503,7 +503,11 @@ Document& Document::operator=(Document&& other) noexcept {
     root_ = std::move(other.root_);
     return *this;
 }
-Document::~Document() = default;
+Document::~Document() {
+    // As in the assignment: the value goes before the storage it may live in, whatever the
+    // order in which the members are declared.
+    root_ = Value();
+}
 
 Document read_text(std::string_view text, std::string_view origin, std::string_view keep) {
     auto storage = std::make_unique<Document::Storage>(text.size());

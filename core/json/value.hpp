@@ -283,7 +283,7 @@ public:
 
 private:
     std::unique_ptr<Storage> storage_;
-    Value root_;  ///< Declared after storage_: it goes first, while its memory is still there.
+    Value root_;
 };
 
 /// The object held by member `key` of `parent`, for a step that writes into it. Throws Failure
