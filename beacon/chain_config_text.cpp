@@ -45,8 +45,7 @@ std::string version_text(const Version& version) {
 void write_forks(ConfigText& out, const ChainConfig& chain) {
     out.section("Forking");
     for (std::size_t fork = 1; fork < FORK_COUNT; ++fork) {
-        std::string name = "GENESIS";
-        if (fork > 0) name = names_of(static_cast<Fork>(fork)).consensus;
+        std::string name(names_of(static_cast<Fork>(fork)).consensus);
         std::transform(name.begin(), name.end(), name.begin(), to_upper);
         out.line(name + "_FORK_VERSION", version_text(chain.fork_versions[fork]));
         out.line(name + "_FORK_EPOCH", chain.fork_epochs[fork]);

@@ -3,8 +3,6 @@
 // (cancunTime, the "cancun" blob entry): this table is the one place that pairs the names.
 #pragma once
 
-#include <cstddef>
-#include <iterator>
 #include <string_view>
 
 namespace vardel {
@@ -46,11 +44,6 @@ consteval const ForkNames& consensus_fork(std::string_view name) {
         if (fork.consensus == name) return fork;
     }
     unknown_consensus_fork();
-}
-
-/// The place of the consensus fork `name` in the table.
-consteval std::size_t consensus_fork_index(std::string_view name) {
-    return static_cast<std::size_t>(&consensus_fork(name) - std::begin(CONSENSUS_FORKS));
 }
 
 }  // namespace vardel
