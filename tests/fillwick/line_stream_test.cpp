@@ -7,25 +7,11 @@
 #include <ostream>
 
 #include "core/failure.hpp"
+#include "core/memory/file_text.hpp"
 #include "tests/support/temp_folder.hpp"
 
 namespace vardel::fillwick {
 namespace {
-
-/// An open file descriptor, closed on scope exit.
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 /// Buffer sizes, and the size up to which a line's output is held.
 struct StreamSizes {
@@ -58,8 +44,8 @@ protected:
     std::string run(std::string_view input, const StreamSizes& sizes) {
         const std::string in_path = dir_.write("in", input);
         const std::string out_path = (dir_.path() / "out").string();
-        const Fd in(::open(in_path.c_str(), O_RDONLY));
-        const Fd out(::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
+        const FileDescriptor in(::open(in_path.c_str(), O_RDONLY));
+        const FileDescriptor out(::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
         OutputBuffer output(out.get(), sizes.buffer, sizes.held);
         Substitution substitution(sources_);
         std::string failure;
@@ -155,7 +141,7 @@ TEST_F(LineStream, FirstFailingLineNamesTheFailure) {
 }
 
 TEST(OutputBufferTest, WriteFailures) {
-    const Fd full(::open("/dev/full", O_WRONLY));
+    const FileDescriptor full(::open("/dev/full", O_WRONLY));
     ASSERT_GE(full.get(), 0);
     OutputBuffer output(full.get(), 16);
     output.append("short");
@@ -176,8 +162,8 @@ TEST(OutputBufferTest, WriteFailures) {
 
 TEST(FilterStream, ReadFailure) {
     const test::TempFolder dir;
-    const Fd directory(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY));
-    const Fd null(::open("/dev/null", O_WRONLY));
+    const FileDescriptor directory(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY));
+    const FileDescriptor null(::open("/dev/null", O_WRONLY));
     const VariableSources sources({}, {}, {});
     Substitution substitution(sources);
     OutputBuffer output(null.get());
