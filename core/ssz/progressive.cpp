@@ -1,6 +1,7 @@
 #include "core/ssz/progressive.hpp"
 
 #include <algorithm>
+#include <numeric>
 #include <vector>
 
 namespace vardel::ssz {
@@ -20,10 +21,9 @@ Root merkleize_progressive(std::span<const Root> chunks) {
         const std::size_t taken = std::min<std::uint64_t>(subtree_size, chunks.size() - start);
         subtree_roots.push_back(merkleize(chunks.subspan(start, taken), subtree_size));
     }
-    Root root{};
-    for (auto subtree = subtree_roots.rbegin(); subtree != subtree_roots.rend(); ++subtree)
-        root = hash_pair(*subtree, root);
-    return root;
+    return std::accumulate(
+        subtree_roots.rbegin(), subtree_roots.rend(), Root{},
+        [](const Root& right, const Root& subtree) { return hash_pair(subtree, right); });
 }
 
 Root progressive_basic_list_root(std::span<const std::uint8_t> serialized, std::uint64_t length) {

@@ -51,7 +51,7 @@ public:
         : ActiveFields(std::span<const int>(entries.begin(), entries.size())) {}
 
     constexpr explicit ActiveFields(std::span<const int> entries) {
-        if (entries.size() == 0 || entries.size() > MAX_ENTRIES)
+        if (entries.empty() || entries.size() > MAX_ENTRIES)
             throw Failure("a progressive container's active_fields has " +
                           std::to_string(entries.size()) + " entries, not 1 to " +
                           std::to_string(MAX_ENTRIES));

@@ -12,12 +12,14 @@
 #include <vector>
 
 #include "tests/derivation/hex.hpp"
+#include "tests/ssz/numbered_chunk.hpp"
 #include "tests/support/failure_of.hpp"
 
 namespace vardel::ssz {
 namespace {
 
 using derivation::test::to_hex;
+using test::numbered_chunk;
 
 /// merkleize(chunks, limit): padded to the next power of two of the limit, then hashed in pairs.
 Root reference_merkleize(std::vector<Root> chunks, std::size_t limit) {
@@ -55,16 +57,6 @@ Root length_chunk(std::uint64_t length) {
 
 Root reference_list(const std::vector<Root>& chunks, std::uint64_t length) {
     return hash_pair(reference_progressive(chunks), length_chunk(length));
-}
-
-/// Chunk i: its index in the first two bytes, so that no two are alike, and a pattern after.
-Root numbered_chunk(std::size_t i) {
-    Root chunk{};
-    chunk[0] = static_cast<std::uint8_t>(i);
-    chunk[1] = static_cast<std::uint8_t>(i >> 8);
-    for (std::size_t j = 2; j < CHUNK_SIZE; ++j)
-        chunk[j] = static_cast<std::uint8_t>(i * 37 + j * 11 + 1);
-    return chunk;
 }
 
 std::vector<Root> numbered_chunks(std::size_t count) {
@@ -185,8 +177,8 @@ struct ContainerCase {
     std::string name;
 };
 
-void PrintTo(const ContainerCase& c, std::ostream* out) {
-    *out << c.name;
+std::ostream& operator<<(std::ostream& out, const ContainerCase& c) {
+    return out << c.name;
 }
 
 class SszProgressiveContainer : public testing::TestWithParam<ContainerCase> {};
