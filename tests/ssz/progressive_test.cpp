@@ -1,6 +1,7 @@
 // Progressive roots against a reference written from the rules' own words: merkleize_progressive
 // as its recursive definition, each subtree padded with real zero chunks and hashed pair by pair,
-// so that neither the virtual padding nor the order of the spine is shared with the library.
+// so that neither the virtual padding nor the order of the spine is shared with the library;
+// and two default Gloas containers against the roots that Lodestar 1.46's types give them.
 #include "core/ssz/progressive.hpp"
 
 #include <gtest/gtest.h>
@@ -223,6 +224,21 @@ INSTANTIATE_TEST_SUITE_P(
                     ContainerCase{all_active(37), "ThirtySevenFields"},
                     ContainerCase{all_active(ActiveFields::MAX_ENTRIES), "TheMostPositions"}),
     [](const testing::TestParamInfo<ContainerCase>& param) { return param.param.name; });
+
+TEST(SszProgressive, DefaultGloasContainersHaveTheRootsLodestarGivesThem) {
+    // ExecutionRequests: five progressive lists, all empty.
+    const Root empty_list = progressive_list_root({});
+    const std::vector<Root> requests(5, empty_list);
+    EXPECT_EQ(to_hex(progressive_container_root(requests, ActiveFields{1, 1, 1, 1, 1})),
+              "87b69a306c8e430d0857f7c4ac5e27cecffa1108d43c2e5df7388056fea7a423");
+    // ExecutionPayloadBid: twelve fields, zero but for blob_kzg_commitments, the eleventh, an
+    // empty progressive list.
+    std::vector<Root> bid(12);
+    bid[10] = empty_list;
+    EXPECT_EQ(
+        to_hex(progressive_container_root(bid, ActiveFields{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1})),
+        "83b932ee5875c06aa35328e3c3e3c976c703f2f4b1bc98e32991ceabbb2e4b63");
+}
 
 TEST(SszProgressive, IllegalActiveFieldsAreRefused) {
     EXPECT_EQ(test::failure_of([] { ActiveFields(std::span<const int>{}); }),
