@@ -1,4 +1,4 @@
-#include "hash/bytes.hpp"
+#include "core/execution/bytes.hpp"
 
 #include <algorithm>
 #include <array>
@@ -10,7 +10,7 @@
 
 #include "core/text/hex.hpp"
 
-namespace vardel::hash {
+namespace vardel::execution {
 std::string quantity_text(std::string_view minimal_bytes) {
     if (minimal_bytes.empty()) return "0x0";
     std::string text = hex_text(minimal_bytes);
@@ -69,4 +69,4 @@ bool decode_hex(std::string_view digits, Bytes& out) {
     return invalid >= 0;
 }
 
-}  // namespace vardel::hash
+}  // namespace vardel::execution

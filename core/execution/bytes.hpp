@@ -12,7 +12,7 @@
 #include "core/crypto/keccak.hpp"
 #include "core/text/hex.hpp"
 
-namespace vardel::hash {
+namespace vardel::execution {
 
 /// A byte string. std::string keeps short values (most quantities) inline and concatenates
 /// cheaply, which is most of what RLP encoding does; values of 20 or 32 bytes are not short.
@@ -57,4 +57,4 @@ std::string_view without_leading_zeros(std::string_view bytes) noexcept;
 /// their count is odd. Returns false, leaving `out` unspecified, at the first non-hex character.
 bool decode_hex(std::string_view digits, Bytes& out);
 
-}  // namespace vardel::hash
+}  // namespace vardel::execution
