@@ -78,7 +78,8 @@ ExecutionGenesisBlock execution_genesis_block(const config::Document& config) {
     add_configured_accounts(accounts, config);
 
     // Diagnostics name windrel's output, whose values these are.
-    const Place file(config.origin() + " (windrel's genesis)");
+    const std::string file_name = config.origin() + " (windrel's genesis)";
+    const Place file(file_name);
     const execution::Readers readers{execution::GETH_FORMAT_CLIENTS, file};
     const json::Value alloc(std::move(accounts));
     const execution::State state =
