@@ -11,6 +11,7 @@ namespace vardel::hash {
 namespace {
 
 using execution::FieldKind;
+using execution::word_of;
 using execution::WrittenValue;
 
 constexpr std::size_t HASH_SIZE = 32;
@@ -68,14 +69,6 @@ private:
     const Place& place_;
     const Readers& readers_;
 };
-
-/// A quantity of at most eight bytes.
-std::uint64_t word_of(const Bytes& bytes) {
-    std::uint64_t n = 0;
-    for (const char byte : bytes)
-        n = n << 8U | static_cast<std::uint8_t>(byte);
-    return n;
-}
 
 execution::Nonce nonce_of(const Bytes& bytes) {
     execution::Nonce nonce{};

@@ -28,17 +28,17 @@ Bytes field_bytes(const Bytes& value) {
 }
 
 template <typename T>
-constexpr bool is_quantity = std::is_same_v<T, Uint256> || std::is_same_v<T, std::uint64_t>;
+constexpr bool IS_QUANTITY = std::is_same_v<T, Uint256> || std::is_same_v<T, std::uint64_t>;
 
 template <typename T>
 struct FieldForm {
-    static constexpr bool QUANTITY = is_quantity<T>;
+    static constexpr bool QUANTITY = IS_QUANTITY<T>;
     static std::optional<Bytes> bytes(const T& value) { return field_bytes(value); }
 };
 
 template <typename T>
 struct FieldForm<std::optional<T>> {
-    static constexpr bool QUANTITY = is_quantity<T>;
+    static constexpr bool QUANTITY = IS_QUANTITY<T>;
     static std::optional<Bytes> bytes(const std::optional<T>& value) {
         if (!value) return std::nullopt;
         return field_bytes(*value);

@@ -22,6 +22,13 @@ std::string_view without_leading_zeros(std::string_view bytes) noexcept {
     return bytes.substr(std::min(bytes.find_first_not_of('\0'), bytes.size()));
 }
 
+std::uint64_t word_of(std::string_view big_endian) noexcept {
+    std::uint64_t n = 0;
+    for (const char byte : big_endian)
+        n = n << 8U | static_cast<std::uint8_t>(byte);
+    return n;
+}
+
 bool decode_hex(std::string_view digits, Bytes& out) {
     out.resize((digits.size() + 1) / 2);
     auto* byte = reinterpret_cast<unsigned char*>(out.data());

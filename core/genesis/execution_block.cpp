@@ -28,13 +28,9 @@ constexpr std::size_t WORD_BYTES = 8;
 /// A header number as Geth and Besu read windrel's text of it (a JSON string).
 std::uint64_t client_word(const std::string& text, std::string_view field, const Place& file,
                           const execution::Readers& readers) {
-    const execution::Bytes bytes = execution::agreed_header_quantity(
+    return execution::word_of(execution::agreed_header_quantity(
         WrittenValue{json::Kind::string, text}, FieldKind::header_number, field, Place(file, field),
-        readers, WORD_BYTES);
-    std::uint64_t n = 0;
-    for (const char byte : bytes)
-        n = n << 8U | static_cast<std::uint8_t>(byte);
-    return n;
+        readers, WORD_BYTES));
 }
 
 bool active_at(const config::Document& config, std::string_view epoch_key,
@@ -67,8 +63,8 @@ ExecutionGenesisBlock execution_genesis_block(const config::Document& config) {
     const config::Node& chain = config.need("chain_id");
     const std::string chain_where = config.locate("chain_id", chain);
     if (named_network_folder(config::integer_conversion(chain, chain_where)))
-        throw Failure(chain_where +
-                      ": a named network; its consensus genesis is published with it");
+        throw Failure(chain_where + ": " + config::diagnostic_form(chain) +
+                      " is a named network's chain id: its consensus genesis is published");
 
     // In the order windrel's template takes them, so that of several faults the same one is
     // named first.
