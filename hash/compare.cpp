@@ -76,10 +76,10 @@ std::optional<std::string> first_difference(const Genesis& first, const Genesis&
         const HeaderField& expected = first_fields[i];
         const HeaderField& field = other_fields[i];
         if (field.value == expected.value) continue;
-        if (field.name.name == "stateRoot") {
+        if (field.name == "stateRoot") {
             if (auto difference = state_difference(first.state, other.state)) return difference;
         }
-        return is_not("header field " + std::string(field.name.name), field_text(field),
+        return is_not("header field " + std::string(field.name), field_text(field),
                       field_text(expected));
     }
     return std::nullopt;

@@ -130,7 +130,7 @@ BlockHeader read_genesis_header(JsonNode values, const Place& values_place,
 }
 
 std::string field_text(const HeaderField& field) {
-    if (!field.value) return "absent (" + std::string(field.name.absent_because) + ")";
+    if (!field.value) return "absent (" + std::string(field.absent_because) + ")";
     return field.quantity ? execution::quantity_text(*field.value)
                           : execution::hex_text(*field.value);
 }

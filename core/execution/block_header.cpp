@@ -73,7 +73,7 @@ std::vector<HeaderField> header_fields(const BlockHeader& header) {
     std::vector<HeaderField> fields;
     visit_header_fields(header, [&](const HeaderFieldName& name, const auto& member) {
         using Form = FieldForm<std::remove_cvref_t<decltype(member)>>;
-        fields.push_back({name, Form::QUANTITY, Form::bytes(member)});
+        fields.push_back({name.name, Form::QUANTITY, Form::bytes(member), name.absent_because});
     });
     return fields;
 }

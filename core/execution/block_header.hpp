@@ -105,9 +105,10 @@ void visit_header_fields(Header& header, Visit&& visit) {
 
 /// One field as the RLP and a diagnostic see it.
 struct HeaderField {
-    HeaderFieldName name;
+    std::string_view name;
     bool quantity = false;       ///< Shown as a number rather than as bytes.
     std::optional<Bytes> value;  ///< The bytes the RLP holds; none when not in the header.
+    std::string_view absent_because;
 };
 
 /// Every field of `header` in order, those of forks not active at the block without a value.

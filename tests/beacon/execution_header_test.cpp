@@ -36,7 +36,7 @@ hash::Genesis windrel_genesis(const config::Document& config) {
 std::vector<std::string> field_texts(const execution::BlockHeader& header) {
     std::vector<std::string> texts;
     for (const execution::HeaderField& field : execution::header_fields(header))
-        texts.push_back(std::string(field.name.name) + " " + hash::field_text(field));
+        texts.push_back(std::string(field.name) + " " + hash::field_text(field));
     return texts;
 }
 

@@ -99,10 +99,9 @@ TEST(BlockHeader, FieldsOfInactiveForksAreAbsentWithTheirReason) {
     std::vector<std::string> absent;
     std::vector<std::string_view> names;
     for (const HeaderField& field : header_fields(header)) {
-        names.push_back(field.name.name);
+        names.push_back(field.name);
         if (!field.value)
-            absent.push_back(std::string(field.name.name) + ": " +
-                             std::string(field.name.absent_because));
+            absent.push_back(std::string(field.name) + ": " + std::string(field.absent_because));
     }
     EXPECT_EQ(names.size(), 23U);
     EXPECT_EQ(names.front(), "parentHash");
