@@ -91,10 +91,37 @@ std::string with_line(std::string text, const std::string& key, const std::strin
     return text.replace(at + 1, end - at - 1, line);
 }
 
+std::string capella_case() {
+    std::ifstream file(std::string(VARDEL_SOURCE_DIR) + CAPELLA_CASE);
+    return {std::istreambuf_iterator<char>(file), {}};
+}
+
+// A fork is in the genesis header when its time is not after the block's: a quoted "0" is the
+// time genesis + delay, which is the block's own time only without a delay.
+TEST(ExecutionGenesisBlock, ForkFieldsFollowTheForkTimeAgainstTheBlocks) {
+    struct Case {
+        const char* delay;
+        const char* capella;
+        bool shanghai;
+    };
+    for (const Case& c : {Case{"genesis_delay: 0", "capella_fork_epoch: \"0\"", true},
+                          Case{"genesis_delay: 30", "capella_fork_epoch: \"0\"", false},
+                          Case{"genesis_delay: 30", "capella_fork_epoch: 0", true},
+                          Case{"genesis_delay: 0", "capella_fork_epoch: 1", false}}) {
+        SCOPED_TRACE(std::string(c.delay) + ", " + c.capella);
+        const config::Document config =
+            config::Document::parse(with_line(with_line(capella_case(), "genesis_delay", c.delay),
+                                              "capella_fork_epoch", c.capella),
+                                    "case.yaml");
+        const ExecutionGenesisBlock block = execution_genesis_block(config);
+        EXPECT_EQ(block.header.withdrawals_root.has_value(), c.shanghai);
+        EXPECT_EQ(block.hash, windrel_genesis(config).block_hash);
+    }
+}
+
 // Geth reads "010" as ten, Besu as octal eight; a gas limit of 2^64 is beyond the header's word.
 TEST(ExecutionGenesisBlock, RefusesWhatVardelHashRefusesInWindrelsOutput) {
-    std::ifstream file(std::string(VARDEL_SOURCE_DIR) + CAPELLA_CASE);
-    const std::string base{std::istreambuf_iterator<char>(file), {}};
+    const std::string base = capella_case();
     for (const auto& [key, line] :
          {std::pair<std::string, std::string>{"genesis_timestamp", "genesis_timestamp: \"010\""},
           {"genesis_gaslimit", "genesis_gaslimit: 18446744073709551616"}}) {
