@@ -1,88 +1,53 @@
 #include "beacon/execution_header.hpp"
 
 #include <algorithm>
-#include <string>
 
 #include "core/failure.hpp"
-#include "core/genesis/run.hpp"
-#include "formats/geth/geth_format.hpp"
-#include "hash/genesis.hpp"
+#include "core/genesis/execution_block.hpp"
 
 namespace vardel::beacon {
 namespace {
 
-const hash::HeaderField* field_of(const hash::Header& header, std::string_view name) {
-    const auto found = std::find_if(header.begin(), header.end(),
-                                    [&](const hash::HeaderField& f) { return f.name == name; });
-    return found == header.end() || !found->value ? nullptr : &*found;
-}
-
-/// A field's bytes, or none when the block's forks leave it out.
-std::string_view bytes_of(const hash::Header& header, std::string_view name) {
-    const hash::HeaderField* field = field_of(header, name);
-    return field ? std::string_view(*field->value) : std::string_view();
-}
-
-template <std::size_t N>
-std::array<std::uint8_t, N> fixed_of(const hash::Header& header, std::string_view name) {
-    std::array<std::uint8_t, N> out{};
-    const std::string_view bytes = bytes_of(header, name);
-    std::copy_n(bytes.begin(), std::min(bytes.size(), N), out.begin());
+/// The little-endian uint256 of the consensus layer.
+ssz::Root little_endian(const execution::Uint256& value) {
+    ssz::Root out{};
+    std::reverse_copy(value.big_endian.begin(), value.big_endian.end(), out.begin());
     return out;
-}
-
-/// A quantity's big-endian bytes as a little-endian number of N bytes.
-template <std::size_t N>
-std::array<std::uint8_t, N> little_endian_of(const hash::Header& header, std::string_view name) {
-    const std::string_view bytes = bytes_of(header, name);
-    if (bytes.size() > N)
-        throw Failure("the execution genesis block's " + std::string(name) + " is beyond " +
-                      std::to_string(8 * N) + " bits");
-    std::array<std::uint8_t, N> out{};
-    for (std::size_t i = 0; i < bytes.size(); ++i)
-        out[i] = static_cast<std::uint8_t>(bytes[bytes.size() - 1 - i]);
-    return out;
-}
-
-std::uint64_t uint64_of(const hash::Header& header, std::string_view name) {
-    const auto bytes = little_endian_of<8>(header, name);
-    std::uint64_t value = 0;
-    for (std::size_t i = bytes.size(); i-- > 0;)
-        value = value << 8 | bytes[i];
-    return value;
 }
 
 }  // namespace
 
-ExecutionPayloadHeader execution_genesis_header(const config::Document& config) {
-    const json::Document document =
-        generate_genesis(geth::PROFILE, config, std::string(NAMED_NETWORK_FOLDER));
-    const hash::Genesis genesis =
-        hash::read_genesis(document.root(), config.origin() + " (windrel's genesis)");
-    const hash::Header& header = genesis.header;
+ExecutionPayloadHeader payload_header(const execution::BlockHeader& header,
+                                      const execution::Hash32& block_hash) {
+    // The consensus layer's ExtraData is a list of at most 32 bytes.
+    constexpr std::size_t MAX_EXTRA_DATA_BYTES = 32;
+    if (header.extra_data.size() > MAX_EXTRA_DATA_BYTES)
+        throw Failure("the execution genesis block's extraData is longer than 32 bytes");
 
     ExecutionPayloadHeader out;
-    out.parent_hash = fixed_of<32>(header, "parentHash");
-    out.fee_recipient = fixed_of<20>(header, "coinbase");
-    out.state_root = fixed_of<32>(header, "stateRoot");
-    out.receipts_root = fixed_of<32>(header, "receiptsRoot");
-    out.logs_bloom = fixed_of<256>(header, "logsBloom");
-    out.prev_randao = fixed_of<32>(header, "mixHash");
-    out.block_number = uint64_of(header, "number");
-    out.gas_limit = uint64_of(header, "gasLimit");
-    out.gas_used = uint64_of(header, "gasUsed");
-    out.timestamp = uint64_of(header, "timestamp");
-    const std::string_view extra = bytes_of(header, "extraData");
-    if (extra.size() > 32)
-        throw Failure("the execution genesis block's extraData is longer than 32 bytes");
-    out.extra_data.assign(extra.begin(), extra.end());
-    out.base_fee_per_gas = little_endian_of<32>(header, "baseFeePerGas");
-    std::copy(genesis.block_hash.begin(), genesis.block_hash.end(), out.block_hash.begin());
-    out.transactions_root = fixed_of<32>(header, "transactionsRoot");
-    out.withdrawals_root = fixed_of<32>(header, "withdrawalsRoot");
-    out.blob_gas_used = uint64_of(header, "blobGasUsed");
-    out.excess_blob_gas = uint64_of(header, "excessBlobGas");
+    out.parent_hash = header.parent_hash;
+    out.fee_recipient = header.coinbase;
+    out.state_root = header.state_root;
+    out.receipts_root = header.receipts_root;
+    out.logs_bloom = header.logs_bloom;
+    out.prev_randao = header.mix_hash;
+    out.block_number = header.number;
+    out.gas_limit = header.gas_limit;
+    out.gas_used = header.gas_used;
+    out.timestamp = header.timestamp;
+    out.extra_data.assign(header.extra_data.begin(), header.extra_data.end());
+    out.base_fee_per_gas = little_endian(header.base_fee_per_gas.value_or(execution::Uint256{}));
+    out.block_hash = block_hash;
+    out.transactions_root = header.transactions_root;
+    out.withdrawals_root = header.withdrawals_root.value_or(execution::Hash32{});
+    out.blob_gas_used = header.blob_gas_used.value_or(0);
+    out.excess_blob_gas = header.excess_blob_gas.value_or(0);
     return out;
+}
+
+ExecutionPayloadHeader execution_genesis_header(const config::Document& config) {
+    const ExecutionGenesisBlock block = execution_genesis_block(config);
+    return payload_header(block.header, block.hash);
 }
 
 }  // namespace vardel::beacon

@@ -1,5 +1,6 @@
-// The execution genesis block as the consensus layer holds it: the header of the block that
-// windrel prints for the same configuration, built and hashed in this process.
+// The execution genesis block as the consensus layer holds it: the typed header that the core
+// builds for the configuration (core/genesis/execution_block.hpp), the block that windrel
+// prints, copied field by field.
 #pragma once
 
 #include <array>
@@ -7,6 +8,7 @@
 
 #include "beacon/deposits.hpp"
 #include "core/config/config.hpp"
+#include "core/execution/block_header.hpp"
 #include "core/ssz/ssz.hpp"
 
 namespace vardel::beacon {
@@ -31,8 +33,12 @@ struct ExecutionPayloadHeader {
     std::uint64_t excess_blob_gas = 0;
 };
 
-/// The header of windrel's genesis block for `config`: the Geth genesis document is generated
-/// and read back by vardel-hash's reader, as the Geth and Besu clients read it.
+/// The payload header of the execution genesis block of `config`.
 ExecutionPayloadHeader execution_genesis_header(const config::Document& config);
+
+/// `header`, whose block hash is `block_hash`, as the consensus layer holds it. A field of a
+/// fork not active at the block is zero: the state of the fork before it holds no such field.
+ExecutionPayloadHeader payload_header(const execution::BlockHeader& header,
+                                      const execution::Hash32& block_hash);
 
 }  // namespace vardel::beacon

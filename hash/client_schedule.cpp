@@ -2,10 +2,14 @@
 
 #include <algorithm>
 
-#include "hash/client_readings.hpp"
+#include "core/execution/client_readings.hpp"
 
 namespace vardel::hash {
 namespace {
+
+using execution::Reading;
+using execution::ReadingRule;
+using execution::WrittenValue;
 
 constexpr std::string_view FORK_NAMES[FORK_COUNT] = {"london", "ttd",   "shanghai",  "cancun",
                                                      "prague", "osaka", "amsterdam", "eof"};

@@ -12,10 +12,13 @@
 #include <string_view>
 #include <vector>
 
-#include "hash/fields.hpp"
-#include "hash/json_source.hpp"
+#include "core/execution/fields.hpp"
+#include "core/execution/json_source.hpp"
 
 namespace vardel::hash {
+
+using execution::JsonNode;
+using execution::Place;
 
 /// The forks a schedule names, in their order. London is activated by a block, the terminal
 /// total difficulty is a difficulty, the others by a time; `eof` is Nethermind's EIP-7692.

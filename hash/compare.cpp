@@ -1,9 +1,19 @@
 #include "hash/compare.hpp"
 
 #include <string_view>
+#include <vector>
+
+#include "hash/genesis_header.hpp"
 
 namespace vardel::hash {
 namespace {
+
+using execution::Account;
+using execution::byte_view;
+using execution::Hash32;
+using execution::HeaderField;
+using execution::quantity_text;
+using execution::without_leading_zeros;
 
 std::string is_not(std::string_view what, const std::string& value, const std::string& expected) {
     return std::string(what) + " is " + value + ", not " + expected;
@@ -60,9 +70,11 @@ std::optional<std::string> state_difference(const State& first, const State& oth
 }  // namespace
 
 std::optional<std::string> first_difference(const Genesis& first, const Genesis& other) {
-    for (std::size_t i = 0; i < first.header.size() && i < other.header.size(); ++i) {
-        const HeaderField& expected = first.header[i];
-        const HeaderField& field = other.header[i];
+    const std::vector<HeaderField> first_fields = execution::header_fields(first.header);
+    const std::vector<HeaderField> other_fields = execution::header_fields(other.header);
+    for (std::size_t i = 0; i < first_fields.size() && i < other_fields.size(); ++i) {
+        const HeaderField& expected = first_fields[i];
+        const HeaderField& field = other_fields[i];
         if (field.value == expected.value) continue;
         if (field.name == "stateRoot") {
             if (auto difference = state_difference(first.state, other.state)) return difference;

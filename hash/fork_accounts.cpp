@@ -3,11 +3,18 @@
 #include <algorithm>
 #include <string_view>
 
+#include "core/execution/digest.hpp"
 #include "data/fork_accounts.hpp"
-#include "hash/digest.hpp"
 
 namespace vardel::hash {
 namespace {
+
+using execution::Account;
+using execution::Address;
+using execution::Bytes;
+using execution::decode_hex;
+using execution::Hash32;
+using execution::keccak_hash;
 
 bool has_code(const State& state, const Address& address) {
     static const Hash32 no_code = keccak_hash({});

@@ -6,11 +6,13 @@
 
 #include <string>
 
+#include "core/execution/fields.hpp"
+#include "core/execution/state.hpp"
 #include "hash/client_schedule.hpp"
-#include "hash/fields.hpp"
-#include "hash/state.hpp"
 
 namespace vardel::hash {
+
+using execution::State;
 
 /// Checks the accounts that Amsterdam requires (EIP-8282's builder request contracts) when the
 /// schedule names Amsterdam. Fails at `file`, naming the address, when Amsterdam is active at

@@ -2,14 +2,21 @@
 
 #include <optional>
 
-#include "hash/fields.hpp"
+#include "core/execution/fields.hpp"
+#include "core/execution/json_source.hpp"
 #include "hash/fork_accounts.hpp"
-#include "hash/json_source.hpp"
+#include "hash/genesis_header.hpp"
 
 namespace vardel::hash {
 namespace {
 
-constexpr Client GETH_FORMAT_CLIENTS[] = {Client::geth, Client::besu};
+using execution::Client;
+using execution::Container;
+using execution::GETH_FORMAT_CLIENTS;
+using execution::JsonDocument;
+using execution::kind_name;
+using execution::Readers;
+
 constexpr Client CHAINSPEC_CLIENTS[] = {Client::nethermind};
 
 Genesis read_geth(JsonNode root, const Place& file, JsonNode config, JsonNode alloc, Slots slots) {
@@ -84,9 +91,10 @@ Genesis read_genesis(JsonNode root, const std::string& name, Slots slots) {
             "Besu genesis config and alloc");
     Genesis genesis = chainspec ? read_chainspec(root, file, *params, *accounts, slots)
                                 : read_geth(root, file, *config, *alloc, slots);
-    genesis.block_hash = block_hash(genesis.header);
-    genesis.note = check_fork_accounts(genesis.state, genesis.schedule,
-                                       header_timestamp(genesis.header), file);
+    genesis.block_hash = execution::block_hash(genesis.header);
+    genesis.note =
+        check_fork_accounts(genesis.state, genesis.schedule,
+                            mpz_class(static_cast<unsigned long>(genesis.header.timestamp)), file);
     return genesis;
 }
 

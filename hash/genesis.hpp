@@ -4,12 +4,15 @@
 #include <string>
 #include <string_view>
 
-#include "hash/bytes.hpp"
+#include "core/execution/block_header.hpp"
+#include "core/execution/bytes.hpp"
+#include "core/execution/state.hpp"
 #include "hash/client_schedule.hpp"
-#include "hash/genesis_header.hpp"
-#include "hash/state.hpp"
 
 namespace vardel::hash {
+
+using execution::Slots;
+using execution::State;
 
 struct Genesis {
     /// "chainspec", or "geth" for the Geth and Besu genesis formats: they share their keys and
@@ -17,8 +20,8 @@ struct Genesis {
     std::string_view format;
     State state;
     Schedule schedule;
-    Header header;
-    Bytes block_hash;
+    execution::BlockHeader header;
+    execution::Hash32 block_hash{};
     /// What the schedule line adds, such as accounts a later fork needs; empty for none.
     std::string note;
 };
@@ -36,6 +39,6 @@ Genesis read_genesis_text(std::string_view text, const std::string& origin,
 /// read_genesis reads a file; `name` stands for the file in diagnostics.
 Genesis read_genesis(const json::Value& root, const std::string& name, Slots slots = Slots::kept);
 /// The same for a value of a document read by either.
-Genesis read_genesis(JsonNode root, const std::string& name, Slots slots = Slots::kept);
+Genesis read_genesis(execution::JsonNode root, const std::string& name, Slots slots = Slots::kept);
 
 }  // namespace vardel::hash

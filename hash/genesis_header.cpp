@@ -2,25 +2,22 @@
 
 #include <gmpxx.h>
 
-#include "hash/digest.hpp"
-#include "hash/rlp.hpp"
-#include "hash/trie.hpp"
+#include <algorithm>
+#include <cstdint>
+
+#include "core/execution/client_readings.hpp"
 
 namespace vardel::hash {
 namespace {
 
+using execution::FieldKind;
+using execution::word_of;
+using execution::WrittenValue;
+
 constexpr std::size_t HASH_SIZE = 32;
 constexpr std::size_t ADDRESS_SIZE = 20;
-constexpr std::size_t BLOOM_SIZE = 256;
 constexpr std::size_t WORD_BYTES = 8;
 constexpr std::size_t BIG_BYTES = 32;
-constexpr unsigned long DEFAULT_BASE_FEE = 1'000'000'000;
-
-constexpr std::string_view LONDON_ABSENT = "London is not active at block 0";
-constexpr std::string_view SHANGHAI_ABSENT = "Shanghai is not active at the genesis timestamp";
-constexpr std::string_view CANCUN_ABSENT = "Cancun is not active at the genesis timestamp";
-constexpr std::string_view PRAGUE_ABSENT = "Prague is not active at the genesis timestamp";
-constexpr std::string_view AMSTERDAM_ABSENT = "Amsterdam is not active at the genesis timestamp";
 
 /// Reads the members of one object, each by the rule of its field.
 class HeaderSource {
@@ -31,18 +28,19 @@ public:
     std::optional<JsonNode> find(std::string_view name) const {
         return find_field(object_, name, place_);
     }
-    Bytes fixed(std::string_view name, std::size_t size) const {
-        const auto node = find(name);
-        return node ? read_fixed_hex(*node, Place(place_, name), size) : Bytes(size, '\0');
+    template <std::size_t N>
+    std::array<std::uint8_t, N> fixed(std::string_view name) const {
+        std::array<std::uint8_t, N> out{};
+        if (const auto node = find(name))
+            copy_right_aligned(execution::read_fixed_hex(*node, Place(place_, name), N), out);
+        return out;
     }
     /// The number `name` as every client reads it; none when the file does not give it.
     std::optional<Bytes> given(std::string_view name, FieldKind kind, std::size_t max_bytes) const {
         const auto node = find(name);
         if (!node) return std::nullopt;
-        const Place at(place_, name);
-        const Reading reading = agreed_reading(WrittenValue::of(*node), kind, readers_.clients,
-                                               readers_.file, "the header", name, at);
-        return checked_quantity(reading.number, at, max_bytes);
+        return agreed_header_quantity(WrittenValue::of(*node), kind, name, Place(place_, name),
+                                      readers_, max_bytes);
     }
     Bytes quantity(std::string_view name, FieldKind kind, std::size_t max_bytes) const {
         return given(name, kind, max_bytes).value_or(Bytes());
@@ -56,7 +54,14 @@ public:
     }
     Bytes data(std::string_view name) const {
         const auto node = find(name);
-        return node ? read_hex_data(*node, Place(place_, name)) : Bytes();
+        return node ? execution::read_hex_data(*node, Place(place_, name)) : Bytes();
+    }
+
+    /// `bytes` (at most N) at the end of `out`, as a quantity's bytes stand in a word.
+    template <std::size_t N>
+    static void copy_right_aligned(std::string_view bytes, std::array<std::uint8_t, N>& out) {
+        std::copy(bytes.begin(), bytes.end(),
+                  out.end() - static_cast<std::ptrdiff_t>(bytes.size()));
     }
 
 private:
@@ -65,37 +70,17 @@ private:
     const Readers& readers_;
 };
 
-mpz_class integer_of(const Bytes& bytes) {
-    mpz_class n;
-    if (!bytes.empty()) mpz_import(n.get_mpz_t(), bytes.size(), 1, 1, 1, 0, bytes.data());
-    return n;
-}
-
-Bytes left_padded(Bytes bytes, std::size_t size) {
-    bytes.insert(0, size - bytes.size(), '\0');
-    return bytes;
-}
-
-HeaderField field(std::string_view name, Bytes value) {
-    return {name, false, std::move(value), {}};
-}
-
-HeaderField quantity_field(std::string_view name, Bytes value) {
-    return {name, true, std::move(value), {}};
-}
-
-/// A field that is in the header only when its fork is active at genesis.
-HeaderField fork_field(std::string_view name, bool quantity, bool active, Bytes value,
-                       std::string_view absent_because) {
-    if (!active) return {name, quantity, std::nullopt, absent_because};
-    return {name, quantity, std::move(value), {}};
+execution::Nonce nonce_of(const Bytes& bytes) {
+    execution::Nonce nonce{};
+    HeaderSource::copy_right_aligned(bytes, nonce);
+    return nonce;
 }
 
 }  // namespace
 
-Header read_genesis_header(JsonNode values, const Place& values_place, const Schedule& schedule,
-                           const HeaderLayout& layout, const Bytes& state_root,
-                           const Readers& readers) {
+BlockHeader read_genesis_header(JsonNode values, const Place& values_place,
+                                const Schedule& schedule, const HeaderLayout& layout,
+                                const Hash32& state_root, const Readers& readers) {
     const HeaderSource header(values, values_place, readers);
 
     // Mix hash and nonce: beside the other values, or in a chainspec's seal.ethereum. A
@@ -113,78 +98,41 @@ Header read_genesis_header(JsonNode values, const Place& values_place, const Sch
     }
     const HeaderSource* seal = layout.seal ? (ethereum ? &*ethereum : nullptr) : &header;
 
-    Bytes difficulty = header.needed("difficulty", FieldKind::header_word, BIG_BYTES);
-    Bytes gas_limit = header.needed("gasLimit", FieldKind::header_number, WORD_BYTES);
-    Bytes timestamp = header.quantity("timestamp", FieldKind::header_number, WORD_BYTES);
-    const mpz_class moment = integer_of(timestamp);
-    Bytes mix_hash = seal ? seal->fixed("mixHash", HASH_SIZE) : Bytes(HASH_SIZE, '\0');
-    Bytes nonce = seal ? seal->quantity("nonce", FieldKind::header_word, WORD_BYTES) : Bytes();
+    // Read in this order, so that of several faults the same one is named first.
+    execution::GenesisValues given;
+    given.difficulty =
+        execution::Uint256::of(header.needed("difficulty", FieldKind::header_word, BIG_BYTES));
+    given.gas_limit = word_of(header.needed("gasLimit", FieldKind::header_number, WORD_BYTES));
+    given.timestamp = word_of(header.quantity("timestamp", FieldKind::header_number, WORD_BYTES));
+    if (seal) given.mix_hash = seal->fixed<HASH_SIZE>("mixHash");
+    if (seal) given.nonce = nonce_of(seal->quantity("nonce", FieldKind::header_word, WORD_BYTES));
+    given.parent_hash = header.fixed<HASH_SIZE>("parentHash");
+    given.coinbase = header.fixed<ADDRESS_SIZE>(layout.coinbase);
+    given.extra_data = header.data("extraData");
+    if (auto base_fee = header.given("baseFeePerGas", FieldKind::header_number, BIG_BYTES))
+        given.base_fee_per_gas = execution::Uint256::of(*base_fee);
+    given.blob_gas_used =
+        word_of(header.quantity("blobGasUsed", FieldKind::header_word, WORD_BYTES));
+    given.excess_blob_gas =
+        word_of(header.quantity("excessBlobGas", FieldKind::header_word, WORD_BYTES));
+    // Besu reads the slot number as hex, as it reads the header's words.
+    given.slot_number = word_of(header.quantity("slotNumber", FieldKind::header_word, WORD_BYTES));
 
-    const bool london = schedule.active_at(Fork::london, 0);
-    const bool shanghai = schedule.active_at(Fork::shanghai, moment);
-    const bool cancun = schedule.active_at(Fork::cancun, moment);
-    const bool prague = schedule.active_at(Fork::prague, moment);
-    const bool amsterdam = schedule.active_at(Fork::amsterdam, moment);
-
-    Header fields;
-    fields.push_back(field("parentHash", header.fixed("parentHash", HASH_SIZE)));
-    fields.push_back(field("ommersHash", keccak_256(rlp::encode_list({}))));
-    fields.push_back(field("coinbase", header.fixed(layout.coinbase, ADDRESS_SIZE)));
-    fields.push_back(field("stateRoot", state_root));
-    fields.push_back(field("transactionsRoot", empty_trie_root()));
-    fields.push_back(field("receiptsRoot", empty_trie_root()));
-    fields.push_back(field("logsBloom", Bytes(BLOOM_SIZE, '\0')));
-    fields.push_back(quantity_field("difficulty", std::move(difficulty)));
-    fields.push_back(quantity_field("number", {}));
-    fields.push_back(quantity_field("gasLimit", std::move(gas_limit)));
-    fields.push_back(quantity_field("gasUsed", {}));
-    fields.push_back(quantity_field("timestamp", std::move(timestamp)));
-    fields.push_back(field("extraData", header.data("extraData")));
-    fields.push_back(field("mixHash", std::move(mix_hash)));
-    fields.push_back(field("nonce", left_padded(std::move(nonce), WORD_BYTES)));
-    fields.push_back(fork_field("baseFeePerGas", true, london,
-                                header.given("baseFeePerGas", FieldKind::header_number, BIG_BYTES)
-                                    .value_or(rlp::integer_bytes(DEFAULT_BASE_FEE)),
-                                LONDON_ABSENT));
-    fields.push_back(
-        fork_field("withdrawalsRoot", false, shanghai, empty_trie_root(), SHANGHAI_ABSENT));
-    fields.push_back(fork_field("blobGasUsed", true, cancun,
-                                header.quantity("blobGasUsed", FieldKind::header_word, WORD_BYTES),
-                                CANCUN_ABSENT));
-    fields.push_back(fork_field(
-        "excessBlobGas", true, cancun,
-        header.quantity("excessBlobGas", FieldKind::header_word, WORD_BYTES), CANCUN_ABSENT));
-    fields.push_back(
-        fork_field("parentBeaconBlockRoot", false, cancun, Bytes(HASH_SIZE, '\0'), CANCUN_ABSENT));
-    fields.push_back(fork_field("requestsHash", false, prague, sha_256({}), PRAGUE_ABSENT));
-    // EIP-7928 and EIP-7843 (in Review), as Geth v1.17.4 and later build the header: the hash of
-    // the empty block access list, and the slot number given in the file, else 0 (Geth's
-    // core/genesis.go, Besu's GenesisState, Nethermind's ChainSpecLoader). Besu reads the slot
-    // number as hex, as it reads the header's words.
-    fields.push_back(fork_field("blockAccessListHash", false, amsterdam,
-                                keccak_256(rlp::encode_list({})), AMSTERDAM_ABSENT));
-    fields.push_back(fork_field("slotNumber", true, amsterdam,
-                                header.quantity("slotNumber", FieldKind::header_word, WORD_BYTES),
-                                AMSTERDAM_ABSENT));
-    return fields;
-}
-
-mpz_class header_timestamp(const Header& header) {
-    for (const HeaderField& field : header)
-        if (field.name == "timestamp" && field.value) return integer_of(*field.value);
-    return 0;
-}
-
-Bytes block_hash(const Header& header) {
-    Bytes payload;
-    for (const HeaderField& field : header)
-        if (field.value) rlp::append_bytes(payload, *field.value);
-    return keccak_256(rlp::encode_list(payload));
+    const mpz_class moment(static_cast<unsigned long>(given.timestamp));
+    const execution::GenesisForks forks{
+        .london = schedule.active_at(Fork::london, 0),
+        .shanghai = schedule.active_at(Fork::shanghai, moment),
+        .cancun = schedule.active_at(Fork::cancun, moment),
+        .prague = schedule.active_at(Fork::prague, moment),
+        .amsterdam = schedule.active_at(Fork::amsterdam, moment),
+    };
+    return execution::genesis_block_header(given, state_root, forks);
 }
 
 std::string field_text(const HeaderField& field) {
     if (!field.value) return "absent (" + std::string(field.absent_because) + ")";
-    return field.quantity ? quantity_text(*field.value) : hex_text(*field.value);
+    return field.quantity ? execution::quantity_text(*field.value)
+                          : execution::hex_text(*field.value);
 }
 
 }  // namespace vardel::hash

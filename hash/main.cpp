@@ -16,7 +16,7 @@ namespace {
 constexpr std::string_view PROGRAM = "vardel-hash";
 
 std::string summary_line(const std::string& path, const vardel::hash::Genesis& genesis) {
-    using vardel::hash::hex_text;
+    using vardel::hex_text;
     const std::size_t count = genesis.state.accounts.size();
     return path + ": " + std::string(genesis.format) + " block " + hex_text(genesis.block_hash) +
            " state " + hex_text(genesis.state.root) + " (" + std::to_string(count) +

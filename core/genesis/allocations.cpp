@@ -3,7 +3,9 @@
 #include "core/derivation/derivation.hpp"
 #include "core/failure.hpp"
 #include "core/genesis/account.hpp"
+#include "core/genesis/builtin_accounts.hpp"
 #include "core/genesis/config_copy.hpp"
+#include "core/genesis/fork_names.hpp"
 
 namespace vardel {
 namespace {
@@ -165,6 +167,12 @@ void add_listed_accounts(json::Object& accounts, const config::Document& config)
             add_alloc_entry(accounts, *addr, *account, where, budget, balance);
         }
     }
+}
+
+void add_configured_accounts(json::Object& accounts, const config::Document& config) {
+    add_premine_accounts(accounts, config);
+    add_listed_accounts(accounts, config);
+    if (config.is_set(consensus_fork("gloas").epoch_key)) add_amsterdam_accounts(accounts);
 }
 
 }  // namespace vardel

@@ -26,4 +26,9 @@ void add_premine_accounts(json::Object& accounts, const config::Document& config
 /// text of `config`, which must outlive them; a copy of them owns its text.
 void add_listed_accounts(json::Object& accounts, const config::Document& config);
 
+/// The accounts the configuration adds to a custom network's built-in ones: the premine, the
+/// listed accounts, and Amsterdam's when gloas_fork_epoch is set. The generators and the
+/// execution genesis block of vardel-beacon both add them here.
+void add_configured_accounts(json::Object& accounts, const config::Document& config);
+
 }  // namespace vardel

@@ -97,6 +97,11 @@ json::Object builtin_accounts(const config::Node& deposit_address, std::string_v
     return accounts;
 }
 
+json::Object account_table(const config::Document& config) {
+    const config::Node& deposit = config.need("deposit_contract_address");
+    return builtin_accounts(deposit, config.locate("deposit_contract_address", deposit));
+}
+
 void add_amsterdam_accounts(json::Object& accounts) {
     for (const data::ForkAccount& fork_account : data::AMSTERDAM_ACCOUNTS) {
         const bool held = std::any_of(accounts.begin(), accounts.end(), [&](const json::Member& m) {

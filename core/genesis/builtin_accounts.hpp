@@ -13,6 +13,10 @@ namespace vardel {
 /// EIP-7251 system contracts. `where` names the deposit address in diagnostics.
 json::Object builtin_accounts(const config::Node& deposit_address, std::string_view where);
 
+/// builtin_accounts under the configured deposit_contract_address: the account container that
+/// every custom network's genesis starts from.
+json::Object account_table(const config::Document& config);
+
 /// zerohash[i] for i = 0..31: zerohash[0] is 32 zero bytes, zerohash[i] is the SHA-256 of the
 /// 64 bytes zerohash[i-1] ‖ zerohash[i-1]. As "0x" and 64 lowercase hex digits.
 std::string zero_hash_hex(int depth);

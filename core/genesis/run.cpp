@@ -4,8 +4,6 @@
 #include <string>
 
 #include "core/genesis/allocations.hpp"
-#include "core/genesis/builtin_accounts.hpp"
-#include "core/genesis/fork_names.hpp"
 #include "core/json/read.hpp"
 #include "core/json/write.hpp"
 #include "core/program/program.hpp"
@@ -13,21 +11,13 @@
 namespace vardel {
 namespace {
 
-std::optional<std::string_view> named_network_folder(const mpz_class& chain_id) {
-    for (const NamedNetwork& network : NAMED_NETWORKS)
-        if (chain_id == network.chain_id) return network.folder;
-    return std::nullopt;
-}
-
 json::Value custom_network_genesis(const FormatProfile& profile, const config::Document& config,
                                    const mpz_class& chain_id) {
     json::Value document = profile.build_template(config, chain_id);
     const GenesisOrigin origin = GenesisOrigin::format_template();
     json::Object& accounts = json::object_member(document, origin.document_name(),
                                                  profile.account_container, "the allocations");
-    add_premine_accounts(accounts, config);
-    add_listed_accounts(accounts, config);
-    if (config.is_set(consensus_fork("gloas").epoch_key)) add_amsterdam_accounts(accounts);
+    add_configured_accounts(accounts, config);
     return document;
 }
 
@@ -37,6 +27,12 @@ json::Value custom_network_genesis(const FormatProfile& profile, const config::D
 constexpr std::size_t HEAP_PER_CONFIG_BYTE = 4;
 
 }  // namespace
+
+std::optional<std::string_view> named_network_folder(const mpz_class& chain_id) {
+    for (const NamedNetwork& network : NAMED_NETWORKS)
+        if (chain_id == network.chain_id) return network.folder;
+    return std::nullopt;
+}
 
 json::Document generate_genesis(const FormatProfile& profile, const config::Document& config,
                                 const std::filesystem::path& named_folder) {

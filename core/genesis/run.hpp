@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
 #include "core/config/config.hpp"
@@ -24,6 +25,9 @@ struct NamedNetwork {
 };
 inline constexpr NamedNetwork NAMED_NETWORKS[] = {
     {1, "mainnet"}, {11155111, "sepolia"}, {17000, "holesky"}, {560048, "hoodi"}};
+
+/// The folder of the named network whose chain id is `chain_id`; none for a custom network.
+std::optional<std::string_view> named_network_folder(const mpz_class& chain_id);
 
 /// The genesis document of the configured network: classifies the chain by `chain_id`, then
 /// either loads the named network's file from `named_folder`, or builds the format's template

@@ -2,14 +2,14 @@
 
 #include <string>
 
+#include "core/genesis/builtin_accounts.hpp"
+#include "core/genesis/template_header.hpp"
+#include "core/text/hex.hpp"
 #include "core/text/hex_quantity.hpp"
 #include "formats/common/genesis_layout.hpp"
 
 namespace vardel::chainspec {
 namespace {
-
-using formats::ZERO_ADDRESS;
-using formats::ZERO_HASH;
 
 // Chainspec clients schedule each fork by the EIPs it brings, each under its own time key.
 constexpr std::string_view CAPELLA_KEYS[] = {
@@ -53,7 +53,7 @@ constexpr std::string_view GENESIS_TRANSITIONS[] = {
 json::Object params(const mpz_class& chain_id, const config::Document& config) {
     json::Object p;
     p.set("gasLimitBoundDivisor", "0x400");
-    p.set("registrar", ZERO_ADDRESS);
+    p.set("registrar", vardel::hex_text(execution::Address{}));
     p.set("accountStartNonce", "0x0");
     p.set("maximumExtraDataSize", "0xffff");
     p.set("minGasLimit", "0x1388");
@@ -74,21 +74,20 @@ std::string genesis_timestamp(const config::Document& config) {
 }
 
 json::Object genesis_header(const config::Document& config) {
-    // The format's fixed template: the nonce 0x1234 and the zero mix hash of every custom network.
     json::Object ethereum;
-    ethereum.set("nonce", "0x1234");
-    ethereum.set("mixHash", ZERO_HASH);
+    ethereum.set("nonce", TEMPLATE_HEADER.nonce_text());
+    ethereum.set("mixHash", TEMPLATE_HEADER.mix_hash_text());
     json::Object seal;
     seal.set("ethereum", std::move(ethereum));
 
     json::Object g;
     g.set("seal", std::move(seal));
-    g.set("difficulty", "0x0");
-    g.set("author", ZERO_ADDRESS);
+    g.set("difficulty", TEMPLATE_HEADER.difficulty_text());
+    g.set("author", TEMPLATE_HEADER.coinbase_text());
     g.set("timestamp", genesis_timestamp(config));
-    g.set("parentHash", ZERO_HASH);
-    g.set("extraData", "");
-    g.set("gasLimit", formats::gas_limit(config));
+    g.set("parentHash", TEMPLATE_HEADER.parent_hash_text());
+    g.set("extraData", TEMPLATE_HEADER.extra_data_text());
+    g.set("gasLimit", gas_limit(config));
     return g;
 }
 
@@ -108,7 +107,7 @@ json::Value hex_configured(const config::Node& value, std::string_view where,
 json::Value build_template(const config::Document& config, const mpz_class& chain_id) {
     json::Object p = params(chain_id, config);
     json::Object g = genesis_header(config);
-    json::Object accounts = formats::account_table(config);
+    json::Object accounts = account_table(config);
 
     // Chainspec clients pick the consensus engine by the member of `engine`.
     json::Object engine;

@@ -4,7 +4,7 @@
 
 #include "core/genesis/builtin_accounts.hpp"
 #include "core/genesis/config_copy.hpp"
-#include "core/text/hex_quantity.hpp"
+#include "core/genesis/template_header.hpp"
 
 namespace vardel::formats {
 namespace {
@@ -13,8 +13,6 @@ namespace {
 constexpr std::string_view BLOCK_ZERO_FORKS[] = {
     "homesteadBlock",      "eip150Block",     "eip155Block",   "eip158Block", "byzantiumBlock",
     "constantinopleBlock", "petersburgBlock", "istanbulBlock", "berlinBlock", "londonBlock"};
-
-constexpr long DEFAULT_GAS_LIMIT = 25000000;
 
 json::Object chain_config(const config::Document& config, const mpz_class& chain_id,
                           const ClientGenesisVariant& variant) {
@@ -44,40 +42,25 @@ json::Value deposit_contract_address(const config::Document& config) {
                          config.alias_budget());
 }
 
-json::Object account_table(const config::Document& config) {
-    const config::Node& deposit = config.need("deposit_contract_address");
-    return builtin_accounts(deposit, config.locate("deposit_contract_address", deposit));
-}
-
-std::string gas_limit(const config::Document& config) {
-    if (!config.is_set("genesis_gaslimit")) return hex_quantity(mpz_class(DEFAULT_GAS_LIMIT));
-    const config::Node& value = config.need("genesis_gaslimit");
-    return hex_quantity(
-        config::integer_conversion(value, config.locate("genesis_gaslimit", value)));
-}
-
 json::Value client_genesis_template(const config::Document& config, const mpz_class& chain_id,
                                     const ClientGenesisVariant& variant) {
     json::Object chain = chain_config(config, chain_id, variant);
     json::Object alloc = account_table(config);
     const std::string gas = gas_limit(config);
-    const config::Node& timestamp = config.need("genesis_timestamp");
-    const std::string time =
-        config::text_form(timestamp, config.locate("genesis_timestamp", timestamp));
+    const std::string time = client_genesis_timestamp(config);
 
     json::Object document;
     document.set("config", std::move(chain));
     document.set("alloc", std::move(alloc));
-    document.set("coinbase", ZERO_ADDRESS);
+    document.set("coinbase", TEMPLATE_HEADER.coinbase_text());
     // Besu wants the London base fee of block 0 spelled out; the literal is its usual form.
     if (variant.base_fee_per_gas) document.set("baseFeePerGas", "0x3B9ACA00");
-    document.set("difficulty", "0x0");
-    document.set("extraData", "");
+    document.set("difficulty", TEMPLATE_HEADER.difficulty_text());
+    document.set("extraData", TEMPLATE_HEADER.extra_data_text());
     document.set("gasLimit", gas);
-    // The fixed nonce of the template, the same as the chainspec's.
-    document.set("nonce", "0x1234");
-    document.set("mixhash", ZERO_HASH);
-    document.set("parentHash", ZERO_HASH);
+    document.set("nonce", TEMPLATE_HEADER.nonce_text());
+    document.set("mixhash", TEMPLATE_HEADER.mix_hash_text());
+    document.set("parentHash", TEMPLATE_HEADER.parent_hash_text());
     document.set("timestamp", time);
     return document;
 }

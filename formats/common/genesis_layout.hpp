@@ -9,20 +9,8 @@
 
 namespace vardel::formats {
 
-/// "0x" and 40 zeros: the zero address of the header fields.
-inline const std::string ZERO_ADDRESS = "0x" + std::string(40, '0');
-/// "0x" and 64 zeros: the zero hash of the header fields.
-inline const std::string ZERO_HASH = "0x" + std::string(64, '0');
-
 /// depositContractAddress of the fork container: the configured value, copied verbatim.
 json::Value deposit_contract_address(const config::Document& config);
-
-/// The built-in accounts under the configured deposit contract address.
-json::Object account_table(const config::Document& config);
-
-/// gasLimit of every format: hex_quantity of the converted genesis_gaslimit when it is set,
-/// else of 25000000.
-std::string gas_limit(const config::Document& config);
 
 // Besu and Geth name each fork by its execution-layer name.
 inline constexpr std::string_view SHANGHAI_KEYS[] = {"shanghaiTime"};

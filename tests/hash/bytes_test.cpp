@@ -1,12 +1,12 @@
 // Hex text to bytes: every length around the sixteen-digit blocks, both cases, every bad byte.
-#include "hash/bytes.hpp"
+#include "core/execution/bytes.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <string>
 
-namespace vardel::hash {
+namespace vardel::execution {
 namespace {
 
 /// 0x00, 0x01, ... 0xff, 0x00, ... : every digit in every place of a block over the lengths.
@@ -55,4 +55,4 @@ TEST(DecodeHex, RefusesEveryOtherByteAnywhere) {
 }
 
 }  // namespace
-}  // namespace vardel::hash
+}  // namespace vardel::execution

@@ -1,15 +1,15 @@
 // The table of client readings against the shared cases of tests/hash/client_readings.json,
 // which the EthereumJS check's own table must also give.
-#include "hash/client_readings.hpp"
+#include "core/execution/client_readings.hpp"
 
 #include <gtest/gtest.h>
 
 #include <span>
 #include <string>
 
-#include "hash/json_source.hpp"
+#include "core/execution/json_source.hpp"
 
-namespace vardel::hash {
+namespace vardel::execution {
 namespace {
 
 constexpr Client CLIENTS[] = {Client::geth, Client::besu, Client::nethermind};
@@ -100,4 +100,4 @@ TEST(ClientReadings, HeaderNumbersByTheirOwnRules) {
 }
 
 }  // namespace
-}  // namespace vardel::hash
+}  // namespace vardel::execution

@@ -1,13 +1,13 @@
 // RLP encoding against the known answers of the Ethereum wiki.
-#include "hash/rlp.hpp"
+#include "core/execution/rlp.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "hash/bytes.hpp"
+#include "core/execution/bytes.hpp"
 
-namespace vardel::hash {
+namespace vardel::execution {
 namespace {
 
 TEST(Rlp, KnownAnswers) {
@@ -56,4 +56,4 @@ TEST(Rlp, IntegerBytesHaveNoLeadingZeros) {
 }
 
 }  // namespace
-}  // namespace vardel::hash
+}  // namespace vardel::execution

@@ -1,5 +1,5 @@
 // Merkle-Patricia trie roots against known answers (the Ethereum trie test cases).
-#include "hash/trie.hpp"
+#include "core/execution/trie.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "hash/bytes.hpp"
+#include "core/execution/bytes.hpp"
 
-namespace vardel::hash {
+namespace vardel::execution {
 namespace {
 
 /// Text as it stands, or the bytes of 0x hex text.
@@ -98,4 +98,4 @@ TEST(Trie, RepeatedKeyIsRefused) {
 }
 
 }  // namespace
-}  // namespace vardel::hash
+}  // namespace vardel::execution

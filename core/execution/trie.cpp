@@ -1,4 +1,4 @@
-#include "hash/trie.hpp"
+#include "core/execution/trie.hpp"
 
 #include <algorithm>
 #include <array>
@@ -9,11 +9,11 @@
 #include <string_view>
 #include <utility>
 
-#include "hash/digest.hpp"
-#include "hash/repeats.hpp"
-#include "hash/rlp.hpp"
+#include "core/execution/digest.hpp"
+#include "core/execution/repeats.hpp"
+#include "core/execution/rlp.hpp"
 
-namespace vardel::hash {
+namespace vardel::execution {
 namespace {
 
 constexpr std::size_t BRANCH_WIDTH = 16;
@@ -206,4 +206,4 @@ Hash32 hashed_trie_root(std::size_t count, const KeyHasher& key_of,
     return encoded_root(HashedItems(keyed, encode_value), count);
 }
 
-}  // namespace vardel::hash
+}  // namespace vardel::execution

@@ -1,6 +1,7 @@
-// The one place where vardel-hash meets the project's JSON document: a read-only view of the
-// values it needs (kinds, strings, integers, object members), over a file read by the same
-// reader, with the same limits, as the generators' named-network files.
+// The one place where the genesis readings meet the project's JSON document: a read-only view
+// of the values they need (kinds, strings, integers, object members), over a file read by the
+// same reader, with the same limits, as the generators' named-network files, or over a document
+// a generator built in memory.
 #pragma once
 
 #include <gmpxx.h>
@@ -17,7 +18,7 @@ class Value;
 class Document;
 }  // namespace vardel::json
 
-namespace vardel::hash {
+namespace vardel::execution {
 
 /// The word a diagnostic uses for a kind ("a string", "an object").
 std::string_view kind_name(json::Kind kind) noexcept;
@@ -105,4 +106,4 @@ private:
     std::unique_ptr<json::Document> document_;
 };
 
-}  // namespace vardel::hash
+}  // namespace vardel::execution

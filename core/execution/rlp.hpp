@@ -7,9 +7,9 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "hash/bytes.hpp"
+#include "core/execution/bytes.hpp"
 
-namespace vardel::hash::rlp {
+namespace vardel::execution::rlp {
 
 /// The big-endian bytes of `n` without leading zeros: the empty string for 0. This is how RLP,
 /// and every quantity in this program, holds an integer.
@@ -34,4 +34,4 @@ void close_list(Bytes& out, std::size_t start);
 /// The encoding of a list of already encoded items.
 Bytes list(std::initializer_list<std::string_view> encoded_items);
 
-}  // namespace vardel::hash::rlp
+}  // namespace vardel::execution::rlp

@@ -1,4 +1,4 @@
-#include "hash/client_readings.hpp"
+#include "core/execution/client_readings.hpp"
 
 #include <algorithm>
 #include <cstddef>
@@ -7,7 +7,7 @@
 #include "core/text/nethermind_number.hpp"
 #include "core/text/quoted.hpp"
 
-namespace vardel::hash {
+namespace vardel::execution {
 namespace {
 
 constexpr std::size_t KINDS = 7;
@@ -236,4 +236,11 @@ Reading agreed_reading(const WrittenValue& value, FieldKind kind, std::span<cons
     return first;
 }
 
-}  // namespace vardel::hash
+Bytes agreed_header_quantity(const WrittenValue& value, FieldKind kind, std::string_view field,
+                             const Place& at, const Readers& readers, std::size_t max_bytes) {
+    const Reading reading =
+        agreed_reading(value, kind, readers.clients, readers.file, "the header", field, at);
+    return checked_quantity(reading.number, at, max_bytes);
+}
+
+}  // namespace vardel::execution

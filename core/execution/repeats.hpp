@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <iterator>
 
-namespace vardel::hash {
+namespace vardel::execution {
 
 /// Sorts `items` by `key` (stably: items of one key stay in their order) and returns the first
 /// of two neighbours with the same key, or the end when every key is there once.
@@ -14,4 +14,4 @@ auto sort_then_find_repeat(Items& items, Key key) {
     return std::ranges::adjacent_find(items, {}, key);
 }
 
-}  // namespace vardel::hash
+}  // namespace vardel::execution

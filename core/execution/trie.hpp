@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "hash/bytes.hpp"
+#include "core/execution/bytes.hpp"
 
-namespace vardel::hash {
+namespace vardel::execution {
 
 /// An entry of a trie: views of its key and value, whose bytes the caller keeps while the root
 /// is computed.
@@ -37,4 +37,4 @@ using ValueEncoder = std::function<void(std::size_t, Bytes&)>;
 Hash32 hashed_trie_root(std::size_t count, const KeyHasher& key_of,
                         const ValueEncoder& encode_value);
 
-}  // namespace vardel::hash
+}  // namespace vardel::execution

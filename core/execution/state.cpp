@@ -1,4 +1,4 @@
-#include "hash/state.hpp"
+#include "core/execution/state.hpp"
 
 #include <algorithm>
 #include <array>
@@ -6,12 +6,12 @@
 #include <string_view>
 #include <utility>
 
-#include "hash/digest.hpp"
-#include "hash/repeats.hpp"
-#include "hash/rlp.hpp"
-#include "hash/trie.hpp"
+#include "core/execution/digest.hpp"
+#include "core/execution/repeats.hpp"
+#include "core/execution/rlp.hpp"
+#include "core/execution/trie.hpp"
 
-namespace vardel::hash {
+namespace vardel::execution {
 namespace {
 
 constexpr std::size_t BALANCE_BYTES = 32;
@@ -206,10 +206,10 @@ State read_state(JsonNode container, const Place& where, Container kind, const R
     put_in_order(state.accounts, placed);
 
     const std::vector<Account>& accounts = state.accounts;
-    state.root = Bytes(byte_view(hashed_trie_root(
+    state.root = hashed_trie_root(
         accounts.size(), [&](std::size_t i) { return keccak_hash(byte_view(accounts[i].address)); },
-        [&](std::size_t i, Bytes& out) { append_account_rlp(out, accounts[i]); })));
+        [&](std::size_t i, Bytes& out) { append_account_rlp(out, accounts[i]); });
     return state;
 }
 
-}  // namespace vardel::hash
+}  // namespace vardel::execution

@@ -1,6 +1,6 @@
-#include "hash/rlp.hpp"
+#include "core/execution/rlp.hpp"
 
-namespace vardel::hash::rlp {
+namespace vardel::execution::rlp {
 namespace {
 
 constexpr unsigned char SHORT_STRING = 0x80;
@@ -75,4 +75,4 @@ Bytes list(std::initializer_list<std::string_view> encoded_items) {
     return encode_list(payload);
 }
 
-}  // namespace vardel::hash::rlp
+}  // namespace vardel::execution::rlp

@@ -11,13 +11,16 @@
 #include <string>
 #include <string_view>
 
-#include "hash/bytes.hpp"
-#include "hash/fields.hpp"
-#include "hash/json_source.hpp"
+#include "core/execution/bytes.hpp"
+#include "core/execution/fields.hpp"
+#include "core/execution/json_source.hpp"
 
-namespace vardel::hash {
+namespace vardel::execution {
 
 enum class Client : std::uint8_t { geth, besu, nethermind };
+
+/// The clients that read the Geth and Besu genesis format (windrel's and quarnel's output).
+inline constexpr Client GETH_FORMAT_CLIENTS[] = {Client::geth, Client::besu};
 
 /// The kinds of value whose reading differs between clients.
 enum class FieldKind : std::uint8_t {
@@ -89,6 +92,18 @@ std::string reading_text(const Reading& reading, FieldKind kind);
 bool read_plain_hex(std::string_view text, FieldKind kind, std::span<const Client> clients,
                     Bytes& out);
 
+/// The clients that read a file, and the file for diagnostics about their readings.
+struct Readers {
+    std::span<const Client> clients;
+    const Place& file;
+};
+
+/// A value of the header, `field` at `at`, as every client of `readers` reads it: a quantity
+/// of at most `max_bytes` bytes, big-endian without leading zeros. Fails as agreed_reading
+/// does, and at `at` for a larger number.
+Bytes agreed_header_quantity(const WrittenValue& value, FieldKind kind, std::string_view field,
+                             const Place& at, const Readers& readers, std::size_t max_bytes);
+
 /// `value` read by every client of `clients`: the common reading. Fails naming the file,
 /// `subject` (such as "account 0x…" or "the header"), the field and each client's reading when
 /// two clients read it differently, and at `where` with the first client's reason when every
@@ -97,4 +112,4 @@ Reading agreed_reading(const WrittenValue& value, FieldKind kind, std::span<cons
                        const Place& file, std::string_view subject, std::string_view field,
                        const Place& where);
 
-}  // namespace vardel::hash
+}  // namespace vardel::execution

@@ -6,12 +6,12 @@
 #include <span>
 #include <vector>
 
-#include "hash/bytes.hpp"
-#include "hash/client_readings.hpp"
-#include "hash/fields.hpp"
-#include "hash/json_source.hpp"
+#include "core/execution/bytes.hpp"
+#include "core/execution/client_readings.hpp"
+#include "core/execution/fields.hpp"
+#include "core/execution/json_source.hpp"
 
-namespace vardel::hash {
+namespace vardel::execution {
 
 struct StorageSlot {
     Hash32 slot;
@@ -29,7 +29,7 @@ struct Account {
 
 struct State {
     std::vector<Account> accounts;  ///< Ascending by address.
-    Bytes root;
+    Hash32 root{};
 };
 
 /// Which entries of a container are accounts: a chainspec also lists precompiles there, and an
@@ -39,12 +39,6 @@ enum class Container : unsigned char { alloc, chainspec_accounts };
 /// Whether the accounts keep their storage slots once their root is computed: only a comparison
 /// of two files reads them, and a state-heavy file holds hundreds of thousands.
 enum class Slots : unsigned char { dropped, kept };
-
-/// The clients that read a file, and the file for diagnostics about their readings.
-struct Readers {
-    std::span<const Client> clients;
-    const Place& file;
-};
 
 /// Reads every account of `container` (an object from address to account entry) as each of
 /// `readers` reads it and computes the state root. Fails naming the entry for a bad key or
@@ -56,4 +50,4 @@ State read_state(JsonNode container, const Place& where, Container kind, const R
 /// Appends to `out` the RLP of an account as the state trie holds it.
 void append_account_rlp(Bytes& out, const Account& account);
 
-}  // namespace vardel::hash
+}  // namespace vardel::execution

@@ -11,10 +11,10 @@
 #include <string>
 #include <string_view>
 
-#include "hash/bytes.hpp"
-#include "hash/json_source.hpp"
+#include "core/execution/bytes.hpp"
+#include "core/execution/json_source.hpp"
 
-namespace vardel::hash {
+namespace vardel::execution {
 
 /// Where a value sits: the file, then the keys that lead to it. A place refers to its parent
 /// and to the key text, so both must outlive it; the text is only built for a diagnostic.
@@ -56,4 +56,4 @@ Bytes read_hex_data(JsonNode node, const Place& where);
 /// An account key: 40 hex digits with or without 0x, in any case.
 Address read_address(std::string_view key, const Place& where);
 
-}  // namespace vardel::hash
+}  // namespace vardel::execution

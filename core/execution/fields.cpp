@@ -1,4 +1,4 @@
-#include "hash/fields.hpp"
+#include "core/execution/fields.hpp"
 
 #include <algorithm>
 #include <vector>
@@ -7,7 +7,7 @@
 #include "core/text/ascii.hpp"
 #include "core/text/quoted.hpp"
 
-namespace vardel::hash {
+namespace vardel::execution {
 namespace {
 
 std::string shown(JsonNode node) {
@@ -145,4 +145,4 @@ Address read_address(std::string_view key, const Place& where) {
     return address;
 }
 
-}  // namespace vardel::hash
+}  // namespace vardel::execution

@@ -1,4 +1,4 @@
-#include "hash/digest.hpp"
+#include "core/execution/digest.hpp"
 
 #include <cryptopp/sha.h>
 
@@ -7,7 +7,7 @@
 
 #include "core/crypto/keccak.hpp"
 
-namespace vardel::hash {
+namespace vardel::execution {
 namespace {
 
 template <typename Function>
@@ -34,4 +34,4 @@ Bytes sha_256(std::string_view bytes) {
     return digest_of<CryptoPP::SHA256>(bytes);
 }
 
-}  // namespace vardel::hash
+}  // namespace vardel::execution

@@ -1,4 +1,4 @@
-#include "hash/bytes.hpp"
+#include "core/execution/bytes.hpp"
 
 #include <algorithm>
 #include <array>
@@ -10,7 +10,7 @@
 
 #include "core/text/hex.hpp"
 
-namespace vardel::hash {
+namespace vardel::execution {
 std::string quantity_text(std::string_view minimal_bytes) {
     if (minimal_bytes.empty()) return "0x0";
     std::string text = hex_text(minimal_bytes);
@@ -20,6 +20,13 @@ std::string quantity_text(std::string_view minimal_bytes) {
 
 std::string_view without_leading_zeros(std::string_view bytes) noexcept {
     return bytes.substr(std::min(bytes.find_first_not_of('\0'), bytes.size()));
+}
+
+std::uint64_t word_of(std::string_view big_endian) noexcept {
+    std::uint64_t n = 0;
+    for (const char byte : big_endian)
+        n = n << 8U | static_cast<std::uint8_t>(byte);
+    return n;
 }
 
 bool decode_hex(std::string_view digits, Bytes& out) {
@@ -69,4 +76,4 @@ bool decode_hex(std::string_view digits, Bytes& out) {
     return invalid >= 0;
 }
 
-}  // namespace vardel::hash
+}  // namespace vardel::execution

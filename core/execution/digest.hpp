@@ -4,9 +4,9 @@
 
 #include <string_view>
 
-#include "hash/bytes.hpp"
+#include "core/execution/bytes.hpp"
 
-namespace vardel::hash {
+namespace vardel::execution {
 
 /// Keccak-256 with the original Keccak padding, as Ethereum uses it (not SHA3-256): 32 bytes.
 Bytes keccak_256(std::string_view bytes);
@@ -17,4 +17,4 @@ Hash32 keccak_hash(std::string_view bytes);
 /// SHA-256: 32 bytes.
 Bytes sha_256(std::string_view bytes);
 
-}  // namespace vardel::hash
+}  // namespace vardel::execution

@@ -1,9 +1,9 @@
-#include "hash/json_source.hpp"
+#include "core/execution/json_source.hpp"
 
 #include "core/json/read.hpp"
 #include "core/text/kind_name.hpp"
 
-namespace vardel::hash {
+namespace vardel::execution {
 
 // The JSON kinds in the order of the shared table's kinds.
 static_assert(static_cast<int>(json::Kind::floating) == static_cast<int>(ValueKind::floating));
@@ -61,4 +61,4 @@ JsonDocument::JsonDocument(JsonDocument&&) noexcept = default;
 JsonDocument& JsonDocument::operator=(JsonDocument&&) noexcept = default;
 JsonDocument::~JsonDocument() = default;
 
-}  // namespace vardel::hash
+}  // namespace vardel::execution

@@ -12,7 +12,7 @@
 #include "core/crypto/keccak.hpp"
 #include "core/text/hex.hpp"
 
-namespace vardel::hash {
+namespace vardel::execution {
 
 /// A byte string. std::string keeps short values (most quantities) inline and concatenates
 /// cheaply, which is most of what RLP encoding does; values of 20 or 32 bytes are not short.
@@ -53,8 +53,11 @@ std::string quantity_text(std::string_view minimal_bytes);
 /// holds it.
 std::string_view without_leading_zeros(std::string_view bytes) noexcept;
 
+/// The number that `big_endian` (at most eight bytes) holds.
+std::uint64_t word_of(std::string_view big_endian) noexcept;
+
 /// The bytes that `digits` (hex digits only, no prefix) spell, left-padded with a zero nibble when
 /// their count is odd. Returns false, leaving `out` unspecified, at the first non-hex character.
 bool decode_hex(std::string_view digits, Bytes& out);
 
-}  // namespace vardel::hash
+}  // namespace vardel::execution

@@ -1,0 +1,33 @@
+// The execution genesis block of a custom network, built in this process as windrel's output
+// describes it and hashed as vardel-hash hashes that output: the consensus side's view of the
+// execution layer, with no genesis file printed or read.
+#pragma once
+
+#include <cstdint>
+
+#include "core/config/config.hpp"
+#include "core/execution/block_header.hpp"
+
+namespace vardel {
+
+struct ExecutionGenesisBlock {
+    execution::BlockHeader header;
+    execution::Hash32 hash{};  ///< block_hash(header)
+};
+
+/// The genesis block of the configured custom network: the account container the generators
+/// build (built-in, premine, listed and Amsterdam's accounts) read as Geth and Besu read
+/// windrel's alloc, the template's header values, the timestamp and gas limit as both read
+/// windrel's text of them, and the forks active at the block. Fails naming chain_id on a named
+/// network, whose genesis is published, and as vardel-hash fails on windrel's output for a
+/// value the clients refuse or read differently.
+ExecutionGenesisBlock execution_genesis_block(const config::Document& config);
+
+/// The execution forks active at a genesis block of `block_timestamp`, from the configured
+/// epochs as the fork blocks write them: a fork is active when its epoch is set and its time
+/// (0 for an epoch that is zero by config::is_zero, else fork_timestamp) is not after the
+/// block's. London is active on every custom network.
+execution::GenesisForks execution_forks_at_genesis(const config::Document& config,
+                                                   std::uint64_t block_timestamp);
+
+}  // namespace vardel
