@@ -1,11 +1,9 @@
 #include "core/genesis/run.hpp"
 
-#include <optional>
 #include <string>
 
 #include "core/genesis/allocations.hpp"
 #include "core/genesis/builtin_accounts.hpp"
-#include "core/genesis/fork_names.hpp"
 #include "core/json/read.hpp"
 #include "core/json/write.hpp"
 #include "core/program/program.hpp"
@@ -13,21 +11,16 @@
 namespace vardel {
 namespace {
 
-std::optional<std::string_view> named_network_folder(const mpz_class& chain_id) {
-    for (const NamedNetwork& network : NAMED_NETWORKS)
-        if (chain_id == network.chain_id) return network.folder;
-    return std::nullopt;
-}
-
-json::Value custom_network_genesis(const FormatProfile& profile, const config::Document& config,
+json::Value custom_network_genesis(const FormatProfile& profile, const network::Network& network,
                                    const mpz_class& chain_id) {
+    const config::Document& config = network.config();
     json::Value document = profile.build_template(config, chain_id);
     const GenesisOrigin origin = GenesisOrigin::format_template();
     json::Object& accounts = json::object_member(document, origin.document_name(),
                                                  profile.account_container, "the allocations");
     add_premine_accounts(accounts, config);
     add_listed_accounts(accounts, config);
-    if (config.is_set(consensus_fork("gloas").epoch_key)) add_amsterdam_accounts(accounts);
+    if (network.is_scheduled(network::timed_fork("gloas"))) add_amsterdam_accounts(accounts);
     return document;
 }
 
@@ -40,19 +33,19 @@ constexpr std::size_t HEAP_PER_CONFIG_BYTE = 4;
 
 json::Document generate_genesis(const FormatProfile& profile, const config::Document& config,
                                 const std::filesystem::path& named_folder) {
-    const config::Node& chain = config.need("chain_id");
-    const mpz_class chain_id = config::integer_conversion(chain, config.locate("chain_id", chain));
-    const std::optional<std::string_view> network = named_network_folder(chain_id);
+    const mpz_class chain_id = network::chain_id(config);
+    const network::NamedNetwork* named = network::named_network(chain_id);
+    const network::Network network(config, named != nullptr);
 
     const std::string named_file =
-        network ? (named_folder / *network / profile.named_file).string() : std::string();
+        named ? (named_folder / named->folder / profile.named_file).string() : std::string();
     const GenesisOrigin origin =
-        network ? GenesisOrigin::named_network_file(named_file) : GenesisOrigin::format_template();
+        named ? GenesisOrigin::named_network_file(named_file) : GenesisOrigin::format_template();
     json::Document document =
-        network ? json::read_document(named_file, profile.account_container)
-                : json::Document(custom_network_genesis(profile, config, chain_id));
+        named ? json::read_document(named_file, profile.account_container)
+              : json::Document(custom_network_genesis(profile, network, chain_id));
     apply_fork_schedule(document.root(), origin, profile.fork_container, profile.fork_forms,
-                        config);
+                        network);
     if (profile.final_touch != nullptr) profile.final_touch(document.root(), origin);
     return document;
 }

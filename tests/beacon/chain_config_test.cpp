@@ -120,8 +120,11 @@ TEST(ChainConfig, RefusalsNameTheKey) {
     struct Case {
         const char* key;
         const char* line;
-        const char* message;
+        std::string message;
     };
+    const std::string ORDER_RULE =
+        ": the execution clients require fork times in the order shanghai, cancun, prague, osaka, "
+        "bpo1 to bpo5, amsterdam, equal times allowed";
     const Case CASES[] = {
         {"preset_base", "preset_base: gnosis",
          "test.yaml:5:14: preset_base: vardel-beacon knows the presets mainnet and minimal, not "
@@ -144,12 +147,16 @@ TEST(ChainConfig, RefusalsNameTheKey) {
          "test.yaml:10:21: capella_fork_epoch: vardel-beacon builds genesis states of Capella and "
          "later forks, so capella_fork_epoch must be 0"},
         {"electra_fork_epoch", "electra_fork_epoch: 11",
-         "test.yaml:13:18: fulu_fork_epoch: epoch 10 is before electra_fork_epoch 11"},
+         "test.yaml:13:18: fulu_fork_epoch: osaka at 1735693500 would come before prague at "
+         "1735693884 (test.yaml:12:21: electra_fork_epoch)" +
+             ORDER_RULE},
         {"deneb_fork_epoch", "",
          "test.yaml:11:21: electra_fork_epoch: set deneb_fork_epoch too: a fork follows the one "
          "before it"},
         {"bpo2_fork_epoch", "bpo2_fork_epoch: 19",
-         "test.yaml:15:18: bpo2_fork_epoch: epoch 19 is before bpo1_fork_epoch 20"},
+         "test.yaml:15:18: bpo2_fork_epoch: bpo2 at 1735696956 would come before bpo1 at "
+         "1735697340 (test.yaml:14:18: bpo1_fork_epoch)" +
+             ORDER_RULE},
         {"gloas_fork_epoch", "gloas_fork_epoch: 0",
          "test.yaml:20:19: gloas_fork_epoch: a genesis state at Gloas is not supported yet; "
          "schedule Gloas after epoch 0"},
