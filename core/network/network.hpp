@@ -83,7 +83,7 @@ inline constexpr std::array<TimedFork, 4 + BPO_FORKS + 1> TIMED_FORKS = {
 
 constexpr bool bpo_forks_follow_fulu() {
     for (int i = 1; i <= BPO_FORKS; ++i) {
-        const TimedFork& fork = TIMED_FORKS[static_cast<std::size_t>(3 + i)];
+        const TimedFork& fork = TIMED_FORKS[static_cast<std::size_t>(i) + 3];
         if (fork.bpo != i || fork.epoch_key.substr(0, 4) != fork.consensus) return false;
     }
     return TIMED_FORKS[3].consensus == "fulu";
@@ -102,7 +102,7 @@ consteval const TimedFork& timed_fork(std::string_view name) {
 
 /// The BPO fork `number`, 1 to BPO_FORKS.
 constexpr const TimedFork& bpo_fork(int number) {
-    return TIMED_FORKS[static_cast<std::size_t>(3 + number)];
+    return TIMED_FORKS[static_cast<std::size_t>(number) + 3];
 }
 
 /// The three blob values of a blob-carrying fork, and the stems of their configuration keys.

@@ -505,6 +505,10 @@ def network_cases():
         order_case("amsterdam before bpo2", {"bpo2_fork_epoch": 2, "gloas_fork_epoch": 1},
                    "gloas_fork_epoch", "amsterdam", glamsterdam_time(1),
                    "bpo2_fork_epoch", "bpo2", glamsterdam_time(2)),
+        order_case("amsterdam before bpo1",
+                   {"bpo1_fork_epoch": 3, "bpo2_fork_epoch": "null", "gloas_fork_epoch": 2},
+                   "gloas_fork_epoch", "amsterdam", glamsterdam_time(2),
+                   "bpo1_fork_epoch", "bpo1", glamsterdam_time(3)),
         # The quoted zero is a time by the zero test: genesis + delay, after cancunTime 0.
         order_case("quoted capella zero beside deneb 0", {"capella_fork_epoch": '"0"'},
                    "deneb_fork_epoch", "cancun", 0,

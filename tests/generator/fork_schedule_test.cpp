@@ -447,7 +447,7 @@ TEST(ForkSchedule, GloasComesAfterTheBpoForks) {
     std::string amsterdam;
     for (const char* eip : {"2780", "7708", "7778", "7843", "7928", "7954", "7976", "7981", "8024",
                             "8037", "8038", "8246", "8282"})
-        amsterdam += std::string(",\"eip") + eip + "TransitionTimestamp\": \"0x6553f73c\"";
+        amsterdam += std::string(R"(,"eip)") + eip + R"(TransitionTimestamp": "0x6553f73c")";
     const std::string chainspec = schedule(chainspec::PROFILE.fork_forms, yaml);
     EXPECT_TRUE(chainspec.ends_with(R"("baseFeeUpdateFraction": "0xb"}],)" +
                                     osaka_times(R"("0x6553f2bc")") + amsterdam + "}"))

@@ -31,6 +31,7 @@ std::string timed(const std::string& changes) {
 }
 
 constexpr const TimedFork& DENEB = timed_fork("deneb");
+constexpr const TimedFork& BPO1 = timed_fork("bpo1");
 
 // A fork's time by the zero test: integer, float and boolean zeros are 0, text never is (a
 // quoted "0" is genesis + delay); in force at the execution genesis block when at zero or not
@@ -42,7 +43,7 @@ TEST(Network, TimesByTheZeroTest) {
         bool at_zero;
         bool active;
     };
-    const Case CASES[] = {
+    const Case cases[] = {
         {timed("deneb_fork_epoch: 0\n"), 0, true, true},
         {timed("deneb_fork_epoch: 0.0\n"), 0, true, true},
         {timed("deneb_fork_epoch: -0.0\n"), 0, true, true},
@@ -57,7 +58,7 @@ TEST(Network, TimesByTheZeroTest) {
         {timed("deneb_fork_epoch: 1\npreset_base: 32\n"), 1156, false, false},
         {timed("deneb_fork_epoch: \"0\"\ngenesis_delay: 0\n"), 1000, false, true},
     };
-    for (const Case& c : CASES) {
+    for (const Case& c : cases) {
         const config::Document config = parse(c.yaml);
         const Network network(config, false);
         EXPECT_EQ(network.time(DENEB), c.time) << c.yaml;
@@ -102,7 +103,7 @@ TEST(Network, TimingFailsInItsOrder) {
         const char* yaml;
         const char* message;
     };
-    const Case CASES[] = {
+    constexpr Case CASES[] = {
         {"deneb_fork_epoch: soon\n", "config.yaml: missing key genesis_timestamp"},
         {"deneb_fork_epoch: soon\ngenesis_timestamp: 1\n",
          "config.yaml: missing key genesis_delay"},
@@ -157,7 +158,7 @@ TEST(Network, BpoEpochsAndMaxima) {
         const char* yaml;
         const char* message;  ///< the start of the failure, or "no failure"
     };
-    const Case CASES[] = {
+    constexpr Case CASES[] = {
         {"bpo1_fork_epoch: 2\nbpo2_fork_epoch: \"2\"\n",
          "config.yaml:2:18: bpo2_fork_epoch: epoch 2 is also that of config.yaml:1:18: "
          "bpo1_fork_epoch; "},
@@ -172,19 +173,18 @@ TEST(Network, BpoEpochsAndMaxima) {
         EXPECT_TRUE(got.starts_with(c.message)) << c.yaml << "\n got " << got;
     }
 
-    const TimedFork& bpo1 = bpo_fork(1);
     struct Maximum {
         const char* value;
         bool refused;
     };
-    const Maximum MAXIMA[] = {{"4096", false},  {"4097", true},  {"\"4097\"", true},
-                              {"4097.5", true}, {"lots", false}, {"true", false},
-                              {"[1]", false},   {"0x1001", true}};
+    constexpr Maximum MAXIMA[] = {{"4096", false},  {"4097", true},  {"\"4097\"", true},
+                                  {"4097.5", true}, {"lots", false}, {"true", false},
+                                  {"[1]", false},   {"0x1001", true}};
     for (const Maximum& m : MAXIMA) {
         const config::Document config =
             parse(std::string("bpo1_fork_epoch: 1\nmax_blobs_per_block_bpo1: ") + m.value + "\n");
         const std::string got =
-            test::failure_of([&] { Network(config, false).refuse_blob_maximum(bpo1); });
+            test::failure_of([&] { Network(config, false).refuse_blob_maximum(BPO1); });
         EXPECT_EQ(got != "no failure", m.refused) << m.value << ": " << got;
         if (m.refused) {
             EXPECT_TRUE(
