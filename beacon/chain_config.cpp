@@ -1,8 +1,8 @@
 #include "beacon/chain_config.hpp"
 
 #include <algorithm>
+#include <array>
 #include <climits>
-#include <stdexcept>
 
 #include "beacon/preset.hpp"
 #include "core/failure.hpp"
@@ -80,11 +80,24 @@ Preset preset_of(const config::Document& config) {
                   config::diagnostic_form(node));
 }
 
-/// The execution-timed fork of a consensus fork from Capella to Gloas.
+/// The forks from Capella to Gloas as the network times them, in the order of Fork.
+constexpr std::array<const network::TimedFork*, 5> TIMED_FORKS = {
+    &network::timed_fork("capella"), &network::timed_fork("deneb"), &network::timed_fork("electra"),
+    &network::timed_fork("fulu"), &network::timed_fork("gloas")};
+
+constexpr bool timed_in_fork_order() {
+    for (std::size_t i = 0; i < TIMED_FORKS.size(); ++i) {
+        if (TIMED_FORKS[i]->consensus !=
+            names_of(static_cast<Fork>(static_cast<std::size_t>(Fork::capella) + i)).consensus)
+            return false;
+    }
+    return static_cast<std::size_t>(Fork::capella) + TIMED_FORKS.size() ==
+           static_cast<std::size_t>(Fork::heze);
+}
+static_assert(timed_in_fork_order(), "Capella to Gloas, each in its place of Fork");
+
 const network::TimedFork& timed_fork_of(Fork fork) {
-    for (const network::TimedFork& timed : network::TIMED_FORKS)
-        if (timed.consensus == names_of(fork).consensus) return timed;
-    throw std::logic_error("a consensus fork without an execution time");
+    return *TIMED_FORKS[static_cast<std::size_t>(fork) - static_cast<std::size_t>(Fork::capella)];
 }
 
 void read_forks(const network::Network& network, ChainConfig& chain) {
