@@ -1,14 +1,21 @@
 #include "beacon/chain_config.hpp"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 
+#include "beacon/preset.hpp"
 #include "core/failure.hpp"
 #include "core/text/hex.hpp"
 
 namespace vardel::beacon {
 
 namespace {
+
+// The preset table and the network agree on the slots of an epoch.
+static_assert(MAINNET_PRESET.slots_per_epoch == network::MAINNET_SLOTS_PER_EPOCH &&
+              MINIMAL_PRESET.slots_per_epoch == network::OTHER_SLOTS_PER_EPOCH);
+static_assert(MAX_BLOB_COMMITMENTS_PER_BLOCK == network::MAX_BLOB_COMMITMENTS_PER_BLOCK);
 
 static_assert(sizeof(unsigned long) == sizeof(std::uint64_t), "mpz_class::get_ui gives 64 bits");
 constexpr const char* UINT64_MAX_TEXT = "18446744073709551615";
@@ -17,21 +24,24 @@ std::string where_of(const config::Document& config, std::string_view key) {
     return config.locate(key, config.need(key));
 }
 
-/// The integer conversion of a needed key, which must fit in 64 bits unsigned.
-std::uint64_t uint64_of(const config::Document& config, std::string_view key) {
-    const config::Node& node = config.need(key);
-    const std::string where = config.locate(key, node);
-    const mpz_class value = config::integer_conversion(node, where);
+/// `value`, converted from the value at `where`, which must fit in 64 bits unsigned.
+std::uint64_t uint64_in(const mpz_class& value, const std::string& where) {
     if (value < 0 || value > mpz_class(UINT64_MAX_TEXT))
         throw Failure(where + ": must be between 0 and " + std::string(UINT64_MAX_TEXT) + ", not " +
                       value.get_str());
     return value.get_ui();
 }
 
-bool is_hex_text(std::string_view text, std::size_t digits) {
-    return text.size() == 2 + digits && text.substr(0, 2) == "0x" &&
-           std::all_of(text.begin() + 2, text.end(),
-                       [](char c) { return hex_digit_value(c) >= 0; });
+/// The integer conversion of a needed key, which must fit in 64 bits unsigned.
+std::uint64_t uint64_of(const config::Document& config, std::string_view key) {
+    const config::Node& node = config.need(key);
+    const std::string where = config.locate(key, node);
+    return uint64_in(config::integer_conversion(node, where), where);
+}
+
+/// A fork's configured epoch, which must fit in 64 bits unsigned.
+std::uint64_t epoch_of(const network::Network& network, const network::TimedFork& fork) {
+    return uint64_in(network.epoch_number(fork), network.where(fork));
 }
 
 /// A fork version: text of "0x" and 8 hex digits, or an integer below 2^32 (an unquoted
@@ -39,12 +49,7 @@ bool is_hex_text(std::string_view text, std::size_t digits) {
 Version version_of(const config::Document& config, std::string_view key) {
     const config::Node& node = config.need(key);
     Version version{};
-    if (node.kind == config::Kind::string && is_hex_text(node.text, 8)) {
-        for (std::size_t i = 0; i < version.size(); ++i)
-            version[i] = static_cast<std::uint8_t>(hex_digit_value(node.text[2 + 2 * i]) * 16 +
-                                                   hex_digit_value(node.text[3 + 2 * i]));
-        return version;
-    }
+    if (node.kind == config::Kind::string && hex_bytes(node.text, version)) return version;
     if (node.kind == config::Kind::integer && node.integer() >= 0 &&
         node.integer() <= 0xFFFF'FFFFUL) {
         const unsigned long value = node.integer().get_ui();
@@ -75,7 +80,28 @@ Preset preset_of(const config::Document& config) {
                   config::diagnostic_form(node));
 }
 
-void read_forks(const config::Document& config, ChainConfig& chain) {
+/// The forks from Capella to Gloas as the network times them, in the order of Fork.
+constexpr std::array<const network::TimedFork*, 5> TIMED_FORKS = {
+    &network::timed_fork("capella"), &network::timed_fork("deneb"), &network::timed_fork("electra"),
+    &network::timed_fork("fulu"), &network::timed_fork("gloas")};
+
+constexpr bool timed_in_fork_order() {
+    for (std::size_t i = 0; i < TIMED_FORKS.size(); ++i) {
+        if (TIMED_FORKS[i]->consensus !=
+            names_of(static_cast<Fork>(static_cast<std::size_t>(Fork::capella) + i)).consensus)
+            return false;
+    }
+    return static_cast<std::size_t>(Fork::capella) + TIMED_FORKS.size() ==
+           static_cast<std::size_t>(Fork::heze);
+}
+static_assert(timed_in_fork_order(), "Capella to Gloas, each in its place of Fork");
+
+const network::TimedFork& timed_fork_of(Fork fork) {
+    return *TIMED_FORKS[static_cast<std::size_t>(fork) - static_cast<std::size_t>(Fork::capella)];
+}
+
+void read_forks(const network::Network& network, ChainConfig& chain) {
+    const config::Document& config = network.config();
     const Version genesis = version_of(config, "genesis_fork_version");
     chain.fork_versions[0] = genesis;
     for (std::size_t fork = 1; fork < FORK_COUNT; ++fork) {
@@ -90,36 +116,31 @@ void read_forks(const config::Document& config, ChainConfig& chain) {
         }
     }
 
-    const auto capella = static_cast<std::size_t>(Fork::capella);
-    const std::string_view capella_key = names_of(Fork::capella).epoch_key;
-    const std::string_view gloas_key = names_of(Fork::gloas).epoch_key;
-    if (uint64_of(config, capella_key) != 0)
-        throw Failure(where_of(config, capella_key) +
+    constexpr const network::TimedFork& CAPELLA = network::timed_fork("capella");
+    constexpr const network::TimedFork& GLOAS = network::timed_fork("gloas");
+    if (epoch_of(network, CAPELLA) != 0)
+        throw Failure(network.where(CAPELLA) +
                       ": vardel-beacon builds genesis states of Capella and later forks, so "
                       "capella_fork_epoch must be 0");
-    if (config.is_set(gloas_key) && uint64_of(config, gloas_key) == 0)
-        throw Failure(where_of(config, gloas_key) +
+    if (network.is_set(GLOAS) && epoch_of(network, GLOAS) == 0)
+        throw Failure(network.where(GLOAS) +
                       ": a genesis state at Gloas is not supported yet; schedule Gloas after "
                       "epoch 0");
+    const auto capella = static_cast<std::size_t>(Fork::capella);
     chain.fork_epochs.fill(FAR_FUTURE_EPOCH);
     std::fill_n(chain.fork_epochs.begin(), capella + 1, 0);
-    std::string_view previous_key = capella_key;
     for (std::size_t fork = capella + 1; fork < static_cast<std::size_t>(Fork::heze); ++fork) {
-        const std::string_view key = names_of(static_cast<Fork>(fork)).epoch_key;
-        if (!config.is_set(key)) continue;
-        const std::uint64_t epoch = uint64_of(config, key);
+        const network::TimedFork& timed = timed_fork_of(static_cast<Fork>(fork));
+        if (!network.is_set(timed)) continue;
+        network.refuse_missing_predecessor(timed);
+        const std::uint64_t epoch = epoch_of(network, timed);
         if (epoch == FAR_FUTURE_EPOCH) continue;
-        const std::uint64_t previous = chain.fork_epochs[fork - 1];
-        if (previous == FAR_FUTURE_EPOCH)
-            throw Failure(where_of(config, key) + ": set " +
+        // The state of a fork is built on that of the fork before it.
+        if (chain.fork_epochs[fork - 1] == FAR_FUTURE_EPOCH)
+            throw Failure(network.where(timed) + ": set " +
                           std::string(names_of(static_cast<Fork>(fork - 1)).epoch_key) +
                           " too: a fork follows the one before it");
-        if (epoch < previous)
-            throw Failure(where_of(config, key) + ": epoch " + std::to_string(epoch) +
-                          " is before " + std::string(previous_key) + " " +
-                          std::to_string(previous));
         chain.fork_epochs[fork] = epoch;
-        previous_key = key;
     }
 }
 
@@ -131,27 +152,30 @@ std::uint64_t max_blobs_of(const config::Document& config, Fork fork, std::uint6
     return uint64_of(config, "max_blobs_per_block_" + std::string(names.execution));
 }
 
-void read_blob_limits(const config::Document& config, ChainConfig& chain) {
+void read_blob_limits(const network::Network& network, ChainConfig& chain) {
+    const config::Document& config = network.config();
     chain.max_blobs_per_block_deneb = max_blobs_of(config, Fork::deneb, 6);
     chain.max_blobs_per_block_electra = max_blobs_of(config, Fork::electra, 9);
 
-    std::uint64_t previous = chain.fork_epochs[static_cast<std::size_t>(Fork::fulu)];
-    std::string previous_key(names_of(Fork::fulu).epoch_key);
-    for (std::size_t bpo = 1; bpo <= BPO_FORK_COUNT; ++bpo) {
-        const std::string key = "bpo" + std::to_string(bpo) + "_fork_epoch";
-        if (!config.is_set(key)) break;
-        if (previous == FAR_FUTURE_EPOCH)
-            throw Failure(where_of(config, key) + ": set " + previous_key +
-                          " too: a BPO fork follows the fork before it");
-        const std::uint64_t epoch = uint64_of(config, key);
-        if (epoch < previous)
-            throw Failure(where_of(config, key) + ": epoch " + std::to_string(epoch) +
-                          " is before " + previous_key + " " + std::to_string(previous));
+    for (int bpo = 1; bpo <= network::BPO_FORKS; ++bpo) {
+        const network::TimedFork& fork = network::bpo_fork(bpo);
+        if (!network.is_set(fork)) continue;
+        network.refuse_missing_predecessor(fork);
+        const std::uint64_t epoch = epoch_of(network, fork);
+        network.refuse_blob_maximum(fork);
         chain.blob_schedule.push_back(
-            {epoch, uint64_of(config, "max_blobs_per_block_bpo" + std::to_string(bpo))});
-        previous = epoch;
-        previous_key = key;
+            {epoch, uint64_of(config, network::blob_key(network::BlobValue::max, fork.execution))});
     }
+}
+
+/// A named network's consensus genesis is published with it, as its execution genesis is.
+void refuse_named_network(const config::Document& config) {
+    const network::NamedNetwork* named = network::named_network(network::chain_id(config));
+    if (named == nullptr) return;
+    throw Failure(config.locate("chain_id", config.need("chain_id")) + ": " +
+                  std::to_string(named->chain_id) + " is " + std::string(named->folder) +
+                  ", a named network whose consensus genesis (config.yaml, genesis.ssz) is "
+                  "published with it; vardel-beacon builds those of custom networks");
 }
 
 }  // namespace
@@ -163,9 +187,16 @@ Fork ChainConfig::genesis_fork() const noexcept {
     return static_cast<Fork>(fork);
 }
 
-ChainConfig read_chain_config(const config::Document& config) {
+network::Network custom_network(const config::Document& config) {
+    refuse_named_network(config);
+    return network::Network(config, false);
+}
+
+ChainConfig read_chain_config(const network::Network& network) {
+    const config::Document& config = network.config();
     ChainConfig chain;
     chain.preset = preset_of(config);
+    chain.epoch_slots = network.slots_per_epoch();
     chain.min_genesis_active_validator_count = uint64_of(config, "number_of_validators");
     if (chain.min_genesis_active_validator_count == 0 ||
         chain.min_genesis_active_validator_count > MAX_GENESIS_VALIDATORS)
@@ -174,9 +205,11 @@ ChainConfig read_chain_config(const config::Document& config) {
                       std::to_string(chain.min_genesis_active_validator_count));
     chain.min_genesis_time = uint64_of(config, "genesis_timestamp");
     chain.genesis_delay = uint64_of(config, "genesis_delay");
-    if (chain.genesis_delay > FAR_FUTURE_EPOCH - chain.min_genesis_time)
+    const mpz_class genesis_time = network.genesis_time();
+    if (genesis_time > mpz_class(UINT64_MAX_TEXT))
         throw Failure(where_of(config, "genesis_delay") +
                       ": genesis_timestamp plus genesis_delay is beyond 64 bits");
+    chain.consensus_genesis_time = genesis_time.get_ui();
     chain.seconds_per_slot = uint64_of(config, "slot_duration_in_seconds");
     if (chain.seconds_per_slot == 0 || chain.seconds_per_slot > FAR_FUTURE_EPOCH / 1000)
         throw Failure(where_of(config, "slot_duration_in_seconds") +
@@ -190,8 +223,10 @@ ChainConfig read_chain_config(const config::Document& config) {
         if (chain.terminal_total_difficulty < 0)
             throw Failure(where_of(config, "terminal_total_difficulty") + ": must not be negative");
     }
-    read_forks(config, chain);
-    read_blob_limits(config, chain);
+    read_forks(network, chain);
+    read_blob_limits(network, chain);
+    network::refuse_out_of_order(network.scheduled_times());
+    network.refuse_shared_bpo_epochs();
     return chain;
 }
 

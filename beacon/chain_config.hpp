@@ -13,7 +13,7 @@
 
 #include "beacon/deposits.hpp"
 #include "core/config/config.hpp"
-#include "core/genesis/fork_names.hpp"
+#include "core/network/network.hpp"
 
 namespace vardel::beacon {
 
@@ -51,8 +51,6 @@ constexpr std::uint64_t FAR_FUTURE_EPOCH = ~std::uint64_t{0};
 /// The most validators a genesis may hold here: far beyond mainnet's million, and a bound on a
 /// run's time (keys and signatures take some 1.5 ms of CPU each).
 constexpr std::uint64_t MAX_GENESIS_VALIDATORS = std::uint64_t{1} << 22;
-/// BPO forks bpo1 ... bpo5, as the generators schedule them.
-constexpr std::size_t BPO_FORK_COUNT = 5;
 
 struct BlobScheduleEntry {
     std::uint64_t epoch = 0;
@@ -74,18 +72,28 @@ struct ChainConfig {
     std::uint64_t max_blobs_per_block_electra = 0;
     std::vector<BlobScheduleEntry> blob_schedule;  ///< the BPO forks, in epoch order
 
-    std::uint64_t slots_per_epoch() const noexcept { return preset == Preset::mainnet ? 32 : 8; }
-    std::uint64_t genesis_time() const noexcept { return min_genesis_time + genesis_delay; }
+    std::uint64_t epoch_slots = 0;             ///< the network's slots per epoch
+    std::uint64_t consensus_genesis_time = 0;  ///< the network's genesis time
+
+    std::uint64_t slots_per_epoch() const noexcept { return epoch_slots; }
+    std::uint64_t genesis_time() const noexcept { return consensus_genesis_time; }
     /// The latest fork whose epoch is 0: the fork the genesis state is built for.
     Fork genesis_fork() const noexcept;
 };
 
-/// Reads the chain config's keys from the configuration. Throws vardel::Failure naming the key
-/// and its place for a missing or unusable value: a preset other than mainnet and minimal, a
-/// fork version that is not four bytes, Capella not at genesis or Gloas at genesis, fork epochs
-/// out of order, a validator count of 0 or above MAX_GENESIS_VALIDATORS, a deposit contract
-/// address that is not 20 bytes of hex, a time beyond 64 bits.
-ChainConfig read_chain_config(const config::Document& config);
+/// Reads the chain config's keys from the configuration, its timing and forks through the
+/// network model. Throws vardel::Failure naming the key and its place for a missing or unusable
+/// value: a preset other than
+/// mainnet and minimal, a fork version that is not four bytes, Capella not at genesis or Gloas at
+/// genesis, a consensus fork without the one before it, what the network's rules refuse (fork
+/// times out of order, BPO forks at one epoch or above the blob limit), a validator count of 0
+/// or above MAX_GENESIS_VALIDATORS, a deposit contract address that is not 20 bytes of hex, a
+/// time beyond 64 bits.
+ChainConfig read_chain_config(const network::Network& network);
+
+/// The configuration's network, which must be a custom one: a named network's chain_id is
+/// refused (its consensus genesis is published with it).
+network::Network custom_network(const config::Document& config);
 
 /// config.yaml: the keys in the order and sections of ethereum/consensus-specs
 /// configs/mainnet.yaml.

@@ -45,8 +45,8 @@ ExecutionPayloadHeader payload_header(const execution::BlockHeader& header,
     return out;
 }
 
-ExecutionPayloadHeader execution_genesis_header(const config::Document& config) {
-    const ExecutionGenesisBlock block = execution_genesis_block(config);
+ExecutionPayloadHeader execution_genesis_header(const network::Network& network) {
+    const ExecutionGenesisBlock block = execution_genesis_block(network);
     return payload_header(block.header, block.hash);
 }
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "beacon/deposits.hpp"
-#include "core/config/config.hpp"
 #include "core/execution/block_header.hpp"
+#include "core/network/network.hpp"
 #include "core/ssz/ssz.hpp"
 
 namespace vardel::beacon {
@@ -34,7 +34,7 @@ struct ExecutionPayloadHeader {
 };
 
 /// The payload header of the execution genesis block of `config`.
-ExecutionPayloadHeader execution_genesis_header(const config::Document& config);
+ExecutionPayloadHeader execution_genesis_header(const network::Network& network);
 
 /// `header`, whose block hash is `block_hash`, as the consensus layer holds it. A field of a
 /// fork not active at the block is zero: the state of the fork before it holds no such field.

@@ -75,9 +75,10 @@ int main(int argc, char** argv) {
     return run_program(PROGRAM, [&] {
         if (argc != 3) throw Failure("usage: vardel-beacon CONFIG DIR");
         const config::Document config = config::Document::load_file(argv[1]);
-        const beacon::ChainConfig chain = beacon::read_chain_config(config);
+        const network::Network network = beacon::custom_network(config);
+        const beacon::ChainConfig chain = beacon::read_chain_config(network);
         const beacon::Withdrawals withdrawals = beacon::read_withdrawals(config);
-        const beacon::ExecutionPayloadHeader header = beacon::execution_genesis_header(config);
+        const beacon::ExecutionPayloadHeader header = beacon::execution_genesis_header(network);
         const auto deposits = beacon::genesis_deposits(config, chain, withdrawals);
         const beacon::GenesisState state = beacon::build_genesis_state(chain, deposits, header);
         const ssz::Bytes genesis = beacon::serialize(state, chain);

@@ -33,17 +33,10 @@ Withdrawals read_withdrawals(const config::Document& config) {
     withdrawals.type = type_of(config);
     if (withdrawals.type == WithdrawalType::bls) return withdrawals;
     const config::Node& node = config.need("withdrawal_address");
-    const bool hex_address = node.kind == config::Kind::string && node.text.size() == 42 &&
-                             node.text.substr(0, 2) == "0x" &&
-                             std::all_of(node.text.begin() + 2, node.text.end(),
-                                         [](char c) { return hex_digit_value(c) >= 0; });
-    if (!hex_address)
+    if (node.kind != config::Kind::string || !hex_bytes(node.text, withdrawals.address))
         throw Failure(config.locate("withdrawal_address", node) +
                       ": must be an address in quotes, 0x and 40 hex digits, not " +
                       config::diagnostic_form(node));
-    for (std::size_t i = 0; i < withdrawals.address.size(); ++i)
-        withdrawals.address[i] = static_cast<std::uint8_t>(
-            hex_digit_value(node.text[2 + 2 * i]) * 16 + hex_digit_value(node.text[3 + 2 * i]));
     return withdrawals;
 }
 

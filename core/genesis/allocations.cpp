@@ -5,7 +5,6 @@
 #include "core/genesis/account.hpp"
 #include "core/genesis/builtin_accounts.hpp"
 #include "core/genesis/config_copy.hpp"
-#include "core/genesis/fork_names.hpp"
 
 namespace vardel {
 namespace {
@@ -169,10 +168,10 @@ void add_listed_accounts(json::Object& accounts, const config::Document& config)
     }
 }
 
-void add_configured_accounts(json::Object& accounts, const config::Document& config) {
-    add_premine_accounts(accounts, config);
-    add_listed_accounts(accounts, config);
-    if (config.is_set(consensus_fork("gloas").epoch_key)) add_amsterdam_accounts(accounts);
+void add_configured_accounts(json::Object& accounts, const network::Network& network) {
+    add_premine_accounts(accounts, network.config());
+    add_listed_accounts(accounts, network.config());
+    if (network.is_scheduled(network::timed_fork("gloas"))) add_amsterdam_accounts(accounts);
 }
 
 }  // namespace vardel

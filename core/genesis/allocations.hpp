@@ -7,6 +7,7 @@
 
 #include "core/config/config.hpp"
 #include "core/json/value.hpp"
+#include "core/network/network.hpp"
 
 namespace vardel {
 
@@ -29,6 +30,6 @@ void add_listed_accounts(json::Object& accounts, const config::Document& config)
 /// The accounts the configuration adds to a custom network's built-in ones: the premine, the
 /// listed accounts, and Amsterdam's when gloas_fork_epoch is set. The generators and the
 /// execution genesis block of vardel-beacon both add them here.
-void add_configured_accounts(json::Object& accounts, const config::Document& config);
+void add_configured_accounts(json::Object& accounts, const network::Network& network);
 
 }  // namespace vardel

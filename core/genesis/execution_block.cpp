@@ -11,9 +11,7 @@
 #include "core/failure.hpp"
 #include "core/genesis/allocations.hpp"
 #include "core/genesis/builtin_accounts.hpp"
-#include "core/genesis/fork_names.hpp"
 #include "core/genesis/fork_schedule.hpp"
-#include "core/genesis/run.hpp"
 #include "core/genesis/template_header.hpp"
 
 namespace vardel {
@@ -33,13 +31,6 @@ std::uint64_t client_word(const std::string& text, std::string_view field, const
         readers, WORD_BYTES));
 }
 
-bool active_at(const config::Document& config, std::string_view epoch_key,
-               const mpz_class& block_time) {
-    if (!config.is_set(epoch_key)) return false;
-    const config::Node& epoch = config.need(epoch_key);
-    return config::is_zero(epoch) || fork_timestamp(config, epoch_key, epoch) <= block_time;
-}
-
 execution::Nonce nonce_of(std::uint64_t value) {
     execution::Nonce nonce{};
     for (std::size_t i = nonce.size(); i-- > 0; value >>= 8U)
@@ -47,31 +38,32 @@ execution::Nonce nonce_of(std::uint64_t value) {
     return nonce;
 }
 
-}  // namespace
-
-execution::GenesisForks execution_forks_at_genesis(const config::Document& config,
-                                                   std::uint64_t block_timestamp) {
-    const mpz_class time(static_cast<unsigned long>(block_timestamp));
+/// The execution forks in force at the genesis block. London is active on every custom network.
+execution::GenesisForks forks_at_genesis(const network::Network& network) {
     return {.london = true,
-            .shanghai = active_at(config, consensus_fork("capella").epoch_key, time),
-            .cancun = active_at(config, consensus_fork("deneb").epoch_key, time),
-            .prague = active_at(config, consensus_fork("electra").epoch_key, time),
-            .amsterdam = active_at(config, consensus_fork("gloas").epoch_key, time)};
+            .shanghai = network.active_at_genesis(network::timed_fork("capella")),
+            .cancun = network.active_at_genesis(network::timed_fork("deneb")),
+            .prague = network.active_at_genesis(network::timed_fork("electra")),
+            .amsterdam = network.active_at_genesis(network::timed_fork("gloas"))};
 }
 
-ExecutionGenesisBlock execution_genesis_block(const config::Document& config) {
-    const config::Node& chain = config.need("chain_id");
-    const std::string chain_where = config.locate("chain_id", chain);
-    if (named_network_folder(config::integer_conversion(chain, chain_where)))
-        throw Failure(chain_where + ": " + config::diagnostic_form(chain) +
+}  // namespace
+
+ExecutionGenesisBlock execution_genesis_block(const network::Network& network) {
+    const config::Document& config = network.config();
+    if (network.is_named()) {
+        const config::Node& chain = config.need("chain_id");
+        throw Failure(config.locate("chain_id", chain) + ": " + config::diagnostic_form(chain) +
                       " is a named network's chain id: its consensus genesis is published");
+    }
 
     // In the order windrel's template takes them, so that of several faults the same one is
     // named first.
     json::Object accounts = account_table(config);
     const std::string gas_limit_text = gas_limit(config);
     const std::string timestamp_text = client_genesis_timestamp(config);
-    add_configured_accounts(accounts, config);
+    add_configured_accounts(accounts, network);
+    check_fork_schedule(network);
 
     // Diagnostics name windrel's output, whose values these are.
     const std::string file_name = config.origin() + " (windrel's genesis)";
@@ -93,8 +85,7 @@ ExecutionGenesisBlock execution_genesis_block(const config::Document& config) {
     values.timestamp = client_word(timestamp_text, "timestamp", file, readers);
 
     ExecutionGenesisBlock block;
-    block.header = execution::genesis_block_header(
-        values, state.root, execution_forks_at_genesis(config, values.timestamp));
+    block.header = execution::genesis_block_header(values, state.root, forks_at_genesis(network));
     block.hash = execution::block_hash(block.header);
     return block;
 }

@@ -3,10 +3,9 @@
 // execution layer, with no genesis file printed or read.
 #pragma once
 
-#include <cstdint>
-
 #include "core/config/config.hpp"
 #include "core/execution/block_header.hpp"
+#include "core/network/network.hpp"
 
 namespace vardel {
 
@@ -18,16 +17,10 @@ struct ExecutionGenesisBlock {
 /// The genesis block of the configured custom network: the account container the generators
 /// build (built-in, premine, listed and Amsterdam's accounts) read as Geth and Besu read
 /// windrel's alloc, the template's header values, the timestamp and gas limit as both read
-/// windrel's text of them, and the forks active at the block. Fails naming chain_id on a named
-/// network, whose genesis is published, and as vardel-hash fails on windrel's output for a
-/// value the clients refuse or read differently.
-ExecutionGenesisBlock execution_genesis_block(const config::Document& config);
-
-/// The execution forks active at a genesis block of `block_timestamp`, from the configured
-/// epochs as the fork blocks write them: a fork is active when its epoch is set and its time
-/// (0 for an epoch that is zero by config::is_zero, else fork_timestamp) is not after the
-/// block's. London is active on every custom network.
-execution::GenesisForks execution_forks_at_genesis(const config::Document& config,
-                                                   std::uint64_t block_timestamp);
+/// windrel's text of them, and the forks the network has active at the block. Refuses what
+/// windrel refuses (check_fork_schedule), fails naming chain_id on a named network, whose
+/// genesis is published, and as vardel-hash fails on windrel's output for a value the clients
+/// refuse or read differently.
+ExecutionGenesisBlock execution_genesis_block(const network::Network& network);
 
 }  // namespace vardel

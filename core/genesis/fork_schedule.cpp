@@ -1,61 +1,45 @@
 #include "core/genesis/fork_schedule.hpp"
 
 #include <algorithm>
-#include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/failure.hpp"
-#include "core/genesis/fork_names.hpp"
+#include "core/genesis/config_copy.hpp"
 #include "core/text/nethermind_number.hpp"
 
 namespace vardel {
 namespace {
 
-/// One fork block: its configuration key, the keys it writes and its blob entry, if any.
-struct ForkBlock {
-    std::string_view epoch_key;
-    std::span<const std::string_view> ForkForms::*time_keys;  ///< nullptr for a BPO fork
-    std::string_view blob_fork;  ///< cancun, prague, osaka, bpo1 to bpo5, or empty
-    bool custom_only;
-    int bpo = 0;  ///< 1 to 5 for a BPO fork
-};
+using network::BlobValue;
+using network::timed_fork;
+using network::TimedFork;
 
-enum class BlobEntry : bool { none, own };
+constexpr const TimedFork& DENEB = timed_fork("deneb");
+constexpr const TimedFork& ELECTRA = timed_fork("electra");
+constexpr const TimedFork& FULU = timed_fork("fulu");
 
-/// The block of a consensus fork, its blob entry under the execution fork's name.
-consteval ForkBlock consensus_block(std::string_view fork,
-                                    std::span<const std::string_view> ForkForms::*time_keys,
-                                    BlobEntry blob_entry, bool custom_only) {
-    const ForkNames& names = consensus_fork(fork);
-    return {names.epoch_key, time_keys, blob_entry == BlobEntry::own ? names.execution : "",
-            custom_only};
-}
+/// Each fork's time keys in a format, in the order of the forks: none for a BPO fork, whose
+/// keys are ForkForms::bpo_keys.
+constexpr std::span<const std::string_view> ForkForms::*TIME_KEYS[] = {&ForkForms::capella_keys,
+                                                                       &ForkForms::deneb_keys,
+                                                                       &ForkForms::electra_keys,
+                                                                       &ForkForms::fulu_keys,
+                                                                       nullptr,
+                                                                       nullptr,
+                                                                       nullptr,
+                                                                       nullptr,
+                                                                       nullptr,
+                                                                       &ForkForms::gloas_keys};
+static_assert(std::size(TIME_KEYS) == network::TIMED_FORKS.size());
 
-constexpr ForkBlock CAPELLA =
-    consensus_block("capella", &ForkForms::capella_keys, BlobEntry::none, true);
-constexpr ForkBlock DENEB = consensus_block("deneb", &ForkForms::deneb_keys, BlobEntry::own, true);
-constexpr ForkBlock ELECTRA =
-    consensus_block("electra", &ForkForms::electra_keys, BlobEntry::own, false);
-constexpr ForkBlock FULU = consensus_block("fulu", &ForkForms::fulu_keys, BlobEntry::own, false);
-constexpr ForkBlock BPO[BPO_FORKS] = {{"bpo1_fork_epoch", nullptr, "bpo1", false, 1},
-                                      {"bpo2_fork_epoch", nullptr, "bpo2", false, 2},
-                                      {"bpo3_fork_epoch", nullptr, "bpo3", false, 3},
-                                      {"bpo4_fork_epoch", nullptr, "bpo4", false, 4},
-                                      {"bpo5_fork_epoch", nullptr, "bpo5", false, 5}};
-// Amsterdam keeps the blob parameters in force: no client reads an entry of its own.
-constexpr ForkBlock GLOAS =
-    consensus_block("gloas", &ForkForms::gloas_keys, BlobEntry::none, false);
-
+/// The JSON names of a blob entry's values, in the order of network::BLOB_VALUES.
 constexpr std::string_view BLOB_FIELDS[] = {"target", "max", "baseFeeUpdateFraction"};
-constexpr std::string_view BLOB_KEY_STEMS[] = {"target_blobs_per_block", "max_blobs_per_block",
-                                               "basefee_update_fraction"};
+static_assert(std::size(BLOB_FIELDS) == network::BLOB_VALUES.size());
 
-std::string blob_key(std::string_view stem, std::string_view fork) {
-    std::string key(stem);
-    key += '_';
-    key += fork;
-    return key;
+std::string_view blob_field(BlobValue value) {
+    return BLOB_FIELDS[static_cast<std::size_t>(value)];
 }
 
 /// A configured value as the format writes it.
@@ -77,20 +61,22 @@ json::Object& fork_container(const Target& target, std::string_view needed_by) {
                                needed_by);
 }
 
-json::Object blob_entry(const config::Document& config, const ForkForms& forms,
-                        std::string_view fork) {
+json::Object blob_entry(const network::Network& network, const ForkForms& forms,
+                        const TimedFork& fork) {
     json::Object entry;
-    for (std::size_t i = 0; i < std::size(BLOB_FIELDS); ++i) {
-        const std::string key = blob_key(BLOB_KEY_STEMS[i], fork);
-        entry.set(BLOB_FIELDS[i], setting(config, forms, key, config.need(key)));
+    for (const BlobValue value : network::BLOB_VALUES) {
+        entry.set(blob_field(value),
+                  setting(network.config(), forms, network::blob_key(value, fork.execution),
+                          network.blob_value(fork, value)));
     }
     return entry;
 }
 
-std::span<const std::string_view> time_keys_of(const ForkForms& forms, const ForkBlock& block) {
-    if (block.time_keys != nullptr) return forms.*block.time_keys;
+std::span<const std::string_view> time_keys_of(const ForkForms& forms, const TimedFork& fork) {
+    const auto index = static_cast<std::size_t>(&fork - network::TIMED_FORKS.data());
+    if (TIME_KEYS[index] != nullptr) return forms.*TIME_KEYS[index];
     if (forms.bpo_keys.empty()) return {};
-    return forms.bpo_keys.subspan(static_cast<std::size_t>(block.bpo - 1), 1);
+    return forms.bpo_keys.subspan(static_cast<std::size_t>(fork.bpo - 1), 1);
 }
 
 /// A number as the clients read one from a genesis file: an integer, or text as Nethermind reads
@@ -156,12 +142,11 @@ struct BlobValues {
 
 /// The values in force before Fulu on a custom network: those of the last blob-carrying fork
 /// that this run configured, or nothing when neither ran.
-std::optional<BlobValues> configured_before_fulu(const config::Document& config,
+std::optional<BlobValues> configured_before_fulu(const network::Network& network,
                                                  const ForkForms& forms) {
-    for (const ForkBlock* block : {&ELECTRA, &DENEB}) {
-        if (config.is_set(block->epoch_key))
-            return BlobValues{blob_entry(config, forms, block->blob_fork),
-                              std::string(block->blob_fork), ""};
+    for (const TimedFork* fork : {&ELECTRA, &DENEB}) {
+        if (network.is_set(*fork))
+            return BlobValues{blob_entry(network, forms, *fork), std::string(fork->execution), ""};
     }
     return std::nullopt;
 }
@@ -172,7 +157,7 @@ std::optional<BlobValues> scheduled_before_fulu(const json::Value& schedule,
                                                 const std::string& where,
                                                 const mpz_class& fulu_time) {
     if (schedule.is_object()) {
-        for (std::string_view fork : {ELECTRA.blob_fork, DENEB.blob_fork}) {
+        for (std::string_view fork : {ELECTRA.execution, DENEB.execution}) {
             const json::Value* entry = schedule.as_object().find(json::Key::borrowed(fork));
             if (entry != nullptr && entry->is_object())
                 return BlobValues{entry->as_object(), "", where + "." + std::string(fork) + "."};
@@ -205,15 +190,15 @@ bool same_blob_value(const ForkForms& forms, const json::Value& a, const json::V
 /// whose osaka values differ would split between clients that read them and clients that don't.
 void refuse_changed_osaka_values(const config::Document& config, const ForkForms& forms,
                                  const json::Object& osaka, const BlobValues& before) {
-    for (std::size_t i = 0; i < std::size(BLOB_FIELDS); ++i) {
-        const json::Value* earlier = before.values.find(json::Key::borrowed(BLOB_FIELDS[i]));
-        const json::Value* own = osaka.find(json::Key::borrowed(BLOB_FIELDS[i]));
+    for (const BlobValue value : network::BLOB_VALUES) {
+        const json::Value* earlier = before.values.find(json::Key::borrowed(blob_field(value)));
+        const json::Value* own = osaka.find(json::Key::borrowed(blob_field(value)));
         if (earlier == nullptr || own == nullptr || same_blob_value(forms, *own, *earlier))
             continue;
-        const std::string key = blob_key(BLOB_KEY_STEMS[i], FULU.blob_fork);
+        const std::string key = network::blob_key(value, FULU.execution);
         const std::string in_force = before.fork.empty()
-                                         ? before.entry + std::string(BLOB_FIELDS[i])
-                                         : blob_key(BLOB_KEY_STEMS[i], before.fork);
+                                         ? before.entry + std::string(blob_field(value))
+                                         : network::blob_key(value, before.fork);
         throw Failure(config.locate(key, config.need(key)) + " differs from " + in_force +
                       ", the value in force before Fulu, which clients keep at Osaka; to change "
                       "the blob schedule after Fulu, set bpo1_fork_epoch and its blob keys");
@@ -232,21 +217,6 @@ void apply_terminal_total_difficulty(json::Object& forks, const ForkForms& forms
     if (forms.merged_at_genesis != nullptr) forms.merged_at_genesis(forks);
 }
 
-/// A BPO fork changes the blob schedule that Fulu started, and each follows the one before;
-/// Gloas follows Fulu.
-void refuse_missing_predecessor(const config::Document& config, const ForkBlock& block) {
-    if (block.bpo == 0 && &block != &GLOAS) return;
-    const std::string_view predecessor =
-        block.bpo > 1 ? BPO[block.bpo - 2].epoch_key : FULU.epoch_key;
-    const char* rule = block.bpo != 0 ? "BPO forks follow Fulu in order" : "Gloas follows Fulu";
-    for (const std::string_view needed : {FULU.epoch_key, predecessor}) {
-        if (!config.is_set(needed)) {
-            throw Failure(config.locate(block.epoch_key, config.need(block.epoch_key)) +
-                          " is set but " + std::string(needed) + " is not: " + rule);
-        }
-    }
-}
-
 /// The blob schedule of the fork container, an object or an array.
 json::Value& blob_schedule(json::Object& forks, const std::string& where,
                            std::string_view needed_by) {
@@ -258,45 +228,45 @@ json::Value& blob_schedule(json::Object& forks, const std::string& where,
     return *schedule;
 }
 
-void apply_fork_block(const Target& target, const ForkForms& forms, const config::Document& config,
-                      const ForkBlock& block) {
-    refuse_missing_predecessor(config, block);
-    const config::Node& epoch = config.need(block.epoch_key);
+void apply_fork_block(const Target& target, const ForkForms& forms, const network::Network& network,
+                      const TimedFork& fork) {
+    network.refuse_missing_predecessor(fork);
     mpz_class time_number = 0;
     json::Value time = mpz_class(0);
-    if (!config::is_zero(epoch)) {
-        time_number = fork_timestamp(config, block.epoch_key, epoch);
+    if (!network.at_zero(fork)) {
+        time_number = network.time(fork);
         time = forms.quantity(time_number);
     }
-    json::Object& forks = fork_container(target, block.epoch_key);
-    const std::span<const std::string_view> time_keys = time_keys_of(forms, block);
+    json::Object& forks = fork_container(target, fork.epoch_key);
+    const std::span<const std::string_view> time_keys = time_keys_of(forms, fork);
     const std::optional<mpz_class> previous_time =
         time_keys.empty() ? std::nullopt
                           : client_number(forks.find(json::Key::borrowed(time_keys.front())));
     for (std::string_view key : time_keys)
         forks.set(std::string(key), time);
-    if (block.blob_fork.empty()) return;
+    if (!fork.blob_entry) return;
 
     // The entry is read first: a missing blob key is reported before a missing blobSchedule.
-    json::Object entry = blob_entry(config, forms, block.blob_fork);
+    json::Object entry = blob_entry(network, forms, fork);
+    network.refuse_blob_maximum(fork);
     // Only the deneb block starts a schedule; later forks add to the one the document has.
-    if (&block == &DENEB) {
+    if (&fork == &DENEB) {
         forks.set("blobSchedule",
                   forms.blob_schedule_array ? json::Value(json::Array()) : json::Object());
     }
     const std::string container = target.origin.member_name(target.container);
     const std::string where = container + ".blobSchedule";
-    json::Value& schedule = blob_schedule(forks, container, block.epoch_key);
-    if (&block == &FULU) {
+    json::Value& schedule = blob_schedule(forks, container, fork.epoch_key);
+    if (&fork == &FULU) {
         const std::optional<BlobValues> before =
             target.origin.is_named_network() ? scheduled_before_fulu(schedule, where, time_number)
-                                             : configured_before_fulu(config, forms);
-        if (before) refuse_changed_osaka_values(config, forms, entry, *before);
+                                             : configured_before_fulu(network, forms);
+        if (before) refuse_changed_osaka_values(network.config(), forms, entry, *before);
         // Osaka changes no blob parameter, so Nethermind's schedule gets no entry for it.
         if (schedule.is_array()) return;
     }
     if (schedule.is_object()) {
-        schedule.as_object().set(std::string(block.blob_fork), std::move(entry));
+        schedule.as_object().set(std::string(fork.execution), std::move(entry));
         return;
     }
     json::Object timed;
@@ -306,40 +276,67 @@ void apply_fork_block(const Target& target, const ForkForms& forms, const config
     schedule_entry(schedule.as_array(), where, previous_time, time_number, std::move(timed));
 }
 
-}  // namespace
-
-mpz_class fork_timestamp(const config::Document& config, std::string_view epoch_key,
-                         const config::Node& epoch) {
-    auto integer_of = [&](std::string_view key) {
-        return config::integer_conversion(config.need(key), config.locate(key, config.need(key)));
-    };
-    const mpz_class genesis_time = integer_of("genesis_timestamp");
-    const mpz_class genesis_delay = integer_of("genesis_delay");
-    const mpz_class epoch_number =
-        config::integer_conversion(epoch, config.locate(epoch_key, epoch));
-    const config::Node& preset = config.need("preset_base");
-    const bool mainnet_preset = preset.kind == config::Kind::string && preset.text == "mainnet";
-    const unsigned slots_per_epoch = mainnet_preset ? 32 : 8;
-    const mpz_class slot_duration = integer_of("slot_duration_in_seconds");
-    return genesis_time + genesis_delay + epoch_number * slots_per_epoch * slot_duration;
+/// The fork times as the clients will read them: this run's, and on a named network the
+/// published file's own for the forks that the configuration leaves to it.
+std::vector<network::ForkTime> fork_times(const Target& target, const ForkForms& forms,
+                                          const network::Network& network) {
+    std::vector<network::ForkTime> times;
+    const json::Object* forks = nullptr;
+    if (network.is_named() && target.document.is_object()) {
+        const json::Value* container =
+            target.document.as_object().find(json::Key::borrowed(target.container));
+        if (container != nullptr && container->is_object()) forks = &container->as_object();
+    }
+    for (const TimedFork& fork : network::TIMED_FORKS) {
+        if (network.is_scheduled(fork)) {
+            times.push_back(network.fork_time(fork));
+            continue;
+        }
+        const std::span<const std::string_view> keys = time_keys_of(forms, fork);
+        if (forks == nullptr || keys.empty()) continue;
+        const std::optional<mpz_class> published =
+            written_time(forks->find(json::Key::borrowed(keys.front())));
+        if (!published) continue;
+        times.push_back(
+            {target.origin.member_name(target.container) + "." + std::string(keys.front()),
+             fork.execution, *published});
+    }
+    return times;
 }
+
+}  // namespace
 
 void apply_fork_schedule(json::Value& document, const GenesisOrigin& origin,
                          std::string_view fork_container_name, const ForkForms& forms,
-                         const config::Document& config) {
+                         const network::Network& network) {
     const Target target{document, origin, fork_container_name};
-    const bool named_network = origin.is_named_network();
-    if (!named_network && config.is_set("terminal_total_difficulty"))
+    const config::Document& config = network.config();
+    if (!network.is_named() && config.is_set("terminal_total_difficulty"))
         apply_terminal_total_difficulty(fork_container(target, "terminal_total_difficulty"), forms,
                                         config);
-    std::array<const ForkBlock*, 4 + BPO_FORKS + 1> blocks = {&CAPELLA, &DENEB, &ELECTRA, &FULU};
-    for (int i = 0; i < BPO_FORKS; ++i)
-        blocks[4 + static_cast<std::size_t>(i)] = &BPO[i];
-    blocks.back() = &GLOAS;
-    for (const ForkBlock* block : blocks) {
-        if (named_network && block->custom_only) continue;
-        if (config.is_set(block->epoch_key)) apply_fork_block(target, forms, config, *block);
-    }
+    for (const TimedFork& fork : network::TIMED_FORKS)
+        if (network.is_scheduled(fork)) apply_fork_block(target, forms, network, fork);
+    network::refuse_out_of_order(fork_times(target, forms, network));
+    network.refuse_shared_bpo_epochs();
+}
+
+void check_fork_schedule(const network::Network& network) {
+    // No time keys: the times are the network's, and nothing is written anywhere.
+    constexpr ForkForms GETH_VALUE_FORMS{
+        .capella_keys = {},
+        .deneb_keys = {},
+        .electra_keys = {},
+        .fulu_keys = {},
+        .bpo_keys = {},
+        .gloas_keys = {},
+        .quantity = [](const mpz_class& value) { return json::Value(value); },
+        .configured = verbatim_copy,
+    };
+    json::Object document;
+    document.set("config", json::Object());
+    json::Value root(std::move(document));
+    apply_fork_schedule(root, GenesisOrigin::format_template(), "config", GETH_VALUE_FORMS,
+                        network);
 }
 
 }  // namespace vardel

@@ -11,6 +11,7 @@
 #include "core/config/config.hpp"
 #include "core/genesis/genesis_origin.hpp"
 #include "core/json/value.hpp"
+#include "core/network/network.hpp"
 
 namespace vardel {
 
@@ -43,19 +44,20 @@ struct ForkForms {
     void (*merged_at_genesis)(json::Object& fork_container) = nullptr;
 };
 
-/// genesis_timestamp + genesis_delay + epoch * slots per epoch * slot_duration_in_seconds, with
-/// 32 slots per epoch for preset_base "mainnet" and 8 otherwise. `epoch_key` names the epoch in
-/// diagnostics.
-mpz_class fork_timestamp(const config::Document& config, std::string_view epoch_key,
-                         const config::Node& epoch);
-
-/// The BPO forks that may follow Fulu, in order.
-inline constexpr int BPO_FORKS = 5;
-
 /// Writes the TTD, capella, deneb, electra, fulu, bpo1 to bpo5 and gloas settings into
-/// `fork_container` (the first three on custom networks only).
+/// `fork_container` (the first three on custom networks only), then refuses what the network's
+/// rules refuse: fork times out of order, two BPO forks at one epoch. On a named network the
+/// published file's own times of the forks that the configuration leaves unset take part in the
+/// order, read from the format's first time key of each fork; a chainspec has no time key of a
+/// BPO fork (its blob schedule entry says when), so only configured BPO times take part there.
 void apply_fork_schedule(json::Value& document, const GenesisOrigin& origin,
                          std::string_view fork_container, const ForkForms& forms,
-                         const config::Document& config);
+                         const network::Network& network);
+
+/// Runs the fork blocks of a custom network against a fork container of its own, in the forms
+/// of the Geth format (times as integers, values as configured), for a program that writes no
+/// genesis file but must refuse what windrel refuses: a missing blob key, Osaka's values
+/// changed, a predecessor missing, forks out of order.
+void check_fork_schedule(const network::Network& network);
 
 }  // namespace vardel

@@ -1,6 +1,5 @@
 #include "core/genesis/run.hpp"
 
-#include <optional>
 #include <string>
 
 #include "core/genesis/allocations.hpp"
@@ -11,13 +10,14 @@
 namespace vardel {
 namespace {
 
-json::Value custom_network_genesis(const FormatProfile& profile, const config::Document& config,
+json::Value custom_network_genesis(const FormatProfile& profile, const network::Network& network,
                                    const mpz_class& chain_id) {
+    const config::Document& config = network.config();
     json::Value document = profile.build_template(config, chain_id);
     const GenesisOrigin origin = GenesisOrigin::format_template();
     json::Object& accounts = json::object_member(document, origin.document_name(),
                                                  profile.account_container, "the allocations");
-    add_configured_accounts(accounts, config);
+    add_configured_accounts(accounts, network);
     return document;
 }
 
@@ -28,27 +28,21 @@ constexpr std::size_t HEAP_PER_CONFIG_BYTE = 4;
 
 }  // namespace
 
-std::optional<std::string_view> named_network_folder(const mpz_class& chain_id) {
-    for (const NamedNetwork& network : NAMED_NETWORKS)
-        if (chain_id == network.chain_id) return network.folder;
-    return std::nullopt;
-}
-
 json::Document generate_genesis(const FormatProfile& profile, const config::Document& config,
                                 const std::filesystem::path& named_folder) {
-    const config::Node& chain = config.need("chain_id");
-    const mpz_class chain_id = config::integer_conversion(chain, config.locate("chain_id", chain));
-    const std::optional<std::string_view> network = named_network_folder(chain_id);
+    const mpz_class chain_id = network::chain_id(config);
+    const network::NamedNetwork* named = network::named_network(chain_id);
+    const network::Network network(config, named != nullptr);
 
     const std::string named_file =
-        network ? (named_folder / *network / profile.named_file).string() : std::string();
+        named ? (named_folder / named->folder / profile.named_file).string() : std::string();
     const GenesisOrigin origin =
-        network ? GenesisOrigin::named_network_file(named_file) : GenesisOrigin::format_template();
+        named ? GenesisOrigin::named_network_file(named_file) : GenesisOrigin::format_template();
     json::Document document =
-        network ? json::read_document(named_file, profile.account_container)
-                : json::Document(custom_network_genesis(profile, config, chain_id));
+        named ? json::read_document(named_file, profile.account_container)
+              : json::Document(custom_network_genesis(profile, network, chain_id));
     apply_fork_schedule(document.root(), origin, profile.fork_container, profile.fork_forms,
-                        config);
+                        network);
     if (profile.final_touch != nullptr) profile.final_touch(document.root(), origin);
     return document;
 }

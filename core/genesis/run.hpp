@@ -3,7 +3,6 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
 #include <string_view>
 
 #include "core/config/config.hpp"
@@ -18,18 +17,8 @@ inline constexpr std::string_view NAMED_NETWORK_FOLDER = VARDEL_NAMED_NETWORK_FO
 /// Configuration path used when the command line names none (relative to the working directory).
 inline constexpr std::string_view DEFAULT_CONFIG_PATH = "config/el/genesis-config.yaml";
 
-/// Chain ids of the named networks and their folders.
-struct NamedNetwork {
-    long chain_id;
-    std::string_view folder;
-};
-inline constexpr NamedNetwork NAMED_NETWORKS[] = {
-    {1, "mainnet"}, {11155111, "sepolia"}, {17000, "holesky"}, {560048, "hoodi"}};
-
-/// The folder of the named network whose chain id is `chain_id`; none for a custom network.
-std::optional<std::string_view> named_network_folder(const mpz_class& chain_id);
-
-/// The genesis document of the configured network: classifies the chain by `chain_id`, then
+/// The genesis document of the configured network: classifies the chain by `chain_id`
+/// (network::NAMED_NETWORKS), then
 /// either loads the named network's file from `named_folder`, or builds the format's template
 /// and adds the premine, the listed accounts and the accounts the scheduled forks need; then,
 /// on either, the fork schedule and the final touch. Values of a custom network's document view

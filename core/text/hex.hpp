@@ -40,6 +40,24 @@ constexpr int hex_digit_value(char c) noexcept {
     return detail::HEX_VALUES[static_cast<unsigned char>(c)];
 }
 
+/// True for "0x" and `digits` hex digits of either case.
+constexpr bool is_hex_text(std::string_view text, std::size_t digits) noexcept {
+    if (text.size() != 2 + digits || !text.starts_with("0x")) return false;
+    for (const char c : text.substr(2))
+        if (hex_digit_value(c) < 0) return false;
+    return true;
+}
+
+/// The bytes of "0x" and two hex digits per byte of `out`, into `out`; false, and `out` left as
+/// it was, for any other text.
+constexpr bool hex_bytes(std::string_view text, std::span<std::uint8_t> out) noexcept {
+    if (!is_hex_text(text, 2 * out.size())) return false;
+    for (std::size_t i = 0; i < out.size(); ++i)
+        out[i] = static_cast<std::uint8_t>(hex_digit_value(text[2 + 2 * i]) * 16 +
+                                           hex_digit_value(text[3 + 2 * i]));
+    return true;
+}
+
 /// Appends the two lowercase digits of `byte`.
 inline void append_hex_byte(std::string& out, std::uint8_t byte) {
     out += hex_digit(byte >> 4u);

@@ -19,7 +19,7 @@ inline constexpr std::string_view PRAGUE_KEYS[] = {"pragueTime"};
 inline constexpr std::string_view OSAKA_KEYS[] = {"osakaTime"};
 inline constexpr std::string_view BPO_KEYS[] = {"bpo1Time", "bpo2Time", "bpo3Time", "bpo4Time",
                                                 "bpo5Time"};
-static_assert(std::size(BPO_KEYS) == BPO_FORKS);
+static_assert(std::size(BPO_KEYS) == network::BPO_FORKS);
 inline constexpr std::string_view AMSTERDAM_KEYS[] = {"amsterdamTime"};
 
 /// A computed integer written as a JSON integer.

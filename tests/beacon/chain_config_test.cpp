@@ -35,7 +35,7 @@ max_blobs_per_block_bpo2: 15
 )";
 
 ChainConfig chain_of(const std::string& yaml) {
-    return read_chain_config(config::Document::parse(yaml, "test.yaml"));
+    return read_chain_config(custom_network(config::Document::parse(yaml, "test.yaml")));
 }
 
 /// `yaml` with the first line that begins with `key` replaced by `line` (removed when `line` is
@@ -120,9 +120,12 @@ TEST(ChainConfig, RefusalsNameTheKey) {
     struct Case {
         const char* key;
         const char* line;
-        const char* message;
+        std::string message;
     };
-    const Case CASES[] = {
+    const std::string order_rule =
+        ": the execution clients require fork times in the order shanghai, cancun, prague, osaka, "
+        "bpo1 to bpo5, amsterdam, equal times allowed";
+    const Case cases[] = {
         {"preset_base", "preset_base: gnosis",
          "test.yaml:5:14: preset_base: vardel-beacon knows the presets mainnet and minimal, not "
          "\"gnosis\""},
@@ -144,12 +147,16 @@ TEST(ChainConfig, RefusalsNameTheKey) {
          "test.yaml:10:21: capella_fork_epoch: vardel-beacon builds genesis states of Capella and "
          "later forks, so capella_fork_epoch must be 0"},
         {"electra_fork_epoch", "electra_fork_epoch: 11",
-         "test.yaml:13:18: fulu_fork_epoch: epoch 10 is before electra_fork_epoch 11"},
+         "test.yaml:13:18: fulu_fork_epoch: osaka at 1735693500 would come before prague at "
+         "1735693884 (test.yaml:12:21: electra_fork_epoch)" +
+             order_rule},
         {"deneb_fork_epoch", "",
          "test.yaml:11:21: electra_fork_epoch: set deneb_fork_epoch too: a fork follows the one "
          "before it"},
         {"bpo2_fork_epoch", "bpo2_fork_epoch: 19",
-         "test.yaml:15:18: bpo2_fork_epoch: epoch 19 is before bpo1_fork_epoch 20"},
+         "test.yaml:15:18: bpo2_fork_epoch: bpo2 at 1735696956 would come before bpo1 at "
+         "1735697340 (test.yaml:14:18: bpo1_fork_epoch)" +
+             order_rule},
         {"gloas_fork_epoch", "gloas_fork_epoch: 0",
          "test.yaml:20:19: gloas_fork_epoch: a genesis state at Gloas is not supported yet; "
          "schedule Gloas after epoch 0"},
@@ -158,7 +165,7 @@ TEST(ChainConfig, RefusalsNameTheKey) {
         {"genesis_timestamp", "genesis_timestamp: -1",
          "test.yaml:3:20: genesis_timestamp: must be between 0 and 18446744073709551615, not -1"},
     };
-    for (const auto& c : CASES)
+    for (const auto& c : cases)
         EXPECT_EQ(test::failure_of([&] { chain_of(devnet_with(c.key, c.line)); }), c.message)
             << c.line;
 }

@@ -33,6 +33,11 @@ hash::Genesis windrel_genesis(const config::Document& config) {
     return hash::read_genesis(document.root(), config.origin() + " (windrel's genesis)");
 }
 
+/// The execution genesis block of a custom network's configuration.
+ExecutionGenesisBlock block_of(const config::Document& config) {
+    return execution_genesis_block(network::Network(config, false));
+}
+
 std::vector<std::string> field_texts(const execution::BlockHeader& header) {
     std::vector<std::string> texts;
     for (const execution::HeaderField& field : execution::header_fields(header))
@@ -59,20 +64,21 @@ TEST(ExecutionGenesisBlock, IsTheBlockVardelHashReadsInWindrelsOutput) {
     for (const fs::path& path : example_configurations()) {
         SCOPED_TRACE(path.string());
         const config::Document config = config::Document::load_file(path.string());
-        const config::Node& chain = config.need("chain_id");
-        if (named_network_folder(
-                config::integer_conversion(chain, config.locate("chain_id", chain)))) {
-            EXPECT_NE(test::failure_of([&] { execution_genesis_block(config); }).find("chain_id"),
+        if (network::named_network(network::chain_id(config)) != nullptr) {
+            EXPECT_NE(test::failure_of([&] {
+                          execution_genesis_block(network::Network(config, true));
+                      }).find("chain_id"),
                       std::string::npos);
             continue;
         }
-        const ExecutionGenesisBlock block = execution_genesis_block(config);
+        const ExecutionGenesisBlock block = block_of(config);
         const hash::Genesis genesis = windrel_genesis(config);
         EXPECT_EQ(block.hash, genesis.block_hash);
         EXPECT_EQ(block.header.state_root, genesis.state.root);
         EXPECT_EQ(field_texts(block.header), field_texts(genesis.header));
 
-        const beacon::ExecutionPayloadHeader payload = beacon::execution_genesis_header(config);
+        const beacon::ExecutionPayloadHeader payload =
+            beacon::execution_genesis_header(network::Network(config, false));
         EXPECT_EQ(payload.block_hash, genesis.block_hash);
         EXPECT_EQ(payload.state_root, genesis.state.root);
         EXPECT_EQ(payload.timestamp, genesis.header.timestamp);
@@ -113,7 +119,7 @@ TEST(ExecutionGenesisBlock, ForkFieldsFollowTheForkTimeAgainstTheBlocks) {
             config::Document::parse(with_line(with_line(capella_case(), "genesis_delay", c.delay),
                                               "capella_fork_epoch", c.capella),
                                     "case.yaml");
-        const ExecutionGenesisBlock block = execution_genesis_block(config);
+        const ExecutionGenesisBlock block = block_of(config);
         EXPECT_EQ(block.header.withdrawals_root.has_value(), c.shanghai);
         EXPECT_EQ(block.hash, windrel_genesis(config).block_hash);
     }
@@ -128,7 +134,7 @@ TEST(ExecutionGenesisBlock, RefusesWhatVardelHashRefusesInWindrelsOutput) {
         SCOPED_TRACE(line);
         const config::Document config =
             config::Document::parse(with_line(base, key, line), "case.yaml");
-        const std::string refusal = test::failure_of([&] { execution_genesis_block(config); });
+        const std::string refusal = test::failure_of([&] { block_of(config); });
         EXPECT_NE(refusal, "no failure");
         EXPECT_EQ(refusal, test::failure_of([&] { windrel_genesis(config); }));
     }

@@ -18,11 +18,15 @@ capella_fork_epoch: 0
 deneb_fork_epoch: 5
 """
 
-TIMING = CUSTOM_ONLY + """genesis_timestamp: 1700000000
+# After every published fork that the configured ones follow, and before Sepolia's published
+# Amsterdam (1791294816 in its chainspec), which they precede: the execution clients
+# refuse fork times out of order.
+GENESIS_TIMESTAMP = 1770000000
+TIMING = CUSTOM_ONLY + """genesis_timestamp: %d
 genesis_delay: 60
 preset_base: mainnet
 slot_duration_in_seconds: 12
-"""
+""" % GENESIS_TIMESTAMP
 PRAGUE = (6, 9, 5007716)
 # (configuration key stem, epoch, execution-layer fork, blob values or None)
 BLOCKS = [("electra", 10, "prague", PRAGUE), ("fulu", 15, "osaka", PRAGUE),
@@ -49,7 +53,7 @@ OSAKA_CHANGED = forks_text([BLOCKS[0], ("fulu", 15, "osaka", (6, 12, 5007716))])
 
 
 def time_of(epoch):
-    return 1700000000 + 60 + epoch * 32 * 12
+    return GENESIS_TIMESTAMP + 60 + epoch * 32 * 12
 
 
 CHAINSPEC_TIME_KEYS = {

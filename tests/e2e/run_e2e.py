@@ -9,6 +9,8 @@ run prints nothing on standard output and exactly one line on standard error.
   run_e2e.py BIN_DIR cli         command line and output stream behaviour
   run_e2e.py BIN_DIR streams     closed pipe and one-line diagnostics, fillwick included
   run_e2e.py BIN_DIR named DIR   named networks from DIR bound over the install folder
+  run_e2e.py BIN_DIR network DIR the refusals that the generators and vardel-beacon share,
+                                 run on all four (DIR: the named networks, for the cases on one)
 
 Named-network runs need root and util-linux's unshare: the fixture folder is bind-mounted over
 the install folder (VARDEL_NAMED_NETWORK_FOLDER, which CTest sets from the build) inside a
@@ -16,6 +18,7 @@ private mount namespace, so nothing installed is touched.
 """
 import json
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -449,6 +452,137 @@ def named(bin_dir, folder):
                            "%s: %s\n" % (program, expectation))
 
 
+# The network rules that every program reading the configuration shares, each case run on the
+# generators and vardel-beacon alike, from examples/glamsterdam.yaml (which all four accept).
+GLAMSTERDAM = (HERE.parent.parent / "examples" / "glamsterdam.yaml").read_text()
+GLAMSTERDAM_START = 1767225600 + 60
+GENERATORS_AND_BEACON = PROGRAMS + ("vardel-beacon",)
+ORDER_RULE = ("the execution clients require fork times in the order shanghai, cancun, prague, "
+              "osaka, bpo1 to bpo5, amsterdam, equal times allowed")
+SAME_EPOCH_RULE = ("each BPO fork is an entry of the blob schedule, and consensus-specs' Fulu "
+                   'says "There MUST NOT exist multiple blob schedule entries with the same '
+                   'epoch value"')
+
+
+def with_keys(text, changes):
+    """`text` with each key of `changes` set to its value in place (appended when absent)."""
+    lines = text.splitlines()
+    for key, value in changes.items():
+        at = next((i for i, line in enumerate(lines) if line.startswith(key + ":")), None)
+        if at is None:
+            lines.append("%s: %s" % (key, value))
+        else:
+            lines[at] = "%s: %s" % (key, value)
+    return "\n".join(lines) + "\n"
+
+
+def place(text, key):
+    """config.yaml:line:column of the value of `key`, on a line of its own."""
+    line = next(i for i, t in enumerate(text.splitlines(), 1) if t.startswith(key + ":"))
+    return "config.yaml:%d:%d: %s" % (line, len(key) + 3, key)
+
+
+def glamsterdam_time(epoch):
+    return GLAMSTERDAM_START + epoch * 32 * 12
+
+
+def order_case(name, changes, later, later_fork, later_time, earlier, earlier_fork, earlier_time):
+    text = with_keys(GLAMSTERDAM, changes)
+    return (name, GENERATORS_AND_BEACON, text, "%s: %s at %d would come before %s at %d (%s): %s" % (
+        place(text, later), later_fork, later_time, earlier_fork, earlier_time,
+        place(text, earlier), ORDER_RULE))
+
+
+def network_cases():
+    same_epoch = with_keys(GLAMSTERDAM, {"bpo1_fork_epoch": 2, "bpo2_fork_epoch": 2,
+                                         "gloas_fork_epoch": 3})
+    over_limit = with_keys(GLAMSTERDAM, {"max_blobs_per_block_bpo1": 4097})
+    hoodi = with_keys(GLAMSTERDAM, {"chain_id": 560048})
+    return [
+        order_case("prague before cancun", {"deneb_fork_epoch": 10, "electra_fork_epoch": 5},
+                   "electra_fork_epoch", "prague", glamsterdam_time(5),
+                   "deneb_fork_epoch", "cancun", glamsterdam_time(10)),
+        order_case("amsterdam before bpo2", {"bpo2_fork_epoch": 2, "gloas_fork_epoch": 1},
+                   "gloas_fork_epoch", "amsterdam", glamsterdam_time(1),
+                   "bpo2_fork_epoch", "bpo2", glamsterdam_time(2)),
+        order_case("amsterdam before bpo1",
+                   {"bpo1_fork_epoch": 3, "bpo2_fork_epoch": "null", "gloas_fork_epoch": 2},
+                   "gloas_fork_epoch", "amsterdam", glamsterdam_time(2),
+                   "bpo1_fork_epoch", "bpo1", glamsterdam_time(3)),
+        # The quoted zero is a time by the zero test: genesis + delay, after cancunTime 0.
+        order_case("quoted capella zero beside deneb 0", {"capella_fork_epoch": '"0"'},
+                   "deneb_fork_epoch", "cancun", 0,
+                   "capella_fork_epoch", "shanghai", GLAMSTERDAM_START),
+        ("two BPO forks at one epoch", GENERATORS_AND_BEACON, same_epoch,
+         "%s: epoch 2 is also that of %s; %s" % (place(same_epoch, "bpo2_fork_epoch"),
+                                                place(same_epoch, "bpo1_fork_epoch"),
+                                                SAME_EPOCH_RULE)),
+        ("BPO maximum above 4096", GENERATORS_AND_BEACON, over_limit,
+         "%s: 4097 is above MAX_BLOB_COMMITMENTS_PER_BLOCK, 4096 in both presets: a block holds "
+         "at most that many blob commitments, so the consensus clients refuse a larger blob "
+         'schedule maximum (Lodestar: "exceeds limit 4096")'
+         % place(over_limit, "max_blobs_per_block_bpo1")),
+        ("named network", ("vardel-beacon",), hoodi,
+         "%s: 560048 is hoodi, a named network whose consensus genesis (config.yaml, "
+         "genesis.ssz) is published with it; vardel-beacon builds those of custom networks"
+         % place(hoodi, "chain_id")),
+    ]
+
+
+def named_network_cases(folder):
+    """Sepolia's published cancun time is after pragueTime 0: the file's time takes part."""
+    text = with_keys(config_text({"chain_id": "11155111"}), {
+        "genesis_delay": 60, "preset_base": "mainnet", "slot_duration_in_seconds": 12,
+        "electra_fork_epoch": 0, "target_blobs_per_block_prague": 6,
+        "max_blobs_per_block_prague": 9, "basefee_update_fraction_prague": 5007716})
+    electra = place(text, "electra_fork_epoch")
+    for program, file, key in (("quarnel", "besu_genesis.json", "config.cancunTime"),
+                               ("ovalith", "chainspec.json", "params.eip4844TransitionTimestamp")):
+        published = json.loads((Path(folder) / "sepolia" / file).read_text())
+        container, time_key = key.split(".")
+        cancun = published[container][time_key]
+        cancun = int(cancun, 16) if isinstance(cancun, str) else cancun
+        yield (program, text, "%s: prague at 0 would come before cancun at %d (%s/sepolia/%s: %s): %s"
+               % (electra, cancun, INSTALL_FOLDER, file, key, ORDER_RULE))
+    # Sepolia's Geth file has no blobSchedule, which fails before the order is compared.
+    yield ("windrel", text, "%s/sepolia/genesis.json: config has no blobSchedule object or array "
+           "(needed by electra_fork_epoch)" % INSTALL_FOLDER)
+
+
+def run_config(bin_dir, program, text, tmp, named_folder=None):
+    """`program` on config.yaml holding `text`; vardel-beacon writes into tmp/out."""
+    Path(tmp, "config.yaml").write_text(text)
+    argv = [str(bin_dir / program), "config.yaml"]
+    if program == "vardel-beacon":
+        argv.append(str(Path(tmp) / "out"))
+    return run(argv, cwd=tmp, named_folder=named_folder)
+
+
+def network_table(bin_dir, folder):
+    with tempfile.TemporaryDirectory() as tmp:
+        for program in GENERATORS_AND_BEACON:
+            result = run_config(bin_dir, program, GLAMSTERDAM, tmp)
+            check("network/glamsterdam accepted/" + program, result.returncode == 0,
+                  "exit %d, stderr %r" % (result.returncode, result.stderr))
+            shutil.rmtree(Path(tmp) / "out", ignore_errors=True)
+        for name, programs, text, diagnostic in network_cases():
+            for program in programs:
+                result = run_config(bin_dir, program, text, tmp)
+                label = "network/%s/%s" % (name, program)
+                expect_failure(label, result, "%s: %s\n" % (program, diagnostic))
+                if program == "vardel-beacon":
+                    check(label + " writes nothing", not (Path(tmp) / "out").exists())
+    if not (Path(folder).is_dir() and os.geteuid() == 0 and INSTALL_FOLDER):
+        print("SKIP network/named: needs root, VARDEL_NAMED_NETWORK_FOLDER and %s" % folder)
+        return
+    os.makedirs(INSTALL_FOLDER, exist_ok=True)
+    for program, text, diagnostic in named_network_cases(folder):
+        with tempfile.TemporaryDirectory() as tmp:
+            result = run_config(bin_dir, program, text, tmp, named_folder=folder)
+        expect_failure("network/sepolia electra at 0/" + program, result,
+                       "%s: %s\n" % (program, diagnostic))
+
+
 def main():
     bin_dir, group = Path(sys.argv[1]), sys.argv[2]
     if group == "golden":
@@ -459,6 +593,8 @@ def main():
         cli(bin_dir)
     elif group == "streams":
         streams(bin_dir)
+    elif group == "network":
+        network_table(bin_dir, sys.argv[3])
     elif group == "named":
         if not Path(sys.argv[3]).is_dir():
             print("SKIP named networks: %s is absent" % sys.argv[3])

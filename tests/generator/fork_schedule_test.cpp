@@ -60,7 +60,8 @@ std::string schedule(const ForkForms& forms, const std::string& yaml, const char
     json::Value document = json::parse_document(std::string("{\"forks\": ") + seed + "}", "seed");
     const config::Document config = test::parse_config(with_changes(yaml));
     try {
-        apply_fork_schedule(document, GenesisOrigin::format_template(), "forks", forms, config);
+        apply_fork_schedule(document, GenesisOrigin::format_template(), "forks", forms,
+                            network::Network(config, false));
     } catch (const std::exception& e) {
         return std::string("failure: ") + e.what();
     }
@@ -206,13 +207,14 @@ TEST(ForkSchedule, AllBlocksInOrder) {
         "terminal_total_difficulty: 0\ncapella_fork_epoch: 0\ndeneb_fork_epoch: 0\n"
         "fulu_fork_epoch: 0\ntarget_blobs_per_block_osaka: 3\nmax_blobs_per_block_osaka: 6\n"
         "basefee_update_fraction_osaka: 7\n" +
-            BPO12 + "bpo1_fork_epoch: 0\nbpo2_fork_epoch: 0\n");
+            BPO12 + "bpo1_fork_epoch: 0\nbpo2_fork_epoch: 1\n");
     EXPECT_EQ(got, R"({"terminalTotalDifficulty": 0,"terminalTotalDifficultyPassed": true,)"
                    R"("shanghaiTime": 0,"cancunTime": 0,"blobSchedule": {"cancun": {"target": 3,)"
                    R"("max": 6,"baseFeeUpdateFraction": 7},"osaka": {"target": 3,"max": 6,)"
                    R"("baseFeeUpdateFraction": 7},"bpo1": {"target": 10,"max": 15,)"
                    R"("baseFeeUpdateFraction": 8},"bpo2": {"target": 14,"max": 21,)"
-                   R"("baseFeeUpdateFraction": 11}},"osakaTime": 0,"bpo1Time": 0,"bpo2Time": 0})");
+                   R"("baseFeeUpdateFraction": 11}},"osakaTime": 0,"bpo1Time": 0,)"
+                   R"("bpo2Time": 1700000444})");
 }
 
 TEST(ForkSchedule, NamedNetworksTakeOnlyElectraAndFulu) {
@@ -222,7 +224,7 @@ TEST(ForkSchedule, NamedNetworksTakeOnlyElectraAndFulu) {
         "terminal_total_difficulty: 0\ncapella_fork_epoch: 0\ndeneb_fork_epoch: 0\n"
         "electra_fork_epoch: 0\n");
     apply_fork_schedule(document, GenesisOrigin::named_network_file("named.json"), "forks",
-                        besu::PROFILE.fork_forms, config);
+                        besu::PROFILE.fork_forms, network::Network(config, true));
     EXPECT_EQ(test::compact(document),
               R"({"forks": {"blobSchedule": {"prague": {"target": 6,"max": 9,)"
               R"("baseFeeUpdateFraction": 5}},"pragueTime": 0}})");
@@ -266,12 +268,8 @@ TEST(ForkSchedule, ChainspecBlobScheduleIsOneEntryPerTimeInOrder) {
         {"deneb_fork_epoch: 0\nelectra_fork_epoch: false\nfulu_fork_epoch: 0\n"
          "target_blobs_per_block_osaka: 6\nmax_blobs_per_block_osaka: 9\n"
          "basefee_update_fraction_osaka: 5\n" +
-             BPO12 + "bpo1_fork_epoch: 0.0\nbpo2_fork_epoch: 0\n",
-         R"([{"timestamp": "0x0","target": "0xe","max": "0x15","baseFeeUpdateFraction": "0xb"}])"},
-        {"deneb_fork_epoch: 10\nelectra_fork_epoch: 1\n",
-         R"([{"timestamp": "0x6553f2bc","target": "0x6","max": "0x9",)"
-         R"("baseFeeUpdateFraction": "0x5"},{"timestamp": "0x6554003c","target": "0x3",)"
-         R"("max": "0x6","baseFeeUpdateFraction": "0x7"}])"},
+             BPO12 + "bpo1_fork_epoch: 0.0\nbpo2_fork_epoch: null\n",
+         R"([{"timestamp": "0x0","target": "0xa","max": "0xf","baseFeeUpdateFraction": "0x8"}])"},
         // Times before 1970 are written with a minus sign and keep their place in time order.
         {"deneb_fork_epoch: -3\nelectra_fork_epoch: 0\npreset_base: minimal\n"
          "genesis_timestamp: 0\ngenesis_delay: 0\n",
@@ -281,19 +279,36 @@ TEST(ForkSchedule, ChainspecBlobScheduleIsOneEntryPerTimeInOrder) {
          "preset_base: minimal\ngenesis_timestamp: 0\ngenesis_delay: 0\n",
          R"([{"timestamp": "-0x18","target": "0x3","max": "0x6","baseFeeUpdateFraction": "0x7"},)"
          R"({"timestamp": "0x0","target": "0x6","max": "0x9","baseFeeUpdateFraction": "0x5"}])"},
-        {"deneb_fork_epoch: -1\nelectra_fork_epoch: -2\npreset_base: minimal\n"
+        {"deneb_fork_epoch: -2\nelectra_fork_epoch: -1\npreset_base: minimal\n"
          "genesis_timestamp: 0\ngenesis_delay: 0\n",
-         R"([{"timestamp": "-0xc0","target": "0x6","max": "0x9","baseFeeUpdateFraction": "0x5"},)"
-         R"({"timestamp": "-0x60","target": "0x3","max": "0x6","baseFeeUpdateFraction": "0x7"}])"},
+         R"([{"timestamp": "-0xc0","target": "0x3","max": "0x6","baseFeeUpdateFraction": "0x7"},)"
+         R"({"timestamp": "-0x60","target": "0x6","max": "0x9","baseFeeUpdateFraction": "0x5"}])"},
     };
     for (const ArrayCase& c : cases) {
         json::Value document = json::parse_document(R"({"forks": {}})", "seed");
         apply_fork_schedule(document, GenesisOrigin::format_template(), "forks",
                             chainspec::PROFILE.fork_forms,
-                            test::parse_config(with_changes(c.yaml)));
+                            network::Network(test::parse_config(with_changes(c.yaml)), false));
         const json::Value& forks = *document.as_object().find("forks");
         EXPECT_EQ(test::compact(*forks.as_object().find("blobSchedule")), c.schedule) << c.yaml;
         EXPECT_EQ(forks.as_object().find("eip7692TransitionTimestamp"), nullptr);
+    }
+}
+
+// The execution clients refuse fork times out of order, so no schedule is written for them,
+// whatever the format: a later fork before an earlier one, times before 1970 included.
+TEST(ForkSchedule, TimesOutOfOrderAreRefused) {
+    for (const std::string yaml :
+         {"deneb_fork_epoch: 10\nelectra_fork_epoch: 1\n",
+          "deneb_fork_epoch: -1\nelectra_fork_epoch: -2\npreset_base: minimal\n"
+          "genesis_timestamp: 0\ngenesis_delay: 0\n"}) {
+        for (const auto& form : FORMS) {
+            const std::string got = schedule(form.forms, yaml);
+            EXPECT_TRUE(got.starts_with("failure: ") &&
+                        got.find("electra_fork_epoch: prague at ") != std::string::npos &&
+                        got.find("deneb_fork_epoch)") != std::string::npos)
+                << form.name << " / " << yaml << "\n got " << got;
+        }
     }
 }
 
@@ -347,7 +362,7 @@ std::string named_schedule(const ForkForms& forms, const std::string& yaml, cons
     const config::Document config = test::parse_config(with_changes(yaml));
     try {
         apply_fork_schedule(document, GenesisOrigin::named_network_file("named.json"), "forks",
-                            forms, config);
+                            forms, network::Network(config, true));
     } catch (const std::exception& e) {
         return std::string("failure: ") + e.what();
     }
@@ -389,16 +404,18 @@ TEST(ForkSchedule, NamedChainspecArrayIsUpdatedInPlace) {
         << moved;
     EXPECT_NE(moved.find(osaka_times(R"("0x6553f5bc")")), std::string::npos) << moved;
     // Electra at genesis replaces the entry of time 0; bpo1 at the time of the file's bpo1
-    // replaces it, without the file's name.
-    const std::string at_genesis = named_schedule(
-        chainspec::PROFILE.fork_forms,
-        "electra_fork_epoch: 0\n" + prague + osaka + BPO12 + "bpo1_fork_epoch: 10\n", seed);
+    // replaces it, without the file's name, and bpo2 comes after it.
+    const std::string at_genesis =
+        named_schedule(chainspec::PROFILE.fork_forms,
+                       "electra_fork_epoch: 0\n" + prague + osaka + BPO12 +
+                           "bpo1_fork_epoch: 10\nbpo2_fork_epoch: 11\n",
+                       seed);
     EXPECT_NE(
         at_genesis.find(R"("blobSchedule": [{"timestamp": "0x0","target": "0x6","max": "0x9",)"
-                        R"("baseFeeUpdateFraction": "0x4c6964"},{"timestamp": "0x6553f5bc",)"
-                        R"("target": "0xe","max": "0x15","baseFeeUpdateFraction": "0xb"},)"
-                        R"({"timestamp": "0x6554003c","target": "0xa","max": "0xf",)"
-                        R"("baseFeeUpdateFraction": "0x8"}])"),
+                        R"("baseFeeUpdateFraction": "0x4c6964"},{"timestamp": "0x6554003c",)"
+                        R"("target": "0xa","max": "0xf","baseFeeUpdateFraction": "0x8"},)"
+                        R"({"timestamp": "0x655401bc","target": "0xe","max": "0x15",)"
+                        R"("baseFeeUpdateFraction": "0xb"}])"),
         std::string::npos)
         << at_genesis;
     // Fulu alone is compared with the entry in force at its time: the file's prague entry.
@@ -430,7 +447,7 @@ TEST(ForkSchedule, GloasComesAfterTheBpoForks) {
     std::string amsterdam;
     for (const char* eip : {"2780", "7708", "7778", "7843", "7928", "7954", "7976", "7981", "8024",
                             "8037", "8038", "8246", "8282"})
-        amsterdam += std::string(",\"eip") + eip + "TransitionTimestamp\": \"0x6553f73c\"";
+        amsterdam += std::string(R"(,"eip)") + eip + R"(TransitionTimestamp": "0x6553f73c")";
     const std::string chainspec = schedule(chainspec::PROFILE.fork_forms, yaml);
     EXPECT_TRUE(chainspec.ends_with(R"("baseFeeUpdateFraction": "0xb"}],)" +
                                     osaka_times(R"("0x6553f2bc")") + amsterdam + "}"))
@@ -469,14 +486,15 @@ TEST(ForkSchedule, TimingKeysAreReadInOrder) {
         const config::Document config = test::parse_config(c.yaml);
         const std::string message = test::failure_of([&] {
             apply_fork_schedule(document, GenesisOrigin::format_template(), "forks",
-                                geth::PROFILE.fork_forms, config);
+                                geth::PROFILE.fork_forms, network::Network(config, false));
         });
         EXPECT_EQ(message, c.message) << c.yaml;
     }
     // A zero epoch needs no timing key at all.
     json::Value document = json::parse_document(R"({"forks": {}})", "seed");
     apply_fork_schedule(document, GenesisOrigin::format_template(), "forks",
-                        geth::PROFILE.fork_forms, test::parse_config("capella_fork_epoch: 0\n"));
+                        geth::PROFILE.fork_forms,
+                        network::Network(test::parse_config("capella_fork_epoch: 0\n"), false));
     EXPECT_EQ(test::compact(document), R"({"forks": {"shanghaiTime": 0}})");
 }
 

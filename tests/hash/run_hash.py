@@ -186,16 +186,18 @@ GENERATED = [
     ("Fusaka with BPO forks", ROOT / "examples" / "bpo.yaml", None,
      (SAME, None, "london block 0, ttd 0, shanghai 0, cancun 0, prague 0, osaka 1750000828; "
       "blobs 6/9/5007716 from 0, 10/15/8346193 from 1750001212, 14/21/11684671 from 1750001596")),
-    # Its pragueTime lies beyond osakaTime, so Cancun's parameters are in force at Osaka, and
-    # the osaka entry (Prague's values) is what Geth up to v1.17.4 alone would use.
+    # Prague and Osaka at one time, and the last BPO fork beyond 64 bits. (A pragueTime beyond
+    # osakaTime, which left Cancun's parameters in force at Osaka, is refused by the generators:
+    # the execution clients require fork times in order.)
     ("full_schedule", GOLDEN / "full_schedule" / "config.yaml", None,
-     (FAILS, "genesis.json: config.blobSchedule.osaka: is 6/9/5007716, not the 3/6/3338477 in "
-      "force before Osaka (target/max/fraction): today's clients keep those, and Geth up to "
-      "v1.17.4 would use this entry")),
-    # Gloas: every fork at genesis, and after the BPO forks with the factory listed.
-    ("Glamsterdam at genesis", ROOT / "examples" / "glamsterdam.yaml", None,
-     (SAME, None, "london block 0, ttd 0, shanghai 0, cancun 0, prague 0, osaka 0, amsterdam 0; "
-      "blobs 14/21/11684671 from 0")),
+     (SAME, None, "london block 0, ttd 58750000000000000000000, shanghai 1700000108, cancun "
+      "1700000156, prague 1700000204, osaka 1700000204; blobs 3/6/3338477 from 1700000156, "
+      "6/9/5007716 from 1700000204, 10/15/8346193 from 1700000252, 14/21/11684671 from "
+      "885443715539758477580")),
+    # Gloas: after the BPO forks, in the example and with the factory listed.
+    ("Glamsterdam", ROOT / "examples" / "glamsterdam.yaml", None,
+     (SAME, None, "london block 0, ttd 0, shanghai 0, cancun 0, prague 0, osaka 0, amsterdam "
+      "1767226428; blobs 10/15/8346193 from 0, 14/21/11684671 from 1767226044")),
     ("gloas after bpo2", GOLDEN / "glamsterdam" / "config.yaml", None,
      (SAME, "0x97432f3b004b8f37104e4fc6c7aae33369ca69f2647e0a8172c6a05f5654b8d1",
       "0x4b911d528a8a24213dec93abe4d8fe821eb725419de49d301576866d7c384f6c", 264,
@@ -498,7 +500,13 @@ def geth_block_hash(doc, state_root):
 
 def amsterdam(bin_dir):
     with tempfile.TemporaryDirectory() as work:
-        paths = generate_all(bin_dir, ROOT / "examples" / "glamsterdam.yaml", work)
+        # Every fork at genesis, so that the header carries Amsterdam's fields: the example with
+        # gloas at epoch 0 and its second BPO fork left out (two at one epoch are refused).
+        config = Path(work) / "glamsterdam-at-genesis.yaml"
+        config.write_text((ROOT / "examples" / "glamsterdam.yaml").read_text()
+                          .replace("bpo2_fork_epoch: 1\n", "")
+                          .replace("gloas_fork_epoch: 2\n", "gloas_fork_epoch: 0\n"))
+        paths = generate_all(bin_dir, config, work)
         if paths is None:
             return 0
         documents = {p: json.loads((Path(work) / p).read_text()) for p in paths}
@@ -522,10 +530,10 @@ def amsterdam(bin_dir):
         # genesis without EIP-8282's contracts (every block invalid).
         doc = json.loads(json.dumps(documents["genesis.json"]))
         doc["config"]["amsterdamTime"] = 1767225000
-        doc["config"]["bpo2Time"] = 1767226000
+        doc["config"]["bpo1Time"] = 1767226000
         write(work, "order.json", doc)
         expect_failure("amsterdam/fork order", hash_files(bin_dir, ["order.json"], cwd=work),
-                       "order.json: config: bpo2Time 1767226000 is after amsterdamTime "
+                       "order.json: config: bpo1Time 1767226000 is after amsterdamTime "
                        "1767225000: Geth refuses to start with forks out of its order (shanghai, "
                        "cancun, prague, osaka, bpo1 to bpo5, amsterdam)")
         for path in paths:
