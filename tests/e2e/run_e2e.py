@@ -498,7 +498,17 @@ def network_cases():
                                          "gloas_fork_epoch": 3})
     over_limit = with_keys(GLAMSTERDAM, {"max_blobs_per_block_bpo1": 4097})
     hoodi = with_keys(GLAMSTERDAM, {"chain_id": 560048})
+    osaka_changed = with_keys(GLAMSTERDAM, {"max_blobs_per_block_osaka": 12})
+    no_fraction = "".join(line + "\n" for line in GLAMSTERDAM.splitlines()
+                          if not line.startswith("basefee_update_fraction_bpo2:"))
     return [
+        # vardel-beacon writes no execution file, yet refuses what windrel's fork blocks refuse.
+        ("osaka values differ", GENERATORS_AND_BEACON, osaka_changed,
+         "%s differs from max_blobs_per_block_prague, the value in force before Fulu, which "
+         "clients keep at Osaka; to change the blob schedule after Fulu, set bpo1_fork_epoch and "
+         "its blob keys" % place(osaka_changed, "max_blobs_per_block_osaka")),
+        ("a blob key missing", GENERATORS_AND_BEACON, no_fraction,
+         "config.yaml: missing key basefee_update_fraction_bpo2"),
         order_case("prague before cancun", {"deneb_fork_epoch": 10, "electra_fork_epoch": 5},
                    "electra_fork_epoch", "prague", glamsterdam_time(5),
                    "deneb_fork_epoch", "cancun", glamsterdam_time(10)),
