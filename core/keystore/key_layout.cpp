@@ -41,7 +41,7 @@ public:
                     const std::string folder_path =
                         root + "/validators/" + pubkey_name(keystore->public_key);
                     folder(folder_path);
-                    file(folder_path + "/" + name, keystore->json);
+                    file(folder_path + "/" += name, keystore->json);
                 }
                 folder(root + "/secrets");
                 for (const ValidatorKeystore* keystore : keystores)

@@ -73,8 +73,9 @@ std::string encrypt(const bls::SecretKey& secret, const bls::PublicKey& public_k
                     std::string_view path, std::string_view password, const KdfChoice& choice,
                     const Encryption& encryption);
 
-/// What a keystore holds, read back.
-struct Decrypted {
+/// What a keystore holds, read back. As with bls::ValidatorKeys, the secure block's members cannot
+/// throw, which clang-tidy cannot see through Crypto++'s allocator interface.
+struct Decrypted {  // NOLINT(bugprone-exception-escape)
     bls::SecretKey secret;
     std::string pubkey;  ///< the `pubkey` member as written
     std::string path;

@@ -164,19 +164,19 @@ private:
 KdfChoice read_kdf(const KeystoreReader& in, const json::Value& kdf) {
     const std::string_view function = in.text(kdf, "crypto.kdf", "function");
     const json::Value& params = in.member(kdf, "crypto.kdf", "params");
-    constexpr std::string_view where = "crypto.kdf.params";
-    if (in.number(params, where, "dklen") != DECRYPTION_KEY_SIZE)
+    constexpr std::string_view PARAMS = "crypto.kdf.params";
+    if (in.number(params, PARAMS, "dklen") != DECRYPTION_KEY_SIZE)
         in.fail("crypto.kdf.params.dklen", "must be 32");
     KdfChoice choice;
     if (function == "pbkdf2") {
-        in.expect_text(params, where, "prf", "hmac-sha256");
-        choice = {Kdf::pbkdf2, static_cast<std::uint32_t>(in.number(params, where, "c"))};
+        in.expect_text(params, PARAMS, "prf", "hmac-sha256");
+        choice = {Kdf::pbkdf2, static_cast<std::uint32_t>(in.number(params, PARAMS, "c"))};
     } else if (function == "scrypt") {
-        if (in.number(params, where, "r") != SCRYPT_R) in.fail("crypto.kdf.params.r", "must be 8");
-        if (in.number(params, where, "p") != SCRYPT_P) in.fail("crypto.kdf.params.p", "must be 1");
-        choice = {Kdf::scrypt, static_cast<std::uint32_t>(in.number(params, where, "n"))};
+        if (in.number(params, PARAMS, "r") != SCRYPT_R) in.fail("crypto.kdf.params.r", "must be 8");
+        if (in.number(params, PARAMS, "p") != SCRYPT_P) in.fail("crypto.kdf.params.p", "must be 1");
+        choice = {Kdf::scrypt, static_cast<std::uint32_t>(in.number(params, PARAMS, "n"))};
     } else {
-        in.fail("crypto.kdf.function", "must be \"pbkdf2\" or \"scrypt\"");
+        in.fail("crypto.kdf.function", R"(must be "pbkdf2" or "scrypt")");
     }
     check_cost(choice,
                std::string(in.origin()) +

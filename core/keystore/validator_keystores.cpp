@@ -69,7 +69,7 @@ std::vector<ValidatorKeystore> validator_keystores(const bls::ValidatorKeyTree& 
             failed = true;
         }
     };
-    const std::size_t count =
+    const auto count =
         std::min<std::size_t>({threads == 0 ? usable_cpus() : threads, memory_bound(settings.kdf),
                                std::max<std::size_t>(indexes.size(), 1)});
     std::vector<std::jthread> workers;

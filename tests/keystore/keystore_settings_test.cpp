@@ -103,10 +103,10 @@ TEST(KeystoreSettings, BadPasswordsAreNeverShown) {
         {"1234", "must be text in quotes, not an integer"},
         {"[Hunter2-devnet]", "must be text in quotes, not a sequence"},
         {"\"\"", "must not be empty"},
-        {"\"Hunter2\\tdevnet\"",
+        {R"("Hunter2\tdevnet")",
          "must not hold control characters (line breaks, tabs), which EIP-2335 removes before "
          "the KDF"},
-        {"\"Hunter2\\u0085devnet\"",
+        {R"("Hunter2\u0085devnet")",
          "must not hold control characters (line breaks, tabs), which EIP-2335 removes before "
          "the KDF"},
         {"\"Hunter2-devnet \"",

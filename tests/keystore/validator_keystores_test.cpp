@@ -15,11 +15,11 @@ namespace vardel::keystore {
 namespace {
 
 const bls::ValidatorKeyTree& tree() {
-    static const bls::ValidatorKeyTree TREE(derivation::checked_seed(
+    static const bls::ValidatorKeyTree key_tree(derivation::checked_seed(
         "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon "
         "about",
         ""));
-    return TREE;
+    return key_tree;
 }
 
 // A cost this low keeps the tests fast; the keystores are otherwise as a devnet's.
