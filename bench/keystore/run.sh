@@ -7,7 +7,8 @@
 #   bls-keystore @chainsafe/bls-keystore 3.1.0, the library Lodestar uses, one keystore after
 #                another (its KDF runs on the one JavaScript thread), on the same core as vardel's
 #                one-core run.
-# bls-keystore first decrypts one of vardel's keystores, so both sides do the same work.
+# bls-keystore first decrypts a pbkdf2 and a scrypt keystore of vardel's, so both sides do the
+# same work.
 # The pinned package is installed into the build folder (tests/support/install_pinned.sh).
 # Usage: bench/keystore/run.sh [build dir]    (a build configured with -DVARDEL_BENCH=ON)
 #   COUNT (default 1000): keystores of the one-core runs; ALL (default 4 per CPU): of the
@@ -34,9 +35,12 @@ echo "node $(node --version), $cpus usable CPUs, one-core runs on CPU $core"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-"$bench" pbkdf2 262144 1 1 print > "$work/keystore.json"
-node "$here/bls_keystore.cjs" "$packages" decrypt "$work/keystore.json" "bench password" > /dev/null
-echo "bls-keystore decrypts vardel's keystore"
+"$bench" pbkdf2 262144 1 1 print > "$work/pbkdf2.json"
+"$bench" scrypt 16384 1 1 print > "$work/scrypt.json"
+for kdf in pbkdf2 scrypt; do
+  node "$here/bls_keystore.cjs" "$packages" decrypt "$work/$kdf.json" "bench password" > /dev/null
+done
+echo "bls-keystore decrypts vardel's pbkdf2 and scrypt keystores"
 
 "$bench" pbkdf2 262144 "$all"
 "$bench" scrypt 262144 "$scrypt_count"
