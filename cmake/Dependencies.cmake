@@ -1,5 +1,5 @@
 # The libraries the project builds on, as targets vardel::gmp, vardel::secp256k1, vardel::yaml,
-# vardel::cryptopp and vardel::re2, plus vardel_program(<target>) for the installed programs.
+# vardel::cryptopp, vardel::re2 and vardel::utf8proc, plus vardel_program(<target>) for the installed programs.
 #
 # With VARDEL_STATIC (the default) the programs are linked statically: a generator run is over in
 # a few milliseconds, and resolving the symbols of five shared libraries would more than double
@@ -11,6 +11,8 @@ pkg_check_modules(SECP256K1 REQUIRED libsecp256k1)
 pkg_check_modules(YAML REQUIRED yaml-0.1)
 pkg_check_modules(CRYPTOPP REQUIRED libcrypto++)
 pkg_check_modules(RE2 REQUIRED re2)
+# Unicode's decomposition tables, for the NFKD that EIP-2335 applies to keystore passwords.
+pkg_check_modules(UTF8PROC REQUIRED libutf8proc)
 find_path(RAPIDJSON_INCLUDE_DIR rapidjson/reader.h REQUIRED)
 # The JSON reader takes offsets from the stream inside RapidJSON's handler calls, which holds for
 # the 1.1 releases that its tests were run on (core/json/detail/sax_reader.hpp).
@@ -45,6 +47,7 @@ vardel_dependency(secp256k1 SECP256K1 secp256k1)
 vardel_dependency(yaml YAML yaml)
 vardel_dependency(cryptopp CRYPTOPP crypto++)
 vardel_dependency(re2 RE2 re2)
+vardel_dependency(utf8proc UTF8PROC utf8proc)
 
 # An installed program: warnings on, fully static when VARDEL_STATIC is set (sanitizer builds for
 # fuzzing cannot be static).

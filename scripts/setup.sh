@@ -5,7 +5,7 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 packages=(g++ cmake make pkg-config libgmp-dev libyaml-dev rapidjson-dev libsecp256k1-dev
-          libcrypto++-dev libre2-dev libgtest-dev libgmock-dev libbenchmark-dev python3
+          libcrypto++-dev libre2-dev libutf8proc-dev libgtest-dev libgmock-dev libbenchmark-dev python3
           util-linux)
 # The build fetches blst's pinned source release with npm (cmake/Blst.cmake); Node.js installs
 # that bring their own npm need no Debian package for it.

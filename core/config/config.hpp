@@ -267,9 +267,9 @@ constexpr std::size_t max_values(std::size_t text_size) noexcept {
 /// written, "null", "a sequence", "a mapping". A secret node is described by kind_form alone.
 std::string diagnostic_form(const Node& value);
 
-/// True for the keys whose values are secrets: `mnemonic`, `validator_mnemonic` (vardel-beacon)
-/// and an account's `secretKey`. No diagnostic shows any part of such a value, however deep
-/// inside it: kind_form describes it.
+/// True for the keys whose values are secrets: `mnemonic`, `validator_mnemonic` (vardel-beacon),
+/// an account's `secretKey` and `keystore_password` (the validator keystores). No diagnostic
+/// shows any part of such a value, however deep inside it: kind_form describes it.
 bool is_secret(std::string_view key) noexcept;
 
 /// A value described by its kind alone, in the configuration's words (kind_name), for

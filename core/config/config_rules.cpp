@@ -151,7 +151,8 @@ std::string diagnostic_form(const Node& value) {
 }
 
 bool is_secret(std::string_view key) noexcept {
-    return key == "mnemonic" || key == "validator_mnemonic" || key == "secretKey";
+    return key == "mnemonic" || key == "validator_mnemonic" || key == "secretKey" ||
+           key == "keystore_password";
 }
 
 std::string kind_form(const Node& value) {
