@@ -3,8 +3,8 @@
 //   node ptc_window.mjs PACKAGES CASES.json
 //
 // CASES.json is what tests/lodestar/ptc_window.cpp prints for one preset. For each case a Gloas
-// BeaconState (ssz.gloas) holds the validators, all active from epoch 0 with the effective
-// balances given, and the RANDAO mix in every slot of randao_mixes; then
+// BeaconState (ssz.gloas) holds the validators with the effective balances given, those of
+// 32 ETH or more active from epoch 0 and the others never, and the RANDAO mix in every slot of randao_mixes; then
 // - computeEpochShuffling gives the beacon committees of epochs 0 and 1, and
 // - initializePtcWindow gives the PTC window,
 // and both must equal the case's. initializePtcWindow reads only the epoch, the shuffling cache
@@ -12,24 +12,17 @@
 // those (a cached state would also need valid public keys). One line per check, then
 // "N passed, N failed".
 import { readFileSync } from 'node:fs';
-import { join } from 'node:path';
-import { pathToFileURL } from 'node:url';
+
+import { load } from './packages.mjs';
 
 const [packages, casesPath] = process.argv.slice(2);
 const input = JSON.parse(readFileSync(casesPath, 'utf8'));
 // Lodestar fixes its preset when its params load.
 process.env.LODESTAR_PRESET = input.preset;
 
-function load(name) {
-  const dir = join(packages, 'node_modules', name);
-  const manifest = JSON.parse(readFileSync(join(dir, 'package.json'), 'utf8'));
-  let entry = manifest.exports?.['.'] ?? manifest.exports ?? manifest.main ?? 'index.js';
-  while (typeof entry === 'object') entry = entry.import ?? entry.default ?? entry.require;
-  return import(pathToFileURL(join(dir, entry)).href);
-}
-const { ssz } = await load('@lodestar/types');
-const params = await load('@lodestar/params');
-const transition = await load('@lodestar/state-transition');
+const { ssz } = await load(packages, '@lodestar/types');
+const params = await load(packages, '@lodestar/params');
+const transition = await load(packages, '@lodestar/state-transition');
 
 let passed = 0;
 let failed = 0;
@@ -58,8 +51,9 @@ for (const { name, count, balances_eth: balances, mix, committees, ptc_window: w
   for (let i = 0; i < count; i++) {
     const validator = ssz.phase0.Validator.defaultValue();
     validator.effectiveBalance = balances[i] * params.EFFECTIVE_BALANCE_INCREMENT;
-    validator.activationEligibilityEpoch = 0;
-    validator.activationEpoch = 0;
+    const active = validator.effectiveBalance >= params.MIN_ACTIVATION_BALANCE;
+    validator.activationEligibilityEpoch = active ? 0 : params.FAR_FUTURE_EPOCH;
+    validator.activationEpoch = active ? 0 : params.FAR_FUTURE_EPOCH;
     validator.exitEpoch = params.FAR_FUTURE_EPOCH;
     validator.withdrawableEpoch = params.FAR_FUTURE_EPOCH;
     state.validators.push(ssz.phase0.Validator.toViewDU(validator));
