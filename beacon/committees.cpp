@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <optional>
 #include <string>
 
 #include "core/failure.hpp"
@@ -79,16 +78,14 @@ std::vector<std::uint64_t> balance_weighted_selection(
     const ssz::Root& seed, std::uint64_t size, std::uint64_t shuffle_rounds) {
     if (candidates.empty()) throw Failure("no candidate validator to select from");
     constexpr std::uint64_t MAX_RANDOM_VALUE = 0xFFFF;
-    std::optional<Shuffling> shuffling;
-    if (shuffle_rounds != 0) shuffling.emplace(seed, candidates.size(), shuffle_rounds);
+    Shuffling shuffling(seed, candidates.size(), shuffle_rounds);
     std::vector<std::uint64_t> selected;
     selected.reserve(size);
     ssz::Root random{};
     for (std::uint64_t i = 0; selected.size() < size; ++i) {
         const std::uint64_t offset = i % 16 * 2;
         if (offset == 0) random = hash_with_number(seed, i / 16);
-        std::uint64_t next = i % candidates.size();
-        if (shuffling) next = shuffling->shuffled_index(next);
+        const std::uint64_t next = shuffling.shuffled_index(i % candidates.size());
         const std::uint64_t value = random[offset] | std::uint64_t{random[offset + 1]} << 8;
         if (effective_balances[candidates[next]] * MAX_RANDOM_VALUE >=
             MAX_EFFECTIVE_BALANCE_ELECTRA * value)

@@ -68,7 +68,8 @@ private:
 
 /// compute_balance_weighted_selection: `size` members of `candidates` (with repeats), each
 /// accepted in proportion to its effective balance by Electra's 16-bit test. Candidates are taken
-/// in order, or in the shuffled order for `seed` when `shuffle_rounds` is not zero.
+/// in the order the swap-or-not shuffle for `seed` gives them in `shuffle_rounds` rounds; zero
+/// rounds leave them in order (`shuffle_indices=False`).
 std::vector<std::uint64_t> balance_weighted_selection(
     std::span<const std::uint64_t> candidates, std::span<const std::uint64_t> effective_balances,
     const ssz::Root& seed, std::uint64_t size, std::uint64_t shuffle_rounds);

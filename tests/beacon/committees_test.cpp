@@ -196,8 +196,9 @@ TEST(BalanceWeightedSelection, InOrderKeepsTheCandidatesOrderAndFavoursLargeBala
 }
 
 TEST(BalanceWeightedSelection, ShuffledIsElectrasProposerAndSyncCommitteeSampling) {
-    // Gloas draws proposers and sync committees by this selection over the active validators
-    // that are not slashed; with none slashed (as at genesis) it is Fulu's sampling.
+    // Gloas draws proposers by this selection from the active validators that are not slashed,
+    // and sync committees from all active ones; with none slashed, as at genesis, both are the
+    // sampling of Electra and Fulu.
     const Validators set = validators(1000, 7, 5);
     for (std::uint64_t rounds : {10U, 90U}) {
         const ssz::Root seed = seed_of(DOMAIN_BEACON_PROPOSER, 0, MIX);
