@@ -56,6 +56,24 @@ Root list_root(std::span<const Root> element_roots, std::uint64_t limit);
 /// A container, from its fields' roots in field order.
 Root container_root(std::span<const Root> field_roots);
 
+/// A Merkle tree built as its leaves come: it keeps one pending root per level, so that the
+/// root of a million chunks takes no more memory than that of two.
+class Merkleizer {
+public:
+    void add(const Root& chunk);
+    /// The root of the chunks added, padded with zero chunks to the next power of two of
+    /// `limit`. Throws vardel::Failure when more chunks were added than the limit allows.
+    Root finish(std::uint64_t limit) const;
+
+private:
+    std::array<Root, MAX_DEPTH + 1> pending_{};  ///< by level: a full subtree's root
+    std::uint64_t count_ = 0;
+};
+
+/// Throws vardel::Failure for a serialisation of `size` bytes, beyond what 4-byte offsets can
+/// address.
+void check_addressable(std::size_t size);
+
 /// Little-endian serialisation of basic values, appended to `out`.
 void put_uint64(Bytes& out, std::uint64_t value);
 void put_bytes(Bytes& out, std::span<const std::uint8_t> bytes);

@@ -60,6 +60,36 @@ Root merkleize(std::span<const Root> chunks, std::uint64_t limit) {
     return layer.front();
 }
 
+void Merkleizer::add(const Root& chunk) {
+    Root node = chunk;
+    std::size_t level = 0;
+    for (; (count_ >> level) & 1U; ++level)
+        node = hash_pair(pending_[level], node);
+    pending_[level] = node;
+    ++count_;
+}
+
+Root Merkleizer::finish(std::uint64_t limit) const {
+    if (count_ > limit)
+        throw Failure(std::to_string(count_) + " chunks exceed the type's limit of " +
+                      std::to_string(limit));
+    const std::size_t depth = depth_of(limit);
+    if (count_ == 0) return zero_root(depth);
+    // Climb from the lowest level: a set bit of the count is a full subtree on the left, a
+    // clear one a subtree of zero chunks on the right of what was built so far.
+    Root node{};
+    bool started = false;
+    for (std::size_t level = 0; level < depth; ++level) {
+        if ((count_ >> level) & 1U) {
+            node = hash_pair(pending_[level], started ? node : zero_root(level));
+            started = true;
+        } else if (started) {
+            node = hash_pair(node, zero_root(level));
+        }
+    }
+    return started ? node : pending_[depth];
+}
+
 Root mix_in_length(const Root& root, std::uint64_t length) {
     return hash_pair(root, little_endian_chunk(length));
 }
