@@ -79,7 +79,8 @@ std::vector<std::uint64_t> proposer_lookahead(const BeaconState& state, const Sh
                                               std::span<const std::uint64_t> balances) {
     std::vector<std::uint64_t> proposers;
     for (std::uint64_t epoch = 0; epoch <= consensus::MIN_SEED_LOOKAHEAD; ++epoch) {
-        const ssz::Root epoch_seed = seed_of(DOMAIN_BEACON_PROPOSER, epoch, state.eth1_data.block_hash);
+        const ssz::Root epoch_seed =
+            seed_of(DOMAIN_BEACON_PROPOSER, epoch, state.eth1_data.block_hash);
         for (std::uint64_t slot = epoch * shape.values().slots_per_epoch;
              slot < (epoch + 1) * shape.values().slots_per_epoch; ++slot) {
             std::array<std::uint8_t, 40> input{};
@@ -88,12 +89,12 @@ std::vector<std::uint64_t> proposer_lookahead(const BeaconState& state, const Sh
                 input[32 + i] = static_cast<std::uint8_t>(slot >> (8 * i));
             ssz::Root seed;
             CryptoPP::SHA256().CalculateDigest(seed.data(), input.data(), input.size());
-            proposers.push_back(proposer_index(active, balances, seed, shape.values().shuffle_round_count));
+            proposers.push_back(
+                proposer_index(active, balances, seed, shape.values().shuffle_round_count));
         }
     }
     return proposers;
 }
-
 
 /// SLOTS_PER_HISTORICAL_ROOT-like vectors at genesis: `length` copies of `value`.
 template <typename T>

@@ -14,7 +14,8 @@
 namespace vardel::beacon {
 
 struct GenesisState {
-    consensus::Shape shape;  ///< the fork at genesis, which gives the state its fields, and the preset
+    consensus::Shape
+        shape;  ///< the fork at genesis, which gives the state its fields, and the preset
     consensus::BeaconState state;
 };
 

@@ -34,9 +34,8 @@ struct SignedBeaconBlockHeader {
 
     static auto ssz_fields(ssz::Unshaped) {
         using S = SignedBeaconBlockHeader;
-        return std::tuple{
-            ssz::field("message", &S::message, ssz::Container<BeaconBlockHeader>{}),
-            ssz::field("signature", &S::signature, SignatureType{})};
+        return std::tuple{ssz::field("message", &S::message, ssz::Container<BeaconBlockHeader>{}),
+                          ssz::field("signature", &S::signature, SignatureType{})};
     }
 };
 
@@ -110,14 +109,13 @@ struct Attestation {
 
     static auto ssz_fields(const Shape& shape) {
         using S = Attestation;
-        return std::tuple{
-            ssz::field("aggregation_bits", &S::aggregation_bits,
-                       ssz::Bitlist{attesting_limit(shape)}),
-            ssz::field("data", &S::data, ssz::Container<AttestationData>{}),
-            ssz::field("signature", &S::signature, SignatureType{}),
-            ssz::field("committee_bits", &S::committee_bits,
-                       ssz::Bitvector{shape.values().max_committees_per_slot},
-                       shape.from(Fork::electra))};
+        return std::tuple{ssz::field("aggregation_bits", &S::aggregation_bits,
+                                     ssz::Bitlist{attesting_limit(shape)}),
+                          ssz::field("data", &S::data, ssz::Container<AttestationData>{}),
+                          ssz::field("signature", &S::signature, SignatureType{}),
+                          ssz::field("committee_bits", &S::committee_bits,
+                                     ssz::Bitvector{shape.values().max_committees_per_slot},
+                                     shape.from(Fork::electra))};
     }
 };
 
@@ -187,10 +185,10 @@ struct SyncAggregate {
 
     static auto ssz_fields(const Shape& shape) {
         using S = SyncAggregate;
-        return std::tuple{ssz::field("sync_committee_bits", &S::sync_committee_bits,
-                                     ssz::Bitvector{shape.values().sync_committee_size}),
-                          ssz::field("sync_committee_signature", &S::sync_committee_signature,
-                                     SignatureType{})};
+        return std::tuple{
+            ssz::field("sync_committee_bits", &S::sync_committee_bits,
+                       ssz::Bitvector{shape.values().sync_committee_size}),
+            ssz::field("sync_committee_signature", &S::sync_committee_signature, SignatureType{})};
     }
 };
 
@@ -246,10 +244,10 @@ struct BeaconBlockBody {
             ssz::field("graffiti", &S::graffiti, RootType{}),
             ssz::field("proposer_slashings", &S::proposer_slashings,
                        ssz::List<ssz::Container<ProposerSlashing>>{{}, MAX_PROPOSER_SLASHINGS}),
-            ssz::field("attester_slashings", &S::attester_slashings,
-                       ssz::List<ssz::Container<AttesterSlashing, Shape>>{
-                           {shape},
-                           electra ? MAX_ATTESTER_SLASHINGS_ELECTRA : MAX_ATTESTER_SLASHINGS}),
+            ssz::field(
+                "attester_slashings", &S::attester_slashings,
+                ssz::List<ssz::Container<AttesterSlashing, Shape>>{
+                    {shape}, electra ? MAX_ATTESTER_SLASHINGS_ELECTRA : MAX_ATTESTER_SLASHINGS}),
             ssz::field("attestations", &S::attestations,
                        ssz::List<ssz::Container<Attestation, Shape>>{
                            {shape}, electra ? MAX_ATTESTATIONS_ELECTRA : MAX_ATTESTATIONS}),

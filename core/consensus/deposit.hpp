@@ -15,10 +15,10 @@ struct DepositMessage {
 
     static auto ssz_fields(ssz::Unshaped) {
         using S = DepositMessage;
-        return std::tuple{ssz::field("pubkey", &S::pubkey, PubkeyType{}),
-                          ssz::field("withdrawal_credentials", &S::withdrawal_credentials,
-                                     RootType{}),
-                          ssz::field("amount", &S::amount, ssz::Uint64{})};
+        return std::tuple{
+            ssz::field("pubkey", &S::pubkey, PubkeyType{}),
+            ssz::field("withdrawal_credentials", &S::withdrawal_credentials, RootType{}),
+            ssz::field("amount", &S::amount, ssz::Uint64{})};
     }
 };
 
@@ -30,11 +30,11 @@ struct DepositData {
 
     static auto ssz_fields(ssz::Unshaped) {
         using S = DepositData;
-        return std::tuple{ssz::field("pubkey", &S::pubkey, PubkeyType{}),
-                          ssz::field("withdrawal_credentials", &S::withdrawal_credentials,
-                                     RootType{}),
-                          ssz::field("amount", &S::amount, ssz::Uint64{}),
-                          ssz::field("signature", &S::signature, SignatureType{})};
+        return std::tuple{
+            ssz::field("pubkey", &S::pubkey, PubkeyType{}),
+            ssz::field("withdrawal_credentials", &S::withdrawal_credentials, RootType{}),
+            ssz::field("amount", &S::amount, ssz::Uint64{}),
+            ssz::field("signature", &S::signature, SignatureType{})};
     }
 };
 
@@ -44,9 +44,9 @@ struct ForkData {
 
     static auto ssz_fields(ssz::Unshaped) {
         using S = ForkData;
-        return std::tuple{ssz::field("current_version", &S::current_version, VersionType{}),
-                          ssz::field("genesis_validators_root", &S::genesis_validators_root,
-                                     RootType{})};
+        return std::tuple{
+            ssz::field("current_version", &S::current_version, VersionType{}),
+            ssz::field("genesis_validators_root", &S::genesis_validators_root, RootType{})};
     }
 };
 
@@ -63,7 +63,9 @@ struct SigningData {
 
 /// A container that is the same in every fork.
 template <typename S>
-concept Unshaped = requires { S::ssz_fields(ssz::Unshaped{}); };
+concept Unshaped = requires {
+    S::ssz_fields(ssz::Unshaped{});
+};
 
 template <Unshaped S>
 Root hash_tree_root(const S& value) {

@@ -1,5 +1,6 @@
-#include "core/consensus/block.hpp"
 #include "core/consensus/execution.hpp"
+
+#include "core/consensus/block.hpp"
 
 namespace vardel::consensus {
 

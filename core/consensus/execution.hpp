@@ -40,28 +40,26 @@ ssz::List<ssz::Container<Withdrawal>> withdrawals_type(const Shape& shape);
 /// to both, declared once below.
 template <typename S>
 auto execution_fields_before_lists() {
-    return std::tuple{
-        ssz::field("parent_hash", &S::parent_hash, RootType{}),
-        ssz::field("fee_recipient", &S::fee_recipient, AddressType{}),
-        ssz::field("state_root", &S::state_root, RootType{}),
-        ssz::field("receipts_root", &S::receipts_root, RootType{}),
-        ssz::field("logs_bloom", &S::logs_bloom, LogsBloomType{}),
-        ssz::field("prev_randao", &S::prev_randao, RootType{}),
-        ssz::field("block_number", &S::block_number, ssz::Uint64{}),
-        ssz::field("gas_limit", &S::gas_limit, ssz::Uint64{}),
-        ssz::field("gas_used", &S::gas_used, ssz::Uint64{}),
-        ssz::field("timestamp", &S::timestamp, ssz::Uint64{}),
-        ssz::field("extra_data", &S::extra_data, ssz::ByteList{MAX_EXTRA_DATA_BYTES}),
-        ssz::field("base_fee_per_gas", &S::base_fee_per_gas, ssz::Uint256{}),
-        ssz::field("block_hash", &S::block_hash, RootType{})};
+    return std::tuple{ssz::field("parent_hash", &S::parent_hash, RootType{}),
+                      ssz::field("fee_recipient", &S::fee_recipient, AddressType{}),
+                      ssz::field("state_root", &S::state_root, RootType{}),
+                      ssz::field("receipts_root", &S::receipts_root, RootType{}),
+                      ssz::field("logs_bloom", &S::logs_bloom, LogsBloomType{}),
+                      ssz::field("prev_randao", &S::prev_randao, RootType{}),
+                      ssz::field("block_number", &S::block_number, ssz::Uint64{}),
+                      ssz::field("gas_limit", &S::gas_limit, ssz::Uint64{}),
+                      ssz::field("gas_used", &S::gas_used, ssz::Uint64{}),
+                      ssz::field("timestamp", &S::timestamp, ssz::Uint64{}),
+                      ssz::field("extra_data", &S::extra_data, ssz::ByteList{MAX_EXTRA_DATA_BYTES}),
+                      ssz::field("base_fee_per_gas", &S::base_fee_per_gas, ssz::Uint256{}),
+                      ssz::field("block_hash", &S::block_hash, RootType{})};
 }
 
 template <typename S>
 auto execution_fields_after_lists(const Shape& shape) {
     return std::tuple{
         ssz::field("blob_gas_used", &S::blob_gas_used, ssz::Uint64{}, shape.from(Fork::deneb)),
-        ssz::field("excess_blob_gas", &S::excess_blob_gas, ssz::Uint64{},
-                   shape.from(Fork::deneb))};
+        ssz::field("excess_blob_gas", &S::excess_blob_gas, ssz::Uint64{}, shape.from(Fork::deneb))};
 }
 
 /// The members both forms hold, in their order.
@@ -125,12 +123,12 @@ struct DepositRequest {
 
     static auto ssz_fields(ssz::Unshaped) {
         using S = DepositRequest;
-        return std::tuple{ssz::field("pubkey", &S::pubkey, PubkeyType{}),
-                          ssz::field("withdrawal_credentials", &S::withdrawal_credentials,
-                                     RootType{}),
-                          ssz::field("amount", &S::amount, ssz::Uint64{}),
-                          ssz::field("signature", &S::signature, SignatureType{}),
-                          ssz::field("index", &S::index, ssz::Uint64{})};
+        return std::tuple{
+            ssz::field("pubkey", &S::pubkey, PubkeyType{}),
+            ssz::field("withdrawal_credentials", &S::withdrawal_credentials, RootType{}),
+            ssz::field("amount", &S::amount, ssz::Uint64{}),
+            ssz::field("signature", &S::signature, SignatureType{}),
+            ssz::field("index", &S::index, ssz::Uint64{})};
     }
 };
 
@@ -167,16 +165,15 @@ struct ExecutionRequests {
 
     static auto ssz_fields(const Shape&) {
         using S = ExecutionRequests;
-        return std::tuple{
-            ssz::field("deposits", &S::deposits,
-                       ssz::List<ssz::Container<DepositRequest>>{
-                           {}, MAX_DEPOSIT_REQUESTS_PER_PAYLOAD}),
-            ssz::field("withdrawals", &S::withdrawals,
-                       ssz::List<ssz::Container<WithdrawalRequest>>{
-                           {}, MAX_WITHDRAWAL_REQUESTS_PER_PAYLOAD}),
-            ssz::field("consolidations", &S::consolidations,
-                       ssz::List<ssz::Container<ConsolidationRequest>>{
-                           {}, MAX_CONSOLIDATION_REQUESTS_PER_PAYLOAD})};
+        return std::tuple{ssz::field("deposits", &S::deposits,
+                                     ssz::List<ssz::Container<DepositRequest>>{
+                                         {}, MAX_DEPOSIT_REQUESTS_PER_PAYLOAD}),
+                          ssz::field("withdrawals", &S::withdrawals,
+                                     ssz::List<ssz::Container<WithdrawalRequest>>{
+                                         {}, MAX_WITHDRAWAL_REQUESTS_PER_PAYLOAD}),
+                          ssz::field("consolidations", &S::consolidations,
+                                     ssz::List<ssz::Container<ConsolidationRequest>>{
+                                         {}, MAX_CONSOLIDATION_REQUESTS_PER_PAYLOAD})};
     }
 };
 

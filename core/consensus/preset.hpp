@@ -25,8 +25,8 @@ struct PresetValues {
     std::uint64_t max_committees_per_slot;
 };
 
-constexpr PresetValues MAINNET_PRESET{32, 8192, 65536, 8192, 64, 512, 90, 16, 1U << 27, 1U << 18,
-                                      64};
+constexpr PresetValues MAINNET_PRESET{32, 8192, 65536,    8192,     64, 512,
+                                      90, 16,   1U << 27, 1U << 18, 64};
 constexpr PresetValues MINIMAL_PRESET{8, 64, 64, 64, 4, 32, 10, 4, 64, 64, 4};
 
 inline const PresetValues& preset_values(Preset preset) {

@@ -55,9 +55,10 @@ struct SyncCommittee {
 
     static auto ssz_fields(const Shape& shape) {
         using S = SyncCommittee;
-        return std::tuple{ssz::field("pubkeys", &S::pubkeys,
-                                     ssz::Vector<PubkeyType>{{}, shape.values().sync_committee_size}),
-                          ssz::field("aggregate_pubkey", &S::aggregate_pubkey, PubkeyType{})};
+        return std::tuple{
+            ssz::field("pubkeys", &S::pubkeys,
+                       ssz::Vector<PubkeyType>{{}, shape.values().sync_committee_size}),
+            ssz::field("aggregate_pubkey", &S::aggregate_pubkey, PubkeyType{})};
     }
 };
 
@@ -97,10 +98,9 @@ struct PendingPartialWithdrawal {
 
     static auto ssz_fields(ssz::Unshaped) {
         using S = PendingPartialWithdrawal;
-        return std::tuple{
-            ssz::field("validator_index", &S::validator_index, ssz::Uint64{}),
-            ssz::field("amount", &S::amount, ssz::Uint64{}),
-            ssz::field("withdrawable_epoch", &S::withdrawable_epoch, ssz::Uint64{})};
+        return std::tuple{ssz::field("validator_index", &S::validator_index, ssz::Uint64{}),
+                          ssz::field("amount", &S::amount, ssz::Uint64{}),
+                          ssz::field("withdrawable_epoch", &S::withdrawable_epoch, ssz::Uint64{})};
     }
 };
 
@@ -198,16 +198,14 @@ inline auto BeaconState::ssz_fields(const Shape& shape) {
         field("genesis_validators_root", &S::genesis_validators_root, RootType{}),
         field("slot", &S::slot, Uint64{}),
         field("fork", &S::fork, ssz::Container<ForkVersions>{}),
-        field("latest_block_header", &S::latest_block_header,
-              ssz::Container<BeaconBlockHeader>{}),
+        field("latest_block_header", &S::latest_block_header, ssz::Container<BeaconBlockHeader>{}),
         field("block_roots", &S::block_roots, Vector<RootType>{{}, p.slots_per_historical_root}),
         field("state_roots", &S::state_roots, Vector<RootType>{{}, p.slots_per_historical_root}),
-        field("historical_roots", &S::historical_roots,
-              List<RootType>{{}, HISTORICAL_ROOTS_LIMIT}),
+        field("historical_roots", &S::historical_roots, List<RootType>{{}, HISTORICAL_ROOTS_LIMIT}),
         field("eth1_data", &S::eth1_data, ssz::Container<Eth1Data>{}),
         field("eth1_data_votes", &S::eth1_data_votes,
-              List<ssz::Container<Eth1Data>>{
-                  {}, p.epochs_per_eth1_voting_period * p.slots_per_epoch}),
+              List<ssz::Container<Eth1Data>>{{},
+                                             p.epochs_per_eth1_voting_period * p.slots_per_epoch}),
         field("eth1_deposit_index", &S::eth1_deposit_index, Uint64{}),
         field("validators", &S::validators, validators_type()),
         field("balances", &S::balances, List<Uint64>{{}, VALIDATOR_REGISTRY_LIMIT}),
@@ -233,21 +231,19 @@ inline auto BeaconState::ssz_fields(const Shape& shape) {
         field("next_withdrawal_validator_index", &S::next_withdrawal_validator_index, Uint64{}),
         field("historical_summaries", &S::historical_summaries,
               List<ssz::Container<HistoricalSummary>>{{}, HISTORICAL_ROOTS_LIMIT}),
-        field("deposit_requests_start_index", &S::deposit_requests_start_index, Uint64{},
-              electra),
+        field("deposit_requests_start_index", &S::deposit_requests_start_index, Uint64{}, electra),
         field("deposit_balance_to_consume", &S::deposit_balance_to_consume, Uint64{}, electra),
         field("exit_balance_to_consume", &S::exit_balance_to_consume, Uint64{}, electra),
         field("earliest_exit_epoch", &S::earliest_exit_epoch, Uint64{}, electra),
         field("consolidation_balance_to_consume", &S::consolidation_balance_to_consume, Uint64{},
               electra),
-        field("earliest_consolidation_epoch", &S::earliest_consolidation_epoch, Uint64{},
-              electra),
+        field("earliest_consolidation_epoch", &S::earliest_consolidation_epoch, Uint64{}, electra),
         field("pending_deposits", &S::pending_deposits,
               List<ssz::Container<PendingDeposit>>{{}, PENDING_DEPOSITS_LIMIT}, electra),
-        field("pending_partial_withdrawals", &S::pending_partial_withdrawals,
-              List<ssz::Container<PendingPartialWithdrawal>>{
-                  {}, p.pending_partial_withdrawals_limit},
-              electra),
+        field(
+            "pending_partial_withdrawals", &S::pending_partial_withdrawals,
+            List<ssz::Container<PendingPartialWithdrawal>>{{}, p.pending_partial_withdrawals_limit},
+            electra),
         field("pending_consolidations", &S::pending_consolidations,
               List<ssz::Container<PendingConsolidation>>{{}, p.pending_consolidations_limit},
               electra),

@@ -1,13 +1,12 @@
-// SimpleSerialize as the consensus layer defines it: the encoding of basic values, byte strings,
-// vectors, lists and containers, and their hash tree roots (SHA-256 Merkle trees of 32-byte
-// chunks, lists with their length mixed in).
+// SimpleSerialize as the consensus layer defines it: hash tree roots (SHA-256 Merkle trees of
+// 32-byte chunks, lists with their length mixed in). The types themselves, their encoding and
+// the declaration of containers are in core/ssz/types.hpp.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <utility>
 #include <vector>
 
 namespace vardel::ssz {
@@ -74,27 +73,7 @@ private:
 /// address.
 void check_addressable(std::size_t size);
 
-/// Little-endian serialisation of basic values, appended to `out`.
-void put_uint64(Bytes& out, std::uint64_t value);
-void put_bytes(Bytes& out, std::span<const std::uint8_t> bytes);
-
 /// Bytes a variable-size field's offset takes in a container's fixed part.
 constexpr std::size_t OFFSET_SIZE = 4;
-
-/// The serialisation of one container: fields appended in order; a variable-size field leaves
-/// its 4-byte offset in the fixed part and its encoding after the fixed part.
-class ContainerWriter {
-public:
-    void uint64(std::uint64_t value) { put_uint64(fixed_, value); }
-    void bytes(std::span<const std::uint8_t> bytes) { put_bytes(fixed_, bytes); }
-    void variable(Bytes encoded);
-    /// The whole serialisation. Throws vardel::Failure when it would exceed the 4 GiB that
-    /// offsets can address.
-    Bytes finish() &&;
-
-private:
-    Bytes fixed_;
-    std::vector<std::pair<std::size_t, Bytes>> variable_;  ///< offset position, encoding
-};
 
 }  // namespace vardel::ssz

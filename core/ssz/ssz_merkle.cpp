@@ -119,10 +119,10 @@ Root byte_list_root(std::span<const std::uint8_t> bytes, std::uint64_t max_lengt
 namespace {
 
 Bytes serialized_uint64s(std::span<const std::uint64_t> values) {
-    Bytes out;
-    out.reserve(values.size() * sizeof(std::uint64_t));
-    for (const std::uint64_t value : values)
-        put_uint64(out, value);
+    Bytes out(values.size() * sizeof(std::uint64_t));
+    for (std::size_t i = 0; i < values.size(); ++i)
+        for (std::size_t b = 0; b < sizeof(std::uint64_t); ++b)
+            out[i * sizeof(std::uint64_t) + b] = static_cast<std::uint8_t>(values[i] >> (8 * b));
     return out;
 }
 

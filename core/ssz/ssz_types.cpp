@@ -71,8 +71,8 @@ Uint256::Value Uint256::read(std::span<const std::uint8_t> in) const {
 
 std::size_t ByteList::size(const Value& value) const {
     if (value.size() > limit)
-        malformed("ByteList", std::to_string(value.size()) +
-                                  " bytes exceed the list's limit of " + std::to_string(limit));
+        malformed("ByteList", std::to_string(value.size()) + " bytes exceed the list's limit of " +
+                                  std::to_string(limit));
     return value.size();
 }
 
@@ -142,7 +142,8 @@ std::size_t Bitlist::size(const Value& value) const {
 void Bitlist::write(const Value& value, std::uint8_t* out) const noexcept {
     std::fill_n(out, value.size() / 8 + 1, 0);
     pack_bits(value, out);
-    out[value.size() / 8] = static_cast<std::uint8_t>(out[value.size() / 8] | (1U << (value.size() % 8)));
+    out[value.size() / 8] =
+        static_cast<std::uint8_t>(out[value.size() / 8] | (1U << (value.size() % 8)));
 }
 
 Bitlist::Value Bitlist::read(std::span<const std::uint8_t> in) const {

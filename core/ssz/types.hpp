@@ -61,7 +61,9 @@ struct Boolean {
     std::size_t size(const Value&) const noexcept { return FIXED_SIZE; }
     void write(const Value& value, std::uint8_t* out) const noexcept { *out = value ? 1 : 0; }
     Value read(std::span<const std::uint8_t> in) const;
-    Root root(const Value& value) const noexcept { return Root{value ? std::uint8_t{1} : std::uint8_t{0}}; }
+    Root root(const Value& value) const noexcept {
+        return Root{value ? std::uint8_t{1} : std::uint8_t{0}};
+    }
 };
 
 struct Uint64 {
@@ -170,8 +172,8 @@ struct Vector {
     std::size_t fixed_size() const { return is_fixed_size() ? length * element.fixed_size() : 0; }
     std::size_t size(const Value& value) const {
         if (value.size() != length)
-            malformed("Vector", std::to_string(value.size()) + " elements, not " +
-                                    std::to_string(length));
+            malformed("Vector",
+                      std::to_string(value.size()) + " elements, not " + std::to_string(length));
         return detail::sequence_size(element, value);
     }
     void write(const Value& value, std::uint8_t* out) const {
@@ -180,8 +182,8 @@ struct Vector {
     Value read(std::span<const std::uint8_t> in) const {
         Value value = detail::sequence_read(element, in, "Vector");
         if (value.size() != length)
-            malformed("Vector", std::to_string(value.size()) + " elements, not " +
-                                    std::to_string(length));
+            malformed("Vector",
+                      std::to_string(value.size()) + " elements, not " + std::to_string(length));
         return value;
     }
     Root root(const Value& value) const {
@@ -230,15 +232,15 @@ private:
 template <typename S, SszType T>
 struct Field {
     std::string_view name;
-    typename T::Value S::* member;
+    typename T::Value S::*member;
     T type;
     bool active = true;
 };
 
 /// The member's C++ type must be the value type of its SSZ type: a mismatch does not compile.
 template <typename S, typename M, SszType T>
-    requires std::same_as<M, typename T::Value>
-constexpr Field<S, T> field(std::string_view name, M S::* member, T type, bool active = true) {
+requires std::same_as<M, typename T::Value>
+constexpr Field<S, T> field(std::string_view name, M S::*member, T type, bool active = true) {
     return {name, member, type, active};
 }
 
