@@ -69,6 +69,21 @@ private:
     std::uint64_t count_ = 0;
 };
 
+/// The progressive Merkle tree of EIP-7916 (merkleize_progressive), built as its leaves come:
+/// subtrees of 1, 4, 16 ... chunks, each a full binary tree, hung right-recursively from a chain
+/// that ends in a zero chunk. A list that grows keeps the roots of its first elements' subtrees.
+class ProgressiveMerkleizer {
+public:
+    void add(const Root& chunk);
+    Root finish() const;
+
+private:
+    std::vector<Root> full_;  ///< the roots of the filled subtrees, in order
+    Merkleizer current_;
+    std::uint64_t in_current_ = 0;
+    std::uint64_t capacity_ = 1;
+};
+
 /// Throws vardel::Failure for a serialisation of `size` bytes, beyond what 4-byte offsets can
 /// address.
 void check_addressable(std::size_t size);

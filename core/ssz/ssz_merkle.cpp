@@ -90,6 +90,23 @@ Root Merkleizer::finish(std::uint64_t limit) const {
     return started ? node : pending_[depth];
 }
 
+void ProgressiveMerkleizer::add(const Root& chunk) {
+    current_.add(chunk);
+    if (++in_current_ < capacity_) return;
+    full_.push_back(current_.finish(capacity_));
+    current_ = Merkleizer();
+    in_current_ = 0;
+    capacity_ *= 4;
+}
+
+Root ProgressiveMerkleizer::finish() const {
+    Root node{};
+    if (in_current_ > 0) node = hash_pair(current_.finish(capacity_), node);
+    for (auto subtree = full_.rbegin(); subtree != full_.rend(); ++subtree)
+        node = hash_pair(*subtree, node);
+    return node;
+}
+
 Root mix_in_length(const Root& root, std::uint64_t length) {
     return hash_pair(root, little_endian_chunk(length));
 }

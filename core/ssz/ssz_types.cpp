@@ -69,8 +69,28 @@ Uint256::Value Uint256::read(std::span<const std::uint8_t> in) const {
     return value;
 }
 
+Root mix_in_active_fields(const Root& root, const std::vector<bool>& active) {
+    if (active.size() > 8 * CHUNK_SIZE)
+        malformed("ProgressiveContainer", std::to_string(active.size()) + " fields, beyond 256");
+    Root bits{};
+    for (std::size_t i = 0; i < active.size(); ++i)
+        if (active[i]) bits[i / 8] = static_cast<std::uint8_t>(bits[i / 8] | (1U << (i % 8)));
+    return hash_pair(root, bits);
+}
+
+namespace {
+
+Root progressive_root_of(std::span<const std::uint8_t> packed) {
+    ProgressiveMerkleizer tree;
+    for (const Root& chunk : pack(packed))
+        tree.add(chunk);
+    return tree.finish();
+}
+
+}  // namespace
+
 std::size_t ByteList::size(const Value& value) const {
-    if (value.size() > limit)
+    if (layout == Layout::limited && value.size() > limit)
         malformed("ByteList", std::to_string(value.size()) + " bytes exceed the list's limit of " +
                                   std::to_string(limit));
     return value.size();
@@ -78,6 +98,12 @@ std::size_t ByteList::size(const Value& value) const {
 
 void ByteList::write(const Value& value, std::uint8_t* out) const noexcept {
     std::copy(value.begin(), value.end(), out);
+}
+
+Root ByteList::root(const Value& value) const {
+    if (layout == Layout::progressive)
+        return mix_in_length(progressive_root_of(value), value.size());
+    return byte_list_root(value, limit);
 }
 
 ByteList::Value ByteList::read(std::span<const std::uint8_t> in) const {
@@ -133,7 +159,7 @@ Root Bitvector::root(const Value& value) const {
 }
 
 std::size_t Bitlist::size(const Value& value) const {
-    if (value.size() > limit)
+    if (layout == Layout::limited && value.size() > limit)
         malformed("Bitlist", std::to_string(value.size()) + " bits exceed the list's limit of " +
                                  std::to_string(limit));
     return value.size() / 8 + 1;
@@ -157,6 +183,8 @@ Bitlist::Value Bitlist::read(std::span<const std::uint8_t> in) const {
 
 Root Bitlist::root(const Value& value) const {
     size(value);
+    if (layout == Layout::progressive)
+        return mix_in_length(progressive_root_of(packed_bits(value)), value.size());
     return mix_in_length(merkleize(pack(packed_bits(value)), chunk_count((limit + 7) / 8)),
                          value.size());
 }

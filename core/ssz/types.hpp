@@ -31,9 +31,18 @@ concept SszType = requires(const T& type, const typename T::Value& value, std::u
     { type.root(value) } -> std::same_as<Root>;
 };
 
+/// How a list or a container is merkleized: padded to the limit of its type (the SSZ of the
+/// forks up to Fulu), or progressively (EIP-7916 lists, EIP-7495 ProgressiveContainer), as
+/// Gloas's types are. The encoding is the same for both.
+enum class Layout : std::uint8_t { limited, progressive };
+
 /// Throws vardel::Failure for serialised bytes that do not decode as the type `what`.
 [[noreturn]] void malformed(std::string_view what, std::string_view why);
 void expect_size(std::span<const std::uint8_t> in, std::size_t size, std::string_view what);
+
+/// The root of a ProgressiveContainer: `root` hashed with the active-field bits packed into a
+/// chunk (at most 256 fields).
+Root mix_in_active_fields(const Root& root, const std::vector<bool>& active);
 
 void store_uint32(std::uint8_t* out, std::uint32_t value) noexcept;
 std::uint32_t load_uint32(const std::uint8_t* in) noexcept;
@@ -116,16 +125,18 @@ struct ByteVector {
     Root root(const Value& value) const { return byte_vector_root(value); }
 };
 
+/// ByteList[limit], or ProgressiveByteList with Layout::progressive (no limit).
 struct ByteList {
     using Value = Bytes;
     static constexpr bool BASIC = false;
     std::uint64_t limit = 0;
+    Layout layout = Layout::limited;
     bool is_fixed_size() const noexcept { return false; }
     std::size_t fixed_size() const noexcept { return 0; }
     std::size_t size(const Value& value) const;
     void write(const Value& value, std::uint8_t* out) const noexcept;
     Value read(std::span<const std::uint8_t> in) const;
-    Root root(const Value& value) const { return byte_list_root(value, limit); }
+    Root root(const Value& value) const;
 };
 
 /// Bitvector[length]: bit i in byte i / 8 at bit i % 8.
@@ -141,11 +152,13 @@ struct Bitvector {
     Root root(const Value& value) const;
 };
 
-/// Bitlist[limit]: the bits, then a delimiting 1 bit.
+/// Bitlist[limit]: the bits, then a delimiting 1 bit; ProgressiveBitlist with
+/// Layout::progressive (no limit).
 struct Bitlist {
     using Value = std::vector<bool>;
     static constexpr bool BASIC = false;
     std::uint64_t limit = 0;
+    Layout layout = Layout::limited;
     bool is_fixed_size() const noexcept { return false; }
     std::size_t fixed_size() const noexcept { return 0; }
     std::size_t size(const Value& value) const;
@@ -191,12 +204,14 @@ struct Vector {
     }
 };
 
+/// List[E, limit], or ProgressiveList[E] with Layout::progressive (no limit).
 template <SszType E>
 struct List {
     using Value = std::vector<typename E::Value>;
     static constexpr bool BASIC = false;
     E element;
     std::uint64_t limit = 0;
+    Layout layout = Layout::limited;
     bool is_fixed_size() const noexcept { return false; }
     std::size_t fixed_size() const noexcept { return 0; }
     std::size_t size(const Value& value) const {
@@ -213,12 +228,17 @@ struct List {
     }
     Root root(const Value& value) const {
         check_limit(value.size());
+        if (layout == Layout::progressive) {
+            ProgressiveMerkleizer tree;
+            detail::sequence_chunks(element, value, tree);
+            return mix_in_length(tree.finish(), value.size());
+        }
         return mix_in_length(detail::sequence_merkle_root(element, value, limit), value.size());
     }
 
 private:
     void check_limit(std::size_t count) const {
-        if (count > limit)
+        if (layout == Layout::limited && count > limit)
             malformed("List", std::to_string(count) + " elements exceed the list's limit of " +
                                   std::to_string(limit));
     }
@@ -248,12 +268,21 @@ constexpr Field<S, T> field(std::string_view name, M S::*member, T type, bool ac
 struct Unshaped {};
 
 /// Container S as `S::ssz_fields(shape)` lists it: a tuple of Field<S, ...>, in wire order.
-/// The shape (a fork and a preset, or Unshaped) selects the variant and its lengths.
+/// The shape (a fork and a preset, or Unshaped) selects the variant and its lengths. When S has
+/// `static Layout ssz_layout(const Shape&)`, a variant can be a ProgressiveContainer: its
+/// active fields are the fields declared active, at their positions in the declaration.
 template <typename S, typename Shape = Unshaped>
 struct Container {
     using Value = S;
     static constexpr bool BASIC = false;
     Shape shape{};
+
+    Layout layout() const {
+        if constexpr (requires { S::ssz_layout(shape); })
+            return S::ssz_layout(shape);
+        else
+            return Layout::limited;
+    }
 
     /// Calls `visit(field)` for each field of the variant, in order.
     template <typename Visit>
@@ -305,6 +334,7 @@ struct Container {
     }
     S read(std::span<const std::uint8_t> in) const;
     Root root(const S& value) const {
+        if (layout() == Layout::progressive) return progressive_root(value);
         Merkleizer tree;
         std::uint64_t count = 0;
         each_field([&](const auto& f) {
@@ -315,6 +345,28 @@ struct Container {
     }
 
 private:
+    /// mix_in_active_fields(merkleize_progressive(roots), active_fields): a zero chunk at the
+    /// position of each inactive field, up to the last active one.
+    Root progressive_root(const S& value) const {
+        std::vector<Root> chunks;
+        std::vector<bool> active;
+        std::apply(
+            [&](const auto&... fields) {
+                ((chunks.push_back(fields.active ? fields.type.root(value.*fields.member) : Root{}),
+                  active.push_back(fields.active)),
+                 ...);
+            },
+            S::ssz_fields(shape));
+        while (!active.empty() && !active.back()) {
+            active.pop_back();
+            chunks.pop_back();
+        }
+        ProgressiveMerkleizer tree;
+        for (const Root& chunk : chunks)
+            tree.add(chunk);
+        return mix_in_active_fields(tree.finish(), active);
+    }
+
     template <typename F, typename Visit>
     static void visit_active(const F& field, Visit& visit) {
         if (field.active) visit(field);

@@ -340,6 +340,100 @@ TEST(SszMerkleizer, BuiltAsTheChunksComeItIsTheWholeTree) {
     EXPECT_EQ(test::failure_of([&] { full.finish(1); }), "2 chunks exceed the type's limit of 1");
 }
 
+// Progressive lists and containers (EIP-7916, EIP-7495) as Gloas declares its types, against
+// @chainsafe/ssz 1.7.0's ProgressiveListBasicType, ProgressiveListCompositeType,
+// ProgressiveByteListType, ProgressiveBitListType and ProgressiveContainerType.
+
+TEST(SszProgressive, ListsGrowBySubtreesOfOneFourSixteenChunks) {
+    const List<Uint64> progressive{{}, 0, Layout::progressive};
+    struct Case {
+        std::uint64_t count;
+        const char* root;
+    };
+    // Counts that end inside and at the edge of the subtrees of 1, 4 and 16 chunks (4 values each).
+    const Case cases[] = {
+        {0, "f5a5fd42d16a20302798ef6ed309979b43003d2320d9f0e8ea9831a92759fb4b"},
+        {1, "e832d263aaa8f9417d9f45a702834f6961ee7b15ad4d3d27f2b0f4fe79d33031"},
+        {4, "38a2ad8b1b48d4657a22493a3221c0ba12b9b70c62269c08c598c512abcad424"},
+        {5, "d7b84b65c6cadc1bfa8c938c96b24d25e255d3ff4a05422d6a745328019f65e3"},
+        {21, "15a7798c5243aae5d7fb236a593a5931a1841a54f200a43f0adfc9b55612274d"},
+        {37, "47bd97001224fa3c932850f8eebe32f5a8d713b29f7c0ef8b60742fd94792a1c"},
+        {100, "4a23128f0fc26649f3b7f150a88834e0c4848b357c8f0c8524cd324f937f31fc"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint64_t> values;
+        for (std::uint64_t i = 0; i < c.count; ++i)
+            values.push_back(i * 1000003);
+        EXPECT_EQ(to_hex(progressive.root(values)), c.root) << c.count;
+    }
+
+    const List<Container<Checkpoint>> checkpoints{{}, 0, Layout::progressive};
+    const Case composite[] = {
+        {1, "03b28799b6c001d2a449bee88f2423870c1aa47bbcc60c3a00b3da008571ac43"},
+        {2, "0815306e1b9498653c042d4b6717d07c7d6d24b50f2a5a731e3477ef46b80595"},
+        {6, "78162ade2b2a2f8633f592b8a92095f220efe2050d35af3f77ae8544e16ab446"},
+        {7, "26297d3ee2bf21ba76dafd060c2481268ee86554e82f06d4b4f7fc2f653c4d0e"},
+        {22, "72c3934d6299c5b28fd13088d34bda7025f9963b2e44b8e76ee479f1e369ec2c"},
+    };
+    for (const Case& c : composite) {
+        std::vector<Checkpoint> values;
+        for (std::uint64_t i = 0; i < c.count; ++i)
+            values.push_back(checkpoint(i, static_cast<std::uint8_t>(i)));
+        EXPECT_EQ(to_hex(checkpoints.root(values)), c.root) << c.count;
+    }
+
+    const ByteList bytes{0, Layout::progressive};
+    EXPECT_EQ(to_hex(bytes.root(text_bytes("vardel"))),
+              "981e726feb20fcdeb4a4d48d573cde2d4d67e40eda810e9082a2839a280f7b00");
+    EXPECT_EQ(to_hex(bytes.root(Bytes(200, 7))),
+              "675ba07087170be4a250e32580bcb46a0eb3483d907e0a71334926207e2666a2");
+    const Bitlist bits{0, Layout::progressive};
+    const std::vector<bool> ten{true, false, true, true, false, false, false, false, true, true};
+    EXPECT_EQ(to_hex(serialize(bits, ten)), "0d07");
+    EXPECT_EQ(to_hex(bits.root(ten)),
+              "a698667e50db55b6c672fc8485eb97b173e5cc8f47a2ec7b374777459a198be6");
+}
+
+/// ProgressiveContainer(active_fields=[1, 0, 1, 1]) {a: uint64, c: uint64,
+/// d: ProgressiveList[uint64]}: the field at position 1 (b) has left the container, as a field
+/// a fork drops; with `progressive` false it is the plain container of all four.
+struct Evolving {
+    std::uint64_t a = 0;
+    std::uint64_t b = 0;
+    std::uint64_t c = 0;
+    std::vector<std::uint64_t> d;
+
+    static auto ssz_fields(bool progressive) {
+        const Layout layout = progressive ? Layout::progressive : Layout::limited;
+        return std::tuple{field("a", &Evolving::a, Uint64{}),
+                          field("b", &Evolving::b, Uint64{}, !progressive),
+                          field("c", &Evolving::c, Uint64{}),
+                          field("d", &Evolving::d, List<Uint64>{{}, 16, layout})};
+    }
+    static Layout ssz_layout(bool progressive) {
+        return progressive ? Layout::progressive : Layout::limited;
+    }
+};
+
+TEST(SszProgressive, ContainersMixInTheirActiveFields) {
+    const Container<Evolving, bool> type{true};
+    const Evolving value{5, 77, 9, {1, 2, 3}};
+    const Bytes encoded = serialize(type, value);
+    EXPECT_EQ(to_hex(encoded),
+              "0500000000000000090000000000000014000000010000000000000002000000000000000300000000"
+              "000000");
+    EXPECT_EQ(to_hex(type.root(value)),
+              "7d21a01ea88894cc8e381be8d3aa64e5dbdc4078440cab63bca8bddd7ba39b1f");
+    const Evolving back = deserialize(type, encoded);
+    EXPECT_EQ(back.d, value.d);
+    EXPECT_EQ(back.b, 0U);
+
+    const Container<Evolving, bool> plain{false};
+    const Root fields[] = {uint64_root(5), uint64_root(77), uint64_root(9),
+                           uint64_list_root(value.d, 16)};
+    EXPECT_EQ(plain.root(value), container_root(fields));
+}
+
 TEST(SszTypes, BytesThatAreNoValueOfTheTypeAreRefused) {
     const Container<Mixed> mixed;
     const Bytes good = serialize(mixed, Mixed{7, {1}, {}, text_bytes("hi")});

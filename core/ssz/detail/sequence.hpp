@@ -73,13 +73,11 @@ std::vector<typename E::Value> sequence_read(const E& element, std::span<const s
     return values;
 }
 
-/// The Merkle root of the elements, padded to `limit` elements (a vector's length or a list's
-/// limit), before a list's length is mixed in. Built as the elements come, so that no copy of
+/// Feeds the chunks of the elements to `tree` (a Merkleizer or a ProgressiveMerkleizer): basic
+/// elements packed, composite ones by their roots. Built as the elements come, so that no copy of
 /// their chunks is made.
-template <typename E>
-Root sequence_merkle_root(const E& element, const std::vector<typename E::Value>& values,
-                          std::uint64_t limit) {
-    Merkleizer tree;
+template <typename E, typename Tree>
+void sequence_chunks(const E& element, const std::vector<typename E::Value>& values, Tree& tree) {
     if constexpr (E::BASIC) {
         Root chunk{};
         std::size_t filled = 0;
@@ -93,12 +91,23 @@ Root sequence_merkle_root(const E& element, const std::vector<typename E::Value>
             }
         }
         if (filled != 0) tree.add(chunk);
-        return tree.finish(chunk_count(limit * E::FIXED_SIZE));
     } else {
         for (const auto& value : values)
             tree.add(element.root(value));
-        return tree.finish(limit);
     }
+}
+
+/// The Merkle root of the elements, padded to `limit` elements (a vector's length or a list's
+/// limit), before a list's length is mixed in.
+template <typename E>
+Root sequence_merkle_root(const E& element, const std::vector<typename E::Value>& values,
+                          std::uint64_t limit) {
+    Merkleizer tree;
+    sequence_chunks(element, values, tree);
+    if constexpr (E::BASIC)
+        return tree.finish(chunk_count(limit * E::FIXED_SIZE));
+    else
+        return tree.finish(limit);
 }
 
 }  // namespace vardel::ssz::detail
