@@ -171,11 +171,11 @@ GenesisState build_genesis_state(const ChainConfig& chain, std::span<const Depos
     return genesis;
 }
 
-ssz::Bytes serialize(const GenesisState& genesis, const ChainConfig&) {
+ssz::Bytes serialize(const GenesisState& genesis, const ChainConfig& /*chain*/) {
     return ssz::serialize(consensus::BeaconStateType{genesis.shape}, genesis.state);
 }
 
-ssz::Root hash_tree_root(const GenesisState& genesis, const ChainConfig&) {
+ssz::Root hash_tree_root(const GenesisState& genesis, const ChainConfig& /*chain*/) {
     return consensus::BeaconStateType{genesis.shape}.root(genesis.state);
 }
 

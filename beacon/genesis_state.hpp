@@ -30,8 +30,8 @@ consensus::ExecutionPayloadHeader genesis_payload_header(const ExecutionPayloadH
                                                          const consensus::Shape& shape);
 
 /// The state's SSZ serialisation and hash tree root, with the fields of its fork and the
-/// lengths of the chain's preset.
-ssz::Bytes serialize(const GenesisState& state, const ChainConfig& chain);
-ssz::Root hash_tree_root(const GenesisState& state, const ChainConfig& chain);
+/// lengths of its preset (the shape it was built with for `chain`).
+ssz::Bytes serialize(const GenesisState& genesis, const ChainConfig& chain);
+ssz::Root hash_tree_root(const GenesisState& genesis, const ChainConfig& chain);
 
 }  // namespace vardel::beacon

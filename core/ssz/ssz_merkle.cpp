@@ -102,8 +102,9 @@ void ProgressiveMerkleizer::add(const Root& chunk) {
 Root ProgressiveMerkleizer::finish() const {
     Root node{};
     if (in_current_ > 0) node = hash_pair(current_.finish(capacity_), node);
-    for (auto subtree = full_.rbegin(); subtree != full_.rend(); ++subtree)
-        node = hash_pair(*subtree, node);
+    // The chain hangs from the first subtree: fold it from the last.
+    for (std::size_t i = full_.size(); i-- > 0;)
+        node = hash_pair(full_[i], node);
     return node;
 }
 

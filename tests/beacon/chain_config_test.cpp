@@ -133,7 +133,7 @@ TEST(ChainConfig, RefusalsNameTheKey) {
         const char* line;
         const char* message;
     };
-    const Case CASES[] = {
+    const Case cases[] = {
         {"preset_base", "preset_base: gnosis",
          "test.yaml:5:14: preset_base: vardel-beacon knows the presets mainnet and minimal, not "
          "\"gnosis\""},
@@ -169,7 +169,7 @@ TEST(ChainConfig, RefusalsNameTheKey) {
         {"genesis_timestamp", "genesis_timestamp: -1",
          "test.yaml:3:20: genesis_timestamp: must be between 0 and 18446744073709551615, not -1"},
     };
-    for (const auto& c : CASES)
+    for (const auto& c : cases)
         EXPECT_EQ(test::failure_of([&] { chain_of(devnet_with(c.key, c.line)); }), c.message)
             << c.line;
 }
