@@ -142,12 +142,13 @@ GenesisState build_genesis_state(const ChainConfig& chain, std::span<const Depos
     state.block_roots = filled(preset.slots_per_historical_root, ssz::Root{});
     state.state_roots = state.block_roots;
 
-    std::vector<ssz::Root> deposit_roots;
-    deposit_roots.reserve(deposits.size());
+    // The deposit contract's root: List[DepositData, 2^32] of the deposits, hashed as they come.
+    ssz::Merkleizer deposit_tree;
     for (const DepositData& deposit : deposits)
-        deposit_roots.push_back(consensus::hash_tree_root(deposit));
-    state.eth1_data = {ssz::list_root(deposit_roots, consensus::DEPOSIT_CONTRACT_LIMIT),
-                       deposits.size(), execution_header.block_hash};
+        deposit_tree.add(consensus::hash_tree_root(deposit));
+    const ssz::Root deposit_root =
+        ssz::mix_in_length(deposit_tree.finish(consensus::DEPOSIT_CONTRACT_LIMIT), deposits.size());
+    state.eth1_data = {deposit_root, deposits.size(), execution_header.block_hash};
     state.eth1_deposit_index = deposits.size();
 
     add_validators(state, deposits);
