@@ -96,7 +96,7 @@ std::vector<std::uint64_t> proposer_lookahead(const BeaconState& state, const Sh
     return proposers;
 }
 
-/// SLOTS_PER_HISTORICAL_ROOT-like vectors at genesis: `length` copies of `value`.
+/// A vector or list as genesis fills it: `length` copies of `value`.
 template <typename T>
 std::vector<T> filled(std::uint64_t length, const T& value) {
     return std::vector<T>(length, value);

@@ -63,16 +63,16 @@ struct SigningData {
 
 /// A container that is the same in every fork.
 template <typename S>
-concept Unshaped = requires {
+concept ForkIndependent = requires {
     S::ssz_fields(ssz::Unshaped{});
 };
 
-template <Unshaped S>
+template <ForkIndependent S>
 Root hash_tree_root(const S& value) {
     return ssz::Container<S>{}.root(value);
 }
 
-template <Unshaped S>
+template <ForkIndependent S>
 ssz::Bytes serialize(const S& value) {
     return ssz::serialize(ssz::Container<S>{}, value);
 }
