@@ -4,18 +4,12 @@
 #include <array>
 #include <climits>
 
-#include "beacon/preset.hpp"
 #include "core/failure.hpp"
 #include "core/text/hex.hpp"
 
 namespace vardel::beacon {
 
 namespace {
-
-// The preset table and the network agree on the slots of an epoch.
-static_assert(MAINNET_PRESET.slots_per_epoch == network::MAINNET_SLOTS_PER_EPOCH &&
-              MINIMAL_PRESET.slots_per_epoch == network::OTHER_SLOTS_PER_EPOCH);
-static_assert(MAX_BLOB_COMMITMENTS_PER_BLOCK == network::MAX_BLOB_COMMITMENTS_PER_BLOCK);
 
 static_assert(sizeof(unsigned long) == sizeof(std::uint64_t), "mpz_class::get_ui gives 64 bits");
 constexpr const char* UINT64_MAX_TEXT = "18446744073709551615";

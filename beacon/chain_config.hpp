@@ -13,41 +13,17 @@
 
 #include "beacon/deposits.hpp"
 #include "core/config/config.hpp"
+#include "core/consensus/fork.hpp"
 #include "core/network/network.hpp"
 
 namespace vardel::beacon {
 
-enum class Preset : std::uint8_t { mainnet, minimal };
+using consensus::FAR_FUTURE_EPOCH;
+using consensus::Fork;
+using consensus::FORK_COUNT;
+using consensus::names_of;
+using consensus::Preset;
 
-/// The forks of the consensus layer in order; the genesis fork version is phase0's.
-enum class Fork : std::uint8_t {
-    phase0,
-    altair,
-    bellatrix,
-    capella,
-    deneb,
-    electra,
-    fulu,
-    gloas,
-    heze
-};
-constexpr std::size_t FORK_COUNT = 9;
-
-/// The names of a fork after phase 0: its configuration keys and its execution-layer fork.
-constexpr const ForkNames& names_of(Fork fork) {
-    return CONSENSUS_FORKS[static_cast<std::size_t>(fork) - 1];
-}
-constexpr bool is_named(Fork fork, std::string_view name) {
-    return names_of(fork).consensus == name;
-}
-static_assert(FORK_COUNT == 1 + std::size(CONSENSUS_FORKS) && is_named(Fork::altair, "altair") &&
-                  is_named(Fork::bellatrix, "bellatrix") && is_named(Fork::capella, "capella") &&
-                  is_named(Fork::deneb, "deneb") && is_named(Fork::electra, "electra") &&
-                  is_named(Fork::fulu, "fulu") && is_named(Fork::gloas, "gloas") &&
-                  is_named(Fork::heze, "heze"),
-              "the forks in the order of the table of fork names");
-
-constexpr std::uint64_t FAR_FUTURE_EPOCH = ~std::uint64_t{0};
 /// The most validators a genesis may hold here: far beyond mainnet's million, and a bound on a
 /// run's time (keys and signatures take some 1.5 ms of CPU each).
 constexpr std::uint64_t MAX_GENESIS_VALIDATORS = std::uint64_t{1} << 22;

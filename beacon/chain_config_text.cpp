@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <bit>
 #include <string>
 
 #include "beacon/chain_config.hpp"
@@ -38,6 +39,18 @@ private:
     std::string text_;
 };
 
+// Values written once and read again by the keys derived from them.
+constexpr std::uint64_t MIN_VALIDATOR_WITHDRAWABILITY_DELAY = 256;
+constexpr std::uint64_t MAX_REQUEST_BLOCKS_DENEB = 128;
+/// The Fulu preset's column count (presets/*/fulu.yaml, the same in both).
+constexpr std::uint64_t NUMBER_OF_COLUMNS = 128;
+constexpr std::uint64_t ATTESTATION_SUBNET_COUNT = 64;
+constexpr std::uint64_t ATTESTATION_SUBNET_EXTRA_BITS = 0;
+
+std::uint64_t churn_limit_quotient(Preset preset) {
+    return preset == Preset::mainnet ? 65536 : 32;
+}
+
 std::string version_text(const Version& version) {
     return hex_text(version);
 }
@@ -58,7 +71,7 @@ void write_time(ConfigText& out, const ChainConfig& chain) {
     out.line("SECONDS_PER_SLOT", chain.seconds_per_slot);
     out.line("SLOT_DURATION_MS", chain.seconds_per_slot * 1000);
     out.line("SECONDS_PER_ETH1_BLOCK", 14);
-    out.line("MIN_VALIDATOR_WITHDRAWABILITY_DELAY", 256);
+    out.line("MIN_VALIDATOR_WITHDRAWABILITY_DELAY", MIN_VALIDATOR_WITHDRAWABILITY_DELAY);
     out.preset_line("SHARD_COMMITTEE_PERIOD", 256, 64);
     out.preset_line("ETH1_FOLLOW_DISTANCE", 2048, 16);
     out.line("PROPOSER_REORG_CUTOFF_BPS", 1667);
@@ -76,13 +89,13 @@ void write_time(ConfigText& out, const ChainConfig& chain) {
     out.line("INCLUSION_LIST_DUE_BPS", 6667);
 }
 
-void write_validator_cycle(ConfigText& out) {
+void write_validator_cycle(ConfigText& out, const ChainConfig& chain) {
     out.section("Validator cycle");
     out.line("INACTIVITY_SCORE_BIAS", 4);
     out.line("INACTIVITY_SCORE_RECOVERY_RATE", 16);
     out.line("EJECTION_BALANCE", 16'000'000'000);
     out.preset_line("MIN_PER_EPOCH_CHURN_LIMIT", 4, 2);
-    out.preset_line("CHURN_LIMIT_QUOTIENT", 65536, 32);
+    out.line("CHURN_LIMIT_QUOTIENT", churn_limit_quotient(chain.preset));
     out.preset_line("MAX_PER_EPOCH_ACTIVATION_CHURN_LIMIT", 8, 4);
     out.preset_line("MIN_PER_EPOCH_CHURN_LIMIT_ELECTRA", 128'000'000'000, 64'000'000'000);
     out.preset_line("MAX_PER_EPOCH_ACTIVATION_EXIT_CHURN_LIMIT", 256'000'000'000, 128'000'000'000);
@@ -102,22 +115,35 @@ void write_networking(ConfigText& out, const ChainConfig& chain) {
     out.line("MAX_PAYLOAD_SIZE", 10'485'760);
     out.line("MAX_REQUEST_BLOCKS", 1024);
     out.line("EPOCHS_PER_SUBNET_SUBSCRIPTION", 256);
+    // The keys derived from others (as the consensus specs' compute_* helpers derive them) are
+    // written too: clients that read them would otherwise take their preset's values, which
+    // differ where the configured blob maxima do.
+    out.line("MIN_EPOCHS_FOR_BLOCK_REQUESTS",
+             MIN_VALIDATOR_WITHDRAWABILITY_DELAY + churn_limit_quotient(chain.preset) / 2);
     out.line("ATTESTATION_PROPAGATION_SLOT_RANGE", 32);
     out.line("MAXIMUM_GOSSIP_CLOCK_DISPARITY", 500);
     out.line("MESSAGE_DOMAIN_INVALID_SNAPPY", "0x00000000");
     out.line("MESSAGE_DOMAIN_VALID_SNAPPY", "0x01000000");
     out.line("SUBNETS_PER_NODE", 2);
-    out.line("ATTESTATION_SUBNET_COUNT", 64);
-    out.line("ATTESTATION_SUBNET_EXTRA_BITS", 0);
-    out.line("MAX_REQUEST_BLOCKS_DENEB", 128);
+    out.line("ATTESTATION_SUBNET_COUNT", ATTESTATION_SUBNET_COUNT);
+    out.line("ATTESTATION_SUBNET_EXTRA_BITS", ATTESTATION_SUBNET_EXTRA_BITS);
+    // ceillog2(ATTESTATION_SUBNET_COUNT) + ATTESTATION_SUBNET_EXTRA_BITS
+    out.line("ATTESTATION_SUBNET_PREFIX_BITS",
+             std::bit_width(ATTESTATION_SUBNET_COUNT - 1) + ATTESTATION_SUBNET_EXTRA_BITS);
+    out.line("MAX_REQUEST_BLOCKS_DENEB", MAX_REQUEST_BLOCKS_DENEB);
     out.line("MIN_EPOCHS_FOR_BLOB_SIDECARS_REQUESTS", 4096);
     // One blob sidecar subnet per blob, as mainnet's configuration has it.
     out.line("BLOB_SIDECAR_SUBNET_COUNT", chain.max_blobs_per_block_deneb);
     out.line("MAX_BLOBS_PER_BLOCK", chain.max_blobs_per_block_deneb);
+    out.line("MAX_REQUEST_BLOB_SIDECARS",
+             MAX_REQUEST_BLOCKS_DENEB * chain.max_blobs_per_block_deneb);
     out.line("BLOB_SIDECAR_SUBNET_COUNT_ELECTRA", chain.max_blobs_per_block_electra);
     out.line("MAX_BLOBS_PER_BLOCK_ELECTRA", chain.max_blobs_per_block_electra);
+    out.line("MAX_REQUEST_BLOB_SIDECARS_ELECTRA",
+             MAX_REQUEST_BLOCKS_DENEB * chain.max_blobs_per_block_electra);
     out.line("NUMBER_OF_CUSTODY_GROUPS", 128);
     out.line("DATA_COLUMN_SIDECAR_SUBNET_COUNT", 128);
+    out.line("MAX_REQUEST_DATA_COLUMN_SIDECARS", MAX_REQUEST_BLOCKS_DENEB * NUMBER_OF_COLUMNS);
     out.line("SAMPLES_PER_SLOT", 8);
     out.line("CUSTODY_REQUIREMENT", 4);
     out.line("VALIDATOR_CUSTODY_REQUIREMENT", 8);
@@ -163,7 +189,7 @@ std::string chain_config_text(const ChainConfig& chain) {
 
     write_forks(out, chain);
     write_time(out, chain);
-    write_validator_cycle(out);
+    write_validator_cycle(out, chain);
 
     out.section("Deposit contract");
     out.line("DEPOSIT_CHAIN_ID", chain.deposit_chain_id);

@@ -88,7 +88,7 @@ std::vector<std::uint64_t> balance_weighted_selection(
         const std::uint64_t next = shuffling.shuffled_index(i % candidates.size());
         const std::uint64_t value = random[offset] | std::uint64_t{random[offset + 1]} << 8;
         if (effective_balances[candidates[next]] * MAX_RANDOM_VALUE >=
-            MAX_EFFECTIVE_BALANCE_ELECTRA * value)
+            consensus::MAX_EFFECTIVE_BALANCE_ELECTRA * value)
             selected.push_back(candidates[next]);
     }
     return selected;
@@ -115,7 +115,7 @@ PtcWindow genesis_ptc_window(std::span<const std::uint64_t> active,
                              const ssz::Root& mix, const PresetValues& preset,
                              const CommitteeSizes& sizes) {
     PtcWindow window(preset.slots_per_epoch, std::vector<std::uint64_t>(sizes.ptc_size, 0));
-    for (std::uint64_t epoch = 0; epoch <= MIN_SEED_LOOKAHEAD; ++epoch) {
+    for (std::uint64_t epoch = 0; epoch <= consensus::MIN_SEED_LOOKAHEAD; ++epoch) {
         const EpochCommittees committees(active, mix, epoch, preset, sizes);
         for (std::uint64_t slot = epoch * preset.slots_per_epoch;
              slot < (epoch + 1) * preset.slots_per_epoch; ++slot)

@@ -9,10 +9,13 @@
 #include <vector>
 
 #include "beacon/chain_config.hpp"
-#include "beacon/preset.hpp"
 #include "beacon/shuffling.hpp"
+#include "core/consensus/preset.hpp"
 
 namespace vardel::beacon {
+
+using consensus::preset_values;
+using consensus::PresetValues;
 
 constexpr DomainType DOMAIN_BEACON_ATTESTER{0x01, 0x00, 0x00, 0x00};
 constexpr DomainType DOMAIN_PTC_ATTESTER{0x0C, 0x00, 0x00, 0x00};

@@ -8,8 +8,8 @@ namespace vardel::beacon {
 
 ssz::Root compute_domain(const DomainType& type, const Version& fork_version,
                          const ssz::Root& genesis_validators_root) {
-    const ssz::Root fork_data[] = {ssz::byte_vector_root(fork_version), genesis_validators_root};
-    const ssz::Root fork_data_root = ssz::container_root(fork_data);
+    const ssz::Root fork_data_root =
+        consensus::hash_tree_root(consensus::ForkData{fork_version, genesis_validators_root});
     ssz::Root domain{};
     std::copy(type.begin(), type.end(), domain.begin());
     std::copy_n(fork_data_root.begin(), domain.size() - type.size(), domain.begin() + type.size());
@@ -17,8 +17,7 @@ ssz::Root compute_domain(const DomainType& type, const Version& fork_version,
 }
 
 ssz::Root signing_root(const ssz::Root& object_root, const ssz::Root& domain) {
-    const ssz::Root fields[] = {object_root, domain};
-    return ssz::container_root(fields);
+    return consensus::hash_tree_root(consensus::SigningData{object_root, domain});
 }
 
 ssz::Root withdrawal_credentials(WithdrawalType type, const bls::PublicKey& withdrawal_key,
@@ -34,29 +33,6 @@ ssz::Root withdrawal_credentials(WithdrawalType type, const bls::PublicKey& with
     return credentials;
 }
 
-ssz::Root deposit_message_root(const bls::PublicKey& pubkey, const ssz::Root& credentials,
-                               std::uint64_t amount) {
-    const ssz::Root fields[] = {ssz::byte_vector_root(pubkey), credentials,
-                                ssz::uint64_root(amount)};
-    return ssz::container_root(fields);
-}
-
-ssz::Root hash_tree_root(const DepositData& deposit) {
-    const ssz::Root fields[] = {ssz::byte_vector_root(deposit.pubkey),
-                                deposit.withdrawal_credentials, ssz::uint64_root(deposit.amount),
-                                ssz::byte_vector_root(deposit.signature)};
-    return ssz::container_root(fields);
-}
-
-ssz::Bytes serialize(const DepositData& deposit) {
-    ssz::ContainerWriter out;
-    out.bytes(deposit.pubkey);
-    out.bytes(deposit.withdrawal_credentials);
-    out.uint64(deposit.amount);
-    out.bytes(deposit.signature);
-    return std::move(out).finish();
-}
-
 DepositData signed_deposit(const bls::ValidatorKeys& keys, WithdrawalType type,
                            const ExecutionAddress& address, std::uint64_t amount,
                            const Version& genesis_fork_version) {
@@ -68,8 +44,8 @@ DepositData signed_deposit(const bls::ValidatorKeys& keys, WithdrawalType type,
     deposit.withdrawal_credentials = withdrawal_credentials(type, withdrawal_key, address);
     deposit.amount = amount;
     const ssz::Root domain = compute_domain(DOMAIN_DEPOSIT, genesis_fork_version, ssz::Root{});
-    const ssz::Root message =
-        deposit_message_root(deposit.pubkey, deposit.withdrawal_credentials, amount);
+    const ssz::Root message = consensus::hash_tree_root(
+        consensus::DepositMessage{deposit.pubkey, deposit.withdrawal_credentials, amount});
     deposit.signature = bls::sign(keys.signing, signing_root(message, domain));
     return deposit;
 }

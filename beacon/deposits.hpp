@@ -6,16 +6,18 @@
 #include <cstdint>
 
 #include "core/bls/bls.hpp"
+#include "core/consensus/deposit.hpp"
 #include "core/ssz/ssz.hpp"
 
 namespace vardel::beacon {
 
-using Version = std::array<std::uint8_t, 4>;
-using DomainType = std::array<std::uint8_t, 4>;
-using ExecutionAddress = std::array<std::uint8_t, 20>;
+using consensus::DepositData;
+using consensus::DomainType;
+using consensus::ExecutionAddress;
+using consensus::GWEI_PER_ETH;
+using consensus::Version;
 
 constexpr DomainType DOMAIN_DEPOSIT{0x03, 0x00, 0x00, 0x00};
-constexpr std::uint64_t GWEI_PER_ETH = 1'000'000'000;
 /// Every genesis validator deposits 32 ETH.
 constexpr std::uint64_t GENESIS_DEPOSIT_AMOUNT = 32 * GWEI_PER_ETH;
 
@@ -33,19 +35,6 @@ ssz::Root signing_root(const ssz::Root& object_root, const ssz::Root& domain);
 /// byte zero; otherwise the type byte, 11 zero bytes and `address`.
 ssz::Root withdrawal_credentials(WithdrawalType type, const bls::PublicKey& withdrawal_key,
                                  const ExecutionAddress& address);
-
-struct DepositData {
-    bls::PublicKey pubkey{};
-    ssz::Root withdrawal_credentials{};
-    std::uint64_t amount = 0;
-    bls::Signature signature{};
-};
-
-ssz::Root deposit_message_root(const bls::PublicKey& pubkey, const ssz::Root& credentials,
-                               std::uint64_t amount);
-ssz::Root hash_tree_root(const DepositData& deposit);
-/// The serialisation of a DepositData (184 bytes).
-ssz::Bytes serialize(const DepositData& deposit);
 
 /// The deposit of `amount` by the validator with `keys`, signed by its signing key over the
 /// deposit domain of `genesis_fork_version`.

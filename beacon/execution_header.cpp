@@ -9,22 +9,22 @@ namespace vardel::beacon {
 namespace {
 
 /// The little-endian uint256 of the consensus layer.
-ssz::Root little_endian(const execution::Uint256& value) {
-    ssz::Root out{};
+consensus::Root little_endian(const execution::Uint256& value) {
+    consensus::Root out{};
     std::reverse_copy(value.big_endian.begin(), value.big_endian.end(), out.begin());
     return out;
 }
 
 }  // namespace
 
-ExecutionPayloadHeader payload_header(const execution::BlockHeader& header,
-                                      const execution::Hash32& block_hash) {
+consensus::ExecutionPayload genesis_payload(const execution::BlockHeader& header,
+                                            const execution::Hash32& block_hash) {
     // The consensus layer's ExtraData is a list of at most 32 bytes.
     constexpr std::size_t MAX_EXTRA_DATA_BYTES = 32;
     if (header.extra_data.size() > MAX_EXTRA_DATA_BYTES)
         throw Failure("the execution genesis block's extraData is longer than 32 bytes");
 
-    ExecutionPayloadHeader out;
+    consensus::ExecutionPayload out;
     out.parent_hash = header.parent_hash;
     out.fee_recipient = header.coinbase;
     out.state_root = header.state_root;
@@ -38,16 +38,14 @@ ExecutionPayloadHeader payload_header(const execution::BlockHeader& header,
     out.extra_data.assign(header.extra_data.begin(), header.extra_data.end());
     out.base_fee_per_gas = little_endian(header.base_fee_per_gas.value_or(execution::Uint256{}));
     out.block_hash = block_hash;
-    out.transactions_root = header.transactions_root;
-    out.withdrawals_root = header.withdrawals_root.value_or(execution::Hash32{});
     out.blob_gas_used = header.blob_gas_used.value_or(0);
     out.excess_blob_gas = header.excess_blob_gas.value_or(0);
     return out;
 }
 
-ExecutionPayloadHeader execution_genesis_header(const network::Network& network) {
+consensus::ExecutionPayload execution_genesis_payload(const network::Network& network) {
     const ExecutionGenesisBlock block = execution_genesis_block(network);
-    return payload_header(block.header, block.hash);
+    return genesis_payload(block.header, block.hash);
 }
 
 }  // namespace vardel::beacon

@@ -78,9 +78,9 @@ int main(int argc, char** argv) {
         const network::Network network = beacon::custom_network(config);
         const beacon::ChainConfig chain = beacon::read_chain_config(network);
         const beacon::Withdrawals withdrawals = beacon::read_withdrawals(config);
-        const beacon::ExecutionPayloadHeader header = beacon::execution_genesis_header(network);
+        const consensus::ExecutionPayload block = beacon::execution_genesis_payload(network);
         const auto deposits = beacon::genesis_deposits(config, chain, withdrawals);
-        const beacon::GenesisState state = beacon::build_genesis_state(chain, deposits, header);
+        const beacon::GenesisState state = beacon::build_genesis_state(chain, deposits, block);
         const ssz::Bytes genesis = beacon::serialize(state, chain);
         const std::string text = beacon::chain_config_text(chain);
         write_both(argv[2], text,

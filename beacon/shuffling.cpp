@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "beacon/preset.hpp"
+#include "core/consensus/preset.hpp"
 
 namespace vardel::beacon {
 namespace {
@@ -96,10 +96,10 @@ std::vector<std::uint64_t> sample_by_balance(std::span<const std::uint64_t> acti
         if (electra) {
             if (i % 16 == 0) random = seed_hash(seed, i / 16);
             const std::uint64_t value = little_endian(random.data() + i % 16 * 2, 2);
-            accepted = balance * 0xFFFF >= MAX_EFFECTIVE_BALANCE_ELECTRA * value;
+            accepted = balance * 0xFFFF >= consensus::MAX_EFFECTIVE_BALANCE_ELECTRA * value;
         } else {
             if (i % 32 == 0) random = seed_hash(seed, i / 32);
-            accepted = balance * 0xFF >= MIN_ACTIVATION_BALANCE * random[i % 32];
+            accepted = balance * 0xFF >= consensus::MIN_ACTIVATION_BALANCE * random[i % 32];
         }
         if (accepted) chosen.push_back(candidate);
     }

@@ -1,29 +1,15 @@
 #include "core/ssz/progressive.hpp"
 
-#include <algorithm>
-#include <numeric>
 #include <vector>
 
+#include "core/ssz/types.hpp"
+
 namespace vardel::ssz {
-namespace {
-
-/// The first subtree holds one chunk and each next one this many times as many.
-constexpr std::uint64_t SUBTREE_GROWTH = 4;
-
-}  // namespace
-
 Root merkleize_progressive(std::span<const Root> chunks) {
-    // The right spine is hashed from its far end, so the subtrees' roots are gathered first.
-    std::vector<Root> subtree_roots;
-    std::uint64_t subtree_size = 1;
-    for (std::size_t start = 0; start < chunks.size();
-         start += subtree_size, subtree_size *= SUBTREE_GROWTH) {
-        const std::size_t taken = std::min<std::uint64_t>(subtree_size, chunks.size() - start);
-        subtree_roots.push_back(merkleize(chunks.subspan(start, taken), subtree_size));
-    }
-    return std::accumulate(
-        subtree_roots.rbegin(), subtree_roots.rend(), Root{},
-        [](const Root& right, const Root& subtree) { return hash_pair(subtree, right); });
+    ProgressiveMerkleizer tree;
+    for (const Root& chunk : chunks)
+        tree.add(chunk);
+    return tree.finish();
 }
 
 Root progressive_basic_list_root(std::span<const std::uint8_t> serialized, std::uint64_t length) {
@@ -31,10 +17,9 @@ Root progressive_basic_list_root(std::span<const std::uint8_t> serialized, std::
 }
 
 Root progressive_uint64_list_root(std::span<const std::uint64_t> values) {
-    Bytes serialized;
-    serialized.reserve(values.size() * sizeof(std::uint64_t));
-    for (const std::uint64_t value : values)
-        put_uint64(serialized, value);
+    Bytes serialized(values.size() * Uint64::FIXED_SIZE);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        Uint64{}.write(values[i], serialized.data() + i * Uint64::FIXED_SIZE);
     return progressive_basic_list_root(serialized, values.size());
 }
 
@@ -53,7 +38,10 @@ Root progressive_bitlist_root(std::span<const std::uint8_t> packed, std::uint64_
 }
 
 Root mix_in_active_fields(const Root& root, const ActiveFields& active_fields) {
-    return hash_pair(root, active_fields.packed());
+    std::vector<bool> active(active_fields.size());
+    for (std::size_t position = 0; position < active.size(); ++position)
+        active[position] = active_fields.is_active(position);
+    return mix_in_active_fields(root, active);
 }
 
 Root progressive_container_root(std::span<const Root> field_roots,

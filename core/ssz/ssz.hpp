@@ -1,13 +1,12 @@
-// SimpleSerialize as the consensus layer defines it: the encoding of basic values, byte strings,
-// vectors, lists and containers, and their hash tree roots (SHA-256 Merkle trees of 32-byte
-// chunks, lists with their length mixed in).
+// SimpleSerialize as the consensus layer defines it: hash tree roots (SHA-256 Merkle trees of
+// 32-byte chunks, lists with their length mixed in). The types themselves, their encoding and
+// the declaration of containers are in core/ssz/types.hpp.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <utility>
 #include <vector>
 
 namespace vardel::ssz {
@@ -56,27 +55,40 @@ Root list_root(std::span<const Root> element_roots, std::uint64_t limit);
 /// A container, from its fields' roots in field order.
 Root container_root(std::span<const Root> field_roots);
 
-/// Little-endian serialisation of basic values, appended to `out`.
-void put_uint64(Bytes& out, std::uint64_t value);
-void put_bytes(Bytes& out, std::span<const std::uint8_t> bytes);
+/// A Merkle tree built as its leaves come: it keeps one pending root per level, so that the
+/// root of a million chunks takes no more memory than that of two.
+class Merkleizer {
+public:
+    void add(const Root& chunk);
+    /// The root of the chunks added, padded with zero chunks to the next power of two of
+    /// `limit`. Throws vardel::Failure when more chunks were added than the limit allows.
+    Root finish(std::uint64_t limit) const;
+
+private:
+    std::array<Root, MAX_DEPTH + 1> pending_{};  ///< by level: a full subtree's root
+    std::uint64_t count_ = 0;
+};
+
+/// The progressive Merkle tree of EIP-7916 (merkleize_progressive), built as its leaves come:
+/// subtrees of 1, 4, 16 ... chunks, each a full binary tree, hung right-recursively from a chain
+/// that ends in a zero chunk. A list that grows keeps the roots of its first elements' subtrees.
+class ProgressiveMerkleizer {
+public:
+    void add(const Root& chunk);
+    Root finish() const;
+
+private:
+    std::vector<Root> full_;  ///< the roots of the filled subtrees, in order
+    Merkleizer current_;
+    std::uint64_t in_current_ = 0;
+    std::uint64_t capacity_ = 1;
+};
+
+/// Throws vardel::Failure for a serialisation of `size` bytes, beyond what 4-byte offsets can
+/// address.
+void check_addressable(std::size_t size);
 
 /// Bytes a variable-size field's offset takes in a container's fixed part.
 constexpr std::size_t OFFSET_SIZE = 4;
-
-/// The serialisation of one container: fields appended in order; a variable-size field leaves
-/// its 4-byte offset in the fixed part and its encoding after the fixed part.
-class ContainerWriter {
-public:
-    void uint64(std::uint64_t value) { put_uint64(fixed_, value); }
-    void bytes(std::span<const std::uint8_t> bytes) { put_bytes(fixed_, bytes); }
-    void variable(Bytes encoded);
-    /// The whole serialisation. Throws vardel::Failure when it would exceed the 4 GiB that
-    /// offsets can address.
-    Bytes finish() &&;
-
-private:
-    Bytes fixed_;
-    std::vector<std::pair<std::size_t, Bytes>> variable_;  ///< offset position, encoding
-};
 
 }  // namespace vardel::ssz

@@ -60,6 +60,54 @@ Root merkleize(std::span<const Root> chunks, std::uint64_t limit) {
     return layer.front();
 }
 
+void Merkleizer::add(const Root& chunk) {
+    Root node = chunk;
+    std::size_t level = 0;
+    for (; (count_ >> level) & 1U; ++level)
+        node = hash_pair(pending_[level], node);
+    pending_[level] = node;
+    ++count_;
+}
+
+Root Merkleizer::finish(std::uint64_t limit) const {
+    if (count_ > limit)
+        throw Failure(std::to_string(count_) + " chunks exceed the type's limit of " +
+                      std::to_string(limit));
+    const std::size_t depth = depth_of(limit);
+    if (count_ == 0) return zero_root(depth);
+    // Climb from the lowest level: a set bit of the count is a full subtree on the left, a
+    // clear one a subtree of zero chunks on the right of what was built so far.
+    Root node{};
+    bool started = false;
+    for (std::size_t level = 0; level < depth; ++level) {
+        if ((count_ >> level) & 1U) {
+            node = hash_pair(pending_[level], started ? node : zero_root(level));
+            started = true;
+        } else if (started) {
+            node = hash_pair(node, zero_root(level));
+        }
+    }
+    return started ? node : pending_[depth];
+}
+
+void ProgressiveMerkleizer::add(const Root& chunk) {
+    current_.add(chunk);
+    if (++in_current_ < capacity_) return;
+    full_.push_back(current_.finish(capacity_));
+    current_ = Merkleizer();
+    in_current_ = 0;
+    capacity_ *= 4;
+}
+
+Root ProgressiveMerkleizer::finish() const {
+    Root node{};
+    if (in_current_ > 0) node = hash_pair(current_.finish(capacity_), node);
+    // The chain hangs from the first subtree: fold it from the last.
+    for (std::size_t i = full_.size(); i-- > 0;)
+        node = hash_pair(full_[i], node);
+    return node;
+}
+
 Root mix_in_length(const Root& root, std::uint64_t length) {
     return hash_pair(root, little_endian_chunk(length));
 }
@@ -89,10 +137,10 @@ Root byte_list_root(std::span<const std::uint8_t> bytes, std::uint64_t max_lengt
 namespace {
 
 Bytes serialized_uint64s(std::span<const std::uint64_t> values) {
-    Bytes out;
-    out.reserve(values.size() * sizeof(std::uint64_t));
-    for (const std::uint64_t value : values)
-        put_uint64(out, value);
+    Bytes out(values.size() * sizeof(std::uint64_t));
+    for (std::size_t i = 0; i < values.size(); ++i)
+        for (std::size_t b = 0; b < sizeof(std::uint64_t); ++b)
+            out[i * sizeof(std::uint64_t) + b] = static_cast<std::uint8_t>(values[i] >> (8 * b));
     return out;
 }
 

@@ -80,9 +80,20 @@ TEST(ChainConfig, MinimalPresetValuesAndNoBlobSchedule) {
     for (const char* line :
          {"PRESET_BASE: 'minimal'\n", "SHARD_COMMITTEE_PERIOD: 64\n", "ETH1_FOLLOW_DISTANCE: 16\n",
           "CHURN_LIMIT_QUOTIENT: 32\n", "MIN_PER_EPOCH_CHURN_LIMIT_ELECTRA: 64000000000\n",
-          "BLOB_SCHEDULE: []\n"})
+          "BLOB_SCHEDULE: []\n", "MIN_EPOCHS_FOR_BLOCK_REQUESTS: 272\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line;
     EXPECT_EQ(chain_of(yaml).slots_per_epoch(), 8U);
+}
+
+TEST(ChainConfig, RequestLimitsFollowTheConfiguredBlobMaxima) {
+    std::string yaml = devnet_with("max_blobs_per_block_cancun", "max_blobs_per_block_cancun: 8");
+    yaml = edited(yaml, "max_blobs_per_block_prague", "max_blobs_per_block_prague: 15");
+    const std::string text = chain_config_text(chain_of(yaml));
+    // MAX_REQUEST_BLOCKS_DENEB (128) times each maximum.
+    for (const char* line :
+         {"MAX_BLOBS_PER_BLOCK: 8\nMAX_REQUEST_BLOB_SIDECARS: 1024\n",
+          "MAX_BLOBS_PER_BLOCK_ELECTRA: 15\nMAX_REQUEST_BLOB_SIDECARS_ELECTRA: 1920\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line;
 }
 
 TEST(ChainConfig, ForkVersionsConfiguredOrDerivedFromTheGenesisVersion) {

@@ -156,8 +156,10 @@ TEST(Committees, AsLodestarComputesThem) {
 
 TEST(Committees, EachEpochShufflesWithItsOwnSeed) {
     const Validators set = validators(64, 3);
-    const EpochCommittees first(set.active, MIX, 0, MINIMAL_PRESET, MINIMAL_COMMITTEE_SIZES);
-    const EpochCommittees second(set.active, MIX, 1, MINIMAL_PRESET, MINIMAL_COMMITTEE_SIZES);
+    const EpochCommittees first(set.active, MIX, 0, consensus::MINIMAL_PRESET,
+                                MINIMAL_COMMITTEE_SIZES);
+    const EpochCommittees second(set.active, MIX, 1, consensus::MINIMAL_PRESET,
+                                 MINIMAL_COMMITTEE_SIZES);
     const auto a = first.slot_members(0);
     const auto b = second.slot_members(8);
     EXPECT_FALSE(std::equal(a.begin(), a.end(), b.begin(), b.end()));
@@ -165,7 +167,8 @@ TEST(Committees, EachEpochShufflesWithItsOwnSeed) {
 
 TEST(Committees, RefusesASlotOutsideTheEpochAndAnIndexPastTheCount) {
     const Validators set = validators(64, 3);
-    const EpochCommittees committees(set.active, MIX, 1, MINIMAL_PRESET, MINIMAL_COMMITTEE_SIZES);
+    const EpochCommittees committees(set.active, MIX, 1, consensus::MINIMAL_PRESET,
+                                     MINIMAL_COMMITTEE_SIZES);
     EXPECT_THROW((void)committees.committee(7, 0), Failure);
     EXPECT_THROW((void)committees.slot_members(16), Failure);
     EXPECT_THROW((void)committees.committee(8, 2), Failure);
@@ -215,7 +218,7 @@ TEST(PtcWindow, HasAnEmptyPreviousEpochThenTheSlotsPtcs) {
         const CommitteeSizes& sizes = committee_sizes(preset);
         const Validators set = validators(1000, 7, 5);
         const PtcWindow window = genesis_ptc_window(set.active, set.balances, MIX, values, sizes);
-        ASSERT_EQ(window.size(), (2 + MIN_SEED_LOOKAHEAD) * values.slots_per_epoch);
+        ASSERT_EQ(window.size(), (2 + consensus::MIN_SEED_LOOKAHEAD) * values.slots_per_epoch);
         for (std::uint64_t row = 0; row < window.size(); ++row) {
             ASSERT_EQ(window[row].size(), sizes.ptc_size);
             if (row < values.slots_per_epoch) {
@@ -241,12 +244,12 @@ TEST(PtcWindow, HasAnEmptyPreviousEpochThenTheSlotsPtcs) {
 
 TEST(PtcWindow, NeedsAMemberInEverySlot) {
     const Validators set = validators(7, 1);
-    EXPECT_THROW((void)genesis_ptc_window(set.active, set.balances, MIX, MINIMAL_PRESET,
+    EXPECT_THROW((void)genesis_ptc_window(set.active, set.balances, MIX, consensus::MINIMAL_PRESET,
                                           MINIMAL_COMMITTEE_SIZES),
                  Failure);
     const Validators enough = validators(8, 1);
-    EXPECT_NO_THROW((void)genesis_ptc_window(enough.active, enough.balances, MIX, MINIMAL_PRESET,
-                                             MINIMAL_COMMITTEE_SIZES));
+    EXPECT_NO_THROW((void)genesis_ptc_window(enough.active, enough.balances, MIX,
+                                             consensus::MINIMAL_PRESET, MINIMAL_COMMITTEE_SIZES));
 }
 
 }  // namespace

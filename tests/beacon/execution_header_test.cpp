@@ -77,8 +77,8 @@ TEST(ExecutionGenesisBlock, IsTheBlockVardelHashReadsInWindrelsOutput) {
         EXPECT_EQ(block.header.state_root, genesis.state.root);
         EXPECT_EQ(field_texts(block.header), field_texts(genesis.header));
 
-        const beacon::ExecutionPayloadHeader payload =
-            beacon::execution_genesis_header(network::Network(config, false));
+        const consensus::ExecutionPayload payload =
+            beacon::execution_genesis_payload(network::Network(config, false));
         EXPECT_EQ(payload.block_hash, genesis.block_hash);
         EXPECT_EQ(payload.state_root, genesis.state.root);
         EXPECT_EQ(payload.timestamp, genesis.header.timestamp);

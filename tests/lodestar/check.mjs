@@ -5,7 +5,8 @@
 // For the configuration, vardel-beacon writes config.yaml and genesis.ssz into a new folder, and:
 // - Lodestar reads config.yaml (chainConfigFromJson) and its fork versions and epochs, genesis
 //   delay, slot duration, blob limits and BPO schedule are those of the configuration (versions
-//   not configured derived from the genesis version, the first byte the fork's position);
+//   not configured derived from the genesis version, the first byte the fork's position), and
+//   the request limits derived from the blob maxima and the churn are written and agree;
 // - Lodestar builds the genesis state itself (initializeBeaconStateFromEth1, and at Fulu
 //   initializeProposerLookahead) from deposits that it derives and signs with its own key
 //   libraries (@chainsafe/bls-keygen, @chainsafe/blst) and from windrel's genesis block, whose
@@ -120,6 +121,17 @@ try {
   for (let n = 1; input[`bpo${n}_fork_epoch`] !== undefined; n++)
     bpo.push({ EPOCH: input[`bpo${n}_fork_epoch`], MAX_BLOBS_PER_BLOCK: input[`max_blobs_per_block_bpo${n}`] });
   expect('BLOB_SCHEDULE', JSON.stringify(config.BLOB_SCHEDULE), JSON.stringify(bpo));
+  // The keys derived from others are written, so that Lodestar does not take its preset's values.
+  const derived = {
+    MAX_REQUEST_BLOB_SIDECARS: config.MAX_REQUEST_BLOCKS_DENEB * config.MAX_BLOBS_PER_BLOCK,
+    MAX_REQUEST_BLOB_SIDECARS_ELECTRA: config.MAX_REQUEST_BLOCKS_DENEB * config.MAX_BLOBS_PER_BLOCK_ELECTRA,
+    MAX_REQUEST_DATA_COLUMN_SIDECARS: config.MAX_REQUEST_BLOCKS_DENEB * params.NUMBER_OF_COLUMNS,
+    MIN_EPOCHS_FOR_BLOCK_REQUESTS: config.MIN_VALIDATOR_WITHDRAWABILITY_DELAY + Math.floor(config.CHURN_LIMIT_QUOTIENT / 2),
+  };
+  for (const [key, value] of Object.entries(derived)) {
+    if (json[key] === undefined) configProblems.push(`${key} missing from config.yaml`);
+    expect(key, config[key], value);
+  }
   check(`${name}: Lodestar reads config.yaml as configured`, configProblems.length === 0, configProblems.join('; '));
 
   // ---- windrel's genesis block, as vardel-hash hashes it.
@@ -131,6 +143,10 @@ try {
   const [, blockHash, stateRoot] = summary.match(/block (0x[0-9a-f]{64}) state (0x[0-9a-f]{64})/);
   const number = (v) => (typeof v === 'string' ? Number(BigInt(v)) : v ?? 0);
   const emptyTrie = bytes('56e81f171bcc55a6ff8345e692c0f86e5b48e01b996cadc001622fb5e363b421');
+  // The payload header holds the SSZ roots of the payload's lists (process_execution_payload);
+  // the genesis block's are empty.
+  const emptyTransactions = ssz.bellatrix.Transactions.hashTreeRoot([]);
+  const emptyWithdrawals = ssz.capella.Withdrawals.hashTreeRoot([]);
   const headerType = config.getForkTypes(0).ExecutionPayloadHeader;
   const header = headerType.defaultValue();
   Object.assign(header, {
@@ -144,8 +160,8 @@ try {
     extraData: bytes(el.extraData ?? '0x'),
     baseFeePerGas: BigInt(el.baseFeePerGas ?? 1000000000),
     blockHash: bytes(blockHash),
-    transactionsRoot: emptyTrie,
-    withdrawalsRoot: emptyTrie,
+    transactionsRoot: emptyTransactions,
+    withdrawalsRoot: emptyWithdrawals,
   });
   if ('blobGasUsed' in header) {
     header.blobGasUsed = BigInt(el.blobGasUsed ?? 0);

@@ -67,7 +67,7 @@ void print_case(const Case& c, const PresetValues& preset, const CommitteeSizes&
         std::cout << (i == 0 ? "" : ",") << balances[i] / GWEI_PER_ETH;
     std::cout << R"(],"mix":")"
               << "0x" + vardel::derivation::test::to_hex(mix) << R"(","committees":[)";
-    for (std::uint64_t epoch = 0; epoch <= MIN_SEED_LOOKAHEAD; ++epoch) {
+    for (std::uint64_t epoch = 0; epoch <= vardel::consensus::MIN_SEED_LOOKAHEAD; ++epoch) {
         const EpochCommittees committees(active, mix, epoch, preset, sizes);
         std::cout << (epoch == 0 ? "[" : ",[");
         for (std::uint64_t slot = epoch * preset.slots_per_epoch;

@@ -1,0 +1,280 @@
+// The beacon block's header and body per fork (phase0 ... electra beacon-chain), with the
+// operations a body lists; the genesis state's latest block header holds the root of the
+// genesis fork's empty body.
+#pragma once
+
+#include <tuple>
+#include <vector>
+
+#include "core/consensus/deposit.hpp"
+#include "core/consensus/execution.hpp"
+
+namespace vardel::consensus {
+
+struct BeaconBlockHeader {
+    std::uint64_t slot = 0;
+    std::uint64_t proposer_index = 0;
+    Root parent_root{};
+    Root state_root{};
+    Root body_root{};
+
+    static auto ssz_fields(ssz::Unshaped) {
+        using S = BeaconBlockHeader;
+        return std::tuple{ssz::field("slot", &S::slot, ssz::Uint64{}),
+                          ssz::field("proposer_index", &S::proposer_index, ssz::Uint64{}),
+                          ssz::field("parent_root", &S::parent_root, RootType{}),
+                          ssz::field("state_root", &S::state_root, RootType{}),
+                          ssz::field("body_root", &S::body_root, RootType{})};
+    }
+};
+
+struct SignedBeaconBlockHeader {
+    BeaconBlockHeader message;
+    BLSSignature signature{};
+
+    static auto ssz_fields(ssz::Unshaped) {
+        using S = SignedBeaconBlockHeader;
+        return std::tuple{ssz::field("message", &S::message, ssz::Container<BeaconBlockHeader>{}),
+                          ssz::field("signature", &S::signature, SignatureType{})};
+    }
+};
+
+struct Eth1Data {
+    Root deposit_root{};
+    std::uint64_t deposit_count = 0;
+    Root block_hash{};
+
+    static auto ssz_fields(ssz::Unshaped) {
+        using S = Eth1Data;
+        return std::tuple{ssz::field("deposit_root", &S::deposit_root, RootType{}),
+                          ssz::field("deposit_count", &S::deposit_count, ssz::Uint64{}),
+                          ssz::field("block_hash", &S::block_hash, RootType{})};
+    }
+};
+
+struct Checkpoint {
+    std::uint64_t epoch = 0;
+    Root root{};
+
+    static auto ssz_fields(ssz::Unshaped) {
+        using S = Checkpoint;
+        return std::tuple{ssz::field("epoch", &S::epoch, ssz::Uint64{}),
+                          ssz::field("root", &S::root, RootType{})};
+    }
+};
+
+struct AttestationData {
+    std::uint64_t slot = 0;
+    std::uint64_t index = 0;
+    Root beacon_block_root{};
+    Checkpoint source;
+    Checkpoint target;
+
+    static auto ssz_fields(ssz::Unshaped) {
+        using S = AttestationData;
+        return std::tuple{ssz::field("slot", &S::slot, ssz::Uint64{}),
+                          ssz::field("index", &S::index, ssz::Uint64{}),
+                          ssz::field("beacon_block_root", &S::beacon_block_root, RootType{}),
+                          ssz::field("source", &S::source, ssz::Container<Checkpoint>{}),
+                          ssz::field("target", &S::target, ssz::Container<Checkpoint>{})};
+    }
+};
+
+/// Electra widens an attestation to the committees of a whole slot (EIP-7549).
+inline std::uint64_t attesting_limit(const Shape& shape) {
+    return shape.from(Fork::electra)
+               ? MAX_VALIDATORS_PER_COMMITTEE * shape.values().max_committees_per_slot
+               : MAX_VALIDATORS_PER_COMMITTEE;
+}
+
+struct IndexedAttestation {
+    std::vector<std::uint64_t> attesting_indices;
+    AttestationData data;
+    BLSSignature signature{};
+
+    static auto ssz_fields(const Shape& shape) {
+        using S = IndexedAttestation;
+        return std::tuple{ssz::field("attesting_indices", &S::attesting_indices,
+                                     ssz::List<ssz::Uint64>{{}, attesting_limit(shape)}),
+                          ssz::field("data", &S::data, ssz::Container<AttestationData>{}),
+                          ssz::field("signature", &S::signature, SignatureType{})};
+    }
+};
+
+struct Attestation {
+    std::vector<bool> aggregation_bits;
+    AttestationData data;
+    BLSSignature signature{};
+    std::vector<bool> committee_bits;  ///< Electra on
+
+    static auto ssz_fields(const Shape& shape) {
+        using S = Attestation;
+        return std::tuple{ssz::field("aggregation_bits", &S::aggregation_bits,
+                                     ssz::Bitlist{attesting_limit(shape)}),
+                          ssz::field("data", &S::data, ssz::Container<AttestationData>{}),
+                          ssz::field("signature", &S::signature, SignatureType{}),
+                          ssz::field("committee_bits", &S::committee_bits,
+                                     ssz::Bitvector{shape.values().max_committees_per_slot},
+                                     shape.from(Fork::electra))};
+    }
+};
+
+struct ProposerSlashing {
+    SignedBeaconBlockHeader signed_header_1;
+    SignedBeaconBlockHeader signed_header_2;
+
+    static auto ssz_fields(ssz::Unshaped) {
+        using S = ProposerSlashing;
+        return std::tuple{ssz::field("signed_header_1", &S::signed_header_1,
+                                     ssz::Container<SignedBeaconBlockHeader>{}),
+                          ssz::field("signed_header_2", &S::signed_header_2,
+                                     ssz::Container<SignedBeaconBlockHeader>{})};
+    }
+};
+
+struct AttesterSlashing {
+    IndexedAttestation attestation_1;
+    IndexedAttestation attestation_2;
+
+    static auto ssz_fields(const Shape& shape) {
+        using S = AttesterSlashing;
+        return std::tuple{ssz::field("attestation_1", &S::attestation_1,
+                                     ssz::Container<IndexedAttestation, Shape>{shape}),
+                          ssz::field("attestation_2", &S::attestation_2,
+                                     ssz::Container<IndexedAttestation, Shape>{shape})};
+    }
+};
+
+struct Deposit {
+    std::vector<Root> proof;  ///< the Merkle branch, and the deposit count
+    DepositData data;
+
+    static auto ssz_fields(ssz::Unshaped) {
+        using S = Deposit;
+        return std::tuple{ssz::field("proof", &S::proof,
+                                     ssz::Vector<RootType>{{}, DEPOSIT_CONTRACT_TREE_DEPTH + 1}),
+                          ssz::field("data", &S::data, ssz::Container<DepositData>{})};
+    }
+};
+
+struct VoluntaryExit {
+    std::uint64_t epoch = 0;
+    std::uint64_t validator_index = 0;
+
+    static auto ssz_fields(ssz::Unshaped) {
+        using S = VoluntaryExit;
+        return std::tuple{ssz::field("epoch", &S::epoch, ssz::Uint64{}),
+                          ssz::field("validator_index", &S::validator_index, ssz::Uint64{})};
+    }
+};
+
+struct SignedVoluntaryExit {
+    VoluntaryExit message;
+    BLSSignature signature{};
+
+    static auto ssz_fields(ssz::Unshaped) {
+        using S = SignedVoluntaryExit;
+        return std::tuple{ssz::field("message", &S::message, ssz::Container<VoluntaryExit>{}),
+                          ssz::field("signature", &S::signature, SignatureType{})};
+    }
+};
+
+struct SyncAggregate {
+    std::vector<bool> sync_committee_bits;
+    BLSSignature sync_committee_signature{};
+
+    static auto ssz_fields(const Shape& shape) {
+        using S = SyncAggregate;
+        return std::tuple{
+            ssz::field("sync_committee_bits", &S::sync_committee_bits,
+                       ssz::Bitvector{shape.values().sync_committee_size}),
+            ssz::field("sync_committee_signature", &S::sync_committee_signature, SignatureType{})};
+    }
+};
+
+struct BLSToExecutionChange {
+    std::uint64_t validator_index = 0;
+    BLSPubkey from_bls_pubkey{};
+    ExecutionAddress to_execution_address{};
+
+    static auto ssz_fields(ssz::Unshaped) {
+        using S = BLSToExecutionChange;
+        return std::tuple{
+            ssz::field("validator_index", &S::validator_index, ssz::Uint64{}),
+            ssz::field("from_bls_pubkey", &S::from_bls_pubkey, PubkeyType{}),
+            ssz::field("to_execution_address", &S::to_execution_address, AddressType{})};
+    }
+};
+
+struct SignedBLSToExecutionChange {
+    BLSToExecutionChange message;
+    BLSSignature signature{};
+
+    static auto ssz_fields(ssz::Unshaped) {
+        using S = SignedBLSToExecutionChange;
+        return std::tuple{
+            ssz::field("message", &S::message, ssz::Container<BLSToExecutionChange>{}),
+            ssz::field("signature", &S::signature, SignatureType{})};
+    }
+};
+
+using KZGCommitment = std::array<std::uint8_t, 48>;
+
+struct BeaconBlockBody {
+    BLSSignature randao_reveal{};
+    Eth1Data eth1_data;
+    Root graffiti{};
+    std::vector<ProposerSlashing> proposer_slashings;
+    std::vector<AttesterSlashing> attester_slashings;
+    std::vector<Attestation> attestations;
+    std::vector<Deposit> deposits;
+    std::vector<SignedVoluntaryExit> voluntary_exits;
+    SyncAggregate sync_aggregate;
+    ExecutionPayload execution_payload;
+    std::vector<SignedBLSToExecutionChange> bls_to_execution_changes;  ///< Capella on
+    std::vector<KZGCommitment> blob_kzg_commitments;                   ///< Deneb on
+    ExecutionRequests execution_requests;                              ///< Electra on
+
+    static auto ssz_fields(const Shape& shape) {
+        using S = BeaconBlockBody;
+        const bool electra = shape.from(Fork::electra);
+        return std::tuple{
+            ssz::field("randao_reveal", &S::randao_reveal, SignatureType{}),
+            ssz::field("eth1_data", &S::eth1_data, ssz::Container<Eth1Data>{}),
+            ssz::field("graffiti", &S::graffiti, RootType{}),
+            ssz::field("proposer_slashings", &S::proposer_slashings,
+                       ssz::List<ssz::Container<ProposerSlashing>>{{}, MAX_PROPOSER_SLASHINGS}),
+            ssz::field(
+                "attester_slashings", &S::attester_slashings,
+                ssz::List<ssz::Container<AttesterSlashing, Shape>>{
+                    {shape}, electra ? MAX_ATTESTER_SLASHINGS_ELECTRA : MAX_ATTESTER_SLASHINGS}),
+            ssz::field("attestations", &S::attestations,
+                       ssz::List<ssz::Container<Attestation, Shape>>{
+                           {shape}, electra ? MAX_ATTESTATIONS_ELECTRA : MAX_ATTESTATIONS}),
+            ssz::field("deposits", &S::deposits,
+                       ssz::List<ssz::Container<Deposit>>{{}, MAX_DEPOSITS}),
+            ssz::field("voluntary_exits", &S::voluntary_exits,
+                       ssz::List<ssz::Container<SignedVoluntaryExit>>{{}, MAX_VOLUNTARY_EXITS}),
+            ssz::field("sync_aggregate", &S::sync_aggregate,
+                       ssz::Container<SyncAggregate, Shape>{shape}),
+            ssz::field("execution_payload", &S::execution_payload,
+                       ssz::Container<ExecutionPayload, Shape>{shape}),
+            ssz::field("bls_to_execution_changes", &S::bls_to_execution_changes,
+                       ssz::List<ssz::Container<SignedBLSToExecutionChange>>{
+                           {}, MAX_BLS_TO_EXECUTION_CHANGES},
+                       shape.from(Fork::capella)),
+            ssz::field("blob_kzg_commitments", &S::blob_kzg_commitments,
+                       ssz::List<ssz::ByteVector<48>>{{}, MAX_BLOB_COMMITMENTS_PER_BLOCK},
+                       shape.from(Fork::deneb)),
+            ssz::field("execution_requests", &S::execution_requests,
+                       ssz::Container<ExecutionRequests, Shape>{shape}, electra)};
+    }
+};
+
+using BeaconBlockBodyType = ssz::Container<BeaconBlockBody, Shape>;
+
+/// The fork's block body with every field at its default: no operations, an empty payload, a
+/// sync aggregate of no bits; as the genesis state's latest block header refers to it.
+BeaconBlockBody empty_block_body(const Shape& shape);
+
+}  // namespace vardel::consensus

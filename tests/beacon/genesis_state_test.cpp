@@ -1,0 +1,103 @@
+// The genesis state's fields, built from two of the configurations that the Lodestar judge
+// checks (tests/lodestar/cases/): the roots are those Lodestar computes for the genesis states it
+// found equal to its own, so a change to the SSZ declarations or the state fails here.
+#include "beacon/genesis_state.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "beacon/validators.hpp"
+#include "tests/derivation/hex.hpp"
+
+namespace vardel::beacon {
+namespace {
+
+using derivation::test::to_hex;
+
+struct Built {
+    ChainConfig chain;
+    consensus::ExecutionPayload block;
+    GenesisState genesis;
+};
+
+Built build(const std::string& name) {
+    const config::Document config = config::Document::load_file(
+        std::string(VARDEL_SOURCE_DIR) + "/tests/lodestar/cases/" + name + ".yaml");
+    const network::Network network = custom_network(config);
+    Built out{read_chain_config(network), execution_genesis_payload(network), {}};
+    const auto deposits = genesis_deposits(config, out.chain, read_withdrawals(config));
+    out.genesis = build_genesis_state(out.chain, deposits, out.block);
+    return out;
+}
+
+TEST(GenesisState, FuluAtGenesisOnTheMinimalPreset) {
+    const Built built = build("fulu-minimal-genesis");
+    const consensus::BeaconState& state = built.genesis.state;
+    EXPECT_EQ(built.genesis.shape.fork, Fork::fulu);
+    EXPECT_EQ(state.genesis_time, 1770000000U + 30);
+    EXPECT_EQ(to_hex(state.fork.current_version), "70000038");
+    EXPECT_EQ(state.fork.previous_version, state.fork.current_version);
+    EXPECT_EQ(to_hex(state.latest_block_header.body_root),
+              "df89c8202680d48494ded9d70338458aa3f056a8e85e109e271d218552149b14");
+    EXPECT_EQ(state.block_roots.size(), 64U);
+    EXPECT_EQ(state.eth1_data.deposit_count, 48U);
+    EXPECT_EQ(state.eth1_deposit_index, 48U);
+    EXPECT_EQ(state.eth1_data.block_hash, built.block.block_hash);
+    ASSERT_EQ(state.validators.size(), 48U);
+    for (const consensus::Validator& validator : state.validators) {
+        EXPECT_EQ(validator.activation_epoch, 0U);
+        EXPECT_EQ(validator.effective_balance, consensus::MIN_ACTIVATION_BALANCE);
+        EXPECT_EQ(validator.withdrawal_credentials[0], 0x02);
+    }
+    EXPECT_EQ(state.randao_mixes.size(), 64U);
+    EXPECT_TRUE(std::all_of(state.randao_mixes.begin(), state.randao_mixes.end(),
+                            [&](const ssz::Root& mix) { return mix == built.block.block_hash; }));
+    EXPECT_EQ(state.previous_epoch_participation.size(), 48U);
+    EXPECT_EQ(state.inactivity_scores.size(), 48U);
+    EXPECT_EQ(state.current_sync_committee.pubkeys.size(), 32U);
+    EXPECT_EQ(state.next_sync_committee.aggregate_pubkey,
+              state.current_sync_committee.aggregate_pubkey);
+    const consensus::ExecutionPayloadHeader& header = state.latest_execution_payload_header;
+    EXPECT_EQ(header.block_hash, built.block.block_hash);
+    EXPECT_EQ(header.timestamp, 1770000000U);
+    EXPECT_EQ(header.state_root, built.block.state_root);
+    EXPECT_EQ(to_hex(header.transactions_root),
+              "7ffe241ea60187fdb0187bfa22de35d1f9bed7ab061d9401fd47e34a54fbede1");
+    EXPECT_EQ(to_hex(header.withdrawals_root),
+              "28ba1834a3a7b657460ce79fa3a1d909ab8828fd557659d4d0554a9bdbc0ec30");
+    EXPECT_EQ(state.deposit_requests_start_index, consensus::UNSET_DEPOSIT_REQUESTS_START_INDEX);
+    ASSERT_EQ(state.proposer_lookahead.size(), 16U);
+    EXPECT_TRUE(std::all_of(state.proposer_lookahead.begin(), state.proposer_lookahead.end(),
+                            [](std::uint64_t index) { return index < 48; }));
+
+    EXPECT_EQ(to_hex(state.genesis_validators_root),
+              "12a39aca4d509c703e03e49978e4f0c20a459df4d16a8a49d12e84e30c3c8091");
+    EXPECT_EQ(to_hex(hash_tree_root(built.genesis, built.chain)),
+              "a030cec37b355eb39580aff1ffa2c4617a65798713242239eeeebbf627595fa1");
+}
+
+TEST(GenesisState, CapellaWithBlsCredentialsAndTheRoundTrip) {
+    const Built built = build("capella-minimal-bls");
+    const consensus::BeaconState& state = built.genesis.state;
+    EXPECT_EQ(built.genesis.shape.fork, Fork::capella);
+    EXPECT_EQ(state.validators.at(0).withdrawal_credentials[0], 0x00);
+    EXPECT_EQ(to_hex(state.genesis_validators_root),
+              "d70d5c02bb149ae7cf4e6b92f5b99f0fa18c1bff9a10cc3dff0aec3dd4b535b0");
+    EXPECT_EQ(to_hex(hash_tree_root(built.genesis, built.chain)),
+              "38a9693d6be6fb1c25bd343794806cfe7981ec799ddcedb9f18c7e451177cfce");
+
+    // The state read back from its serialisation is the same state: the same bytes and root.
+    const ssz::Bytes bytes = serialize(built.genesis, built.chain);
+    EXPECT_EQ(bytes.size(), 19717U);
+    const consensus::BeaconStateType type{built.genesis.shape};
+    const consensus::BeaconState back = ssz::deserialize(type, bytes);
+    EXPECT_EQ(ssz::serialize(type, back), bytes);
+    EXPECT_EQ(type.root(back), hash_tree_root(built.genesis, built.chain));
+    EXPECT_EQ(back.latest_execution_payload_header.extra_data,
+              state.latest_execution_payload_header.extra_data);
+}
+
+}  // namespace
+}  // namespace vardel::beacon
