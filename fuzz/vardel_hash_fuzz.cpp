@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     // The secret may only be shown where the input also writes it elsewhere.
     const bool secret_is_key_only =
-        count(input, SECRET_TOKEN) == count(input, "\"secretKey\": \"0x$SK$\"") &&
+        count(input, SECRET_TOKEN) == count(input, R"("secretKey": "0x$SK$")") &&
         !shows_secret(input);
     const std::size_t split = input.find('\0');
     const std::string first_text = with_secret(input.substr(0, split));
