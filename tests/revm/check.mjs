@@ -27,6 +27,7 @@ import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { basename, join, resolve } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
+import { bytesOf, check, finish, hex } from '../support/judge.mjs';
 
 const SKIP = 77;
 const [packages, binDir, ...configs] = process.argv.slice(2);
@@ -52,15 +53,6 @@ const CONSOLIDATIONS = '0x0000BBdDc7CE488642fb579F8B00f3a590007251';
 const FACTORY = '0x4e59b44847b379578588920cA78FbF26c0B4956C';
 const RING = 8191n;
 
-let passed = 0;
-let failed = 0;
-function check(name, ok, detail = '') {
-  console.log((ok ? 'ok   ' : 'FAIL ') + name + (ok ? '' : ': ' + detail));
-  ok ? passed++ : failed++;
-}
-
-const hex = (bytes) => '0x' + Buffer.from(bytes).toString('hex');
-const bytesOf = (text) => new Uint8Array(Buffer.from(text.replace(/^0x/, ''), 'hex'));
 const word = (n) => n.toString(16).padStart(64, '0');
 const keccak = (text) => hex(edr.keccak256(bytesOf(text)));
 // Geth's reading of an account number: "0x" hexadecimal, else decimal.
@@ -453,5 +445,4 @@ try {
 } finally {
   rmSync(tmp, { recursive: true, force: true });
 }
-console.log(`${passed} passed, ${failed} failed`);
-process.exit(failed ? 1 : 0);
+finish();
