@@ -278,13 +278,25 @@ async function historyChecks(name, url) {
       `current ${current}, short input ${short}`);
 }
 
+// The request fee of EIP-7002 and EIP-7251 for an excess: fake_exponential(1, excess, 17).
+function requestFee(excess) {
+  const denominator = 17n;
+  let output = 0n;
+  let accumulated = denominator;
+  for (let i = 1n; accumulated > 0n; i++) {
+    output += accumulated;
+    accumulated = (accumulated * excess) / (denominator * i);
+  }
+  return output / denominator;
+}
+
 // EIP-7002 and EIP-7251: the fee cannot be read while the genesis inhibitor is in the excess
 // slot. Clients clear it with the first end-of-block system call, which Anvil does not make: the
 // test sends that call from the system address. Then the fee reads as the minimum, a request
-// paying less is refused, and three paying it are queued, each logged as source address and
-// input. The next system call hands out as many as a block takes, each as the source address and
-// the request as the consensus layer reads it, and leaves the excess above the target per block
-// and the rest of the queue.
+// paying less is refused, and more requests than a block takes are queued, each logged as source
+// address and input. The next system call hands out as many as a block takes, each as the source
+// address and the request as the consensus layer reads it, and leaves the rest of the queue and
+// an excess above the target per block, whose fee the contract then asks.
 const REQUEST_SLOTS = { excess: 0n, count: 1n, head: 2n, tail: 3n };
 async function requestChecks(name, url, { contract, eip, target, max, requests, sender }) {
   const slots = async () => {
@@ -292,11 +304,11 @@ async function requestChecks(name, url, { contract, eip, target, max, requests, 
     for (const [slot, at] of Object.entries(REQUEST_SLOTS)) values[slot] = await storageAt(url, contract, at);
     return values;
   };
+  const feeOf = (text) => (/^0x[0-9a-f]{64}$/.test(text ?? '') ? BigInt(text) : null);
   const inhibited = await call(url, contract, '0x');
   const cleared = await sendAs(url, SYSTEM, contract, '0x');
   const afterClearing = await slots();
-  const feeText = await call(url, contract, '0x');
-  const fee = /^0x[0-9a-f]{64}$/.test(feeText ?? '') ? BigInt(feeText) : null;
+  const fee = feeOf(await call(url, contract, '0x'));
   const underpaid = await sendAs(url, sender, contract, requests[0].input, 0n);
   const queued = [];
   for (const { input } of requests) queued.push(await sendAs(url, sender, contract, input, fee ?? 1n));
@@ -306,28 +318,32 @@ async function requestChecks(name, url, { contract, eip, target, max, requests, 
   const handedOut = await call(url, contract, '0x', SYSTEM);
   const dequeued = await sendAs(url, SYSTEM, contract, '0x');
   const afterDequeue = await slots();
+  const nextFee = feeOf(await call(url, contract, '0x'));
 
   const source = sender.toLowerCase().slice(2);
   const taken = Math.min(requests.length, max);
+  const excess = BigInt(requests.length - target);
   const want = {
     logged: requests.map(({ input }) => '0x' + source + input.slice(2)).join(' '),
     handedOut: '0x' + requests.slice(0, taken).map(({ handed }) => source + handed).join(''),
     queued: `excess 0, count ${requests.length}, head 0, tail ${requests.length}`,
-    after: `excess ${BigInt(requests.length - target)}, count 0, ` +
+    after: `excess ${excess}, count 0, ` +
       (taken === requests.length ? 'head 0, tail 0' : `head ${taken}, tail ${requests.length}`),
+    nextFee: requestFee(excess),
   };
   const text = (v) => `excess ${v.excess}, count ${v.count}, head ${v.head}, tail ${v.tail}`;
   check(`${name}: Anvil: EIP-${eip} takes requests once the fee (${fee}) is read, hands out ` +
-    `${taken} of ${requests.length}`,
+    `${taken} of ${requests.length}, then asks ${nextFee}`,
     inhibited === null && cleared.status === '0x1' && afterClearing.excess === 0n && fee === 1n &&
       underpaid.status === '0x0' && queued.every((r) => r.status === '0x1') &&
       logged.join(' ') === want.logged && text(queuedSlots) === want.queued &&
-      handedOut === want.handedOut && dequeued.status === '0x1' && text(afterDequeue) === want.after,
+      handedOut === want.handedOut && dequeued.status === '0x1' &&
+      text(afterDequeue) === want.after && nextFee === want.nextFee,
     `fee read before the system call ${inhibited}, system call ${cleared.status} leaving ` +
       `excess ${afterClearing.excess}, fee ${fee}, underpaid ${underpaid.status}, requests ` +
       `${queued.map((r) => r.status)} logged ${logged.join(' ')} (want ${want.logged}), ` +
       `${text(queuedSlots)}, system call gives ${handedOut} (want ${want.handedOut}) and leaves ` +
-      `${text(afterDequeue)} (want ${want.after})`);
+      `${text(afterDequeue)} (want ${want.after}), fee then ${nextFee} (want ${want.nextFee})`);
 }
 
 // EIP-7997: the factory takes a salt and init code, and deploys by CREATE2 to
@@ -358,16 +374,17 @@ async function contractChecks(name, url, fork) {
   };
   await at('cancun', BEACON_ROOTS, 'EIP-4788', () => beaconRootChecks(name, url));
   await at('prague', HISTORY, 'EIP-2935', () => historyChecks(name, url));
-  // Three requests, each of its own keys and amount; every byte of an amount differs, as a
-  // withdrawal's amount in gwei comes in big-endian and goes out little-endian, as SSZ has it.
-  const key = (i) => (0xa0 + i).toString(16).repeat(48);
-  const withdrawals = [0, 1, 2].map((i) => {
+  // One request more than a block takes, and enough above the target for the fee to rise: each
+  // of its own keys and amount. Every byte of an amount differs, as a withdrawal's amount in
+  // gwei comes in big-endian and goes out little-endian, as SSZ has it.
+  const key = (i) => (0x80 + i).toString(16).repeat(48);
+  const withdrawals = Array.from({ length: 17 }, (_, i) => {
     const amount = Buffer.from([1, 2, 3, 4, 5, 6, 7, 8 + i]);
     return { input: '0x' + key(i) + amount.toString('hex'),
       handed: key(i) + Buffer.from(amount).reverse().toString('hex') };
   });
-  const consolidations = [0, 1, 2].map((i) =>
-    ({ input: '0x' + key(i) + key(i + 8), handed: key(i) + key(i + 8) }));
+  const consolidations = Array.from({ length: 14 }, (_, i) =>
+    ({ input: '0x' + key(i) + key(i + 32), handed: key(i) + key(i + 32) }));
   await at('prague', WITHDRAWALS, 'EIP-7002', () => requestChecks(name, url, { contract: WITHDRAWALS,
     eip: 7002, target: 2, max: 16, requests: withdrawals, sender }));
   await at('prague', CONSOLIDATIONS, 'EIP-7251', () => requestChecks(name, url, {
