@@ -166,9 +166,10 @@ async function rpc(url, method, params = []) {
 }
 // An eth_call's output, or null where the code reverts; any other failure (running out of gas,
 // an invalid opcode) is not what the EIPs' contracts do, and comes back as its message.
-async function call(url, to, data, from) {
+async function call(url, to, data, from, value) {
+  const extra = { ...(from ? { from } : {}), ...(value ? { value: '0x' + value.toString(16) } : {}) };
   try {
-    return await rpc(url, 'eth_call', [{ to, data, ...(from ? { from } : {}) }, 'latest']);
+    return await rpc(url, 'eth_call', [{ to, data, ...extra }, 'latest']);
   } catch (error) {
     if (!(error instanceof RpcError)) throw error;
     return error.reverted ? null : `(${error.message})`;
@@ -292,11 +293,13 @@ function requestFee(excess) {
 
 // EIP-7002 and EIP-7251: the fee cannot be read while the genesis inhibitor is in the excess
 // slot. Clients clear it with the first end-of-block system call, which Anvil does not make: the
-// test sends that call from the system address. Then the fee reads as the minimum, a request
-// paying less is refused, and more requests than a block takes are queued, each logged as source
-// address and input. The next system call hands out as many as a block takes, each as the source
-// address and the request as the consensus layer reads it, and leaves the rest of the queue and
-// an excess above the target per block, whose fee the contract then asks.
+// test sends that call from the system address. Then the fee reads as the minimum; a fee read
+// with value, a request of the wrong length and one paying less revert; and more requests than a
+// block takes are queued, each logged as source address and input. Each of the next two system
+// calls hands out as many as a block takes, from the head of the queue, each as the source
+// address and the request as the consensus layer reads it, and leaves the rest of the queue (an
+// empty one back at slot 0) and the excess above the target per block, whose fee the contract
+// then asks.
 const REQUEST_SLOTS = { excess: 0n, count: 1n, head: 2n, tail: 3n };
 async function requestChecks(name, url, { contract, eip, target, max, requests, sender }) {
   const slots = async () => {
@@ -310,6 +313,11 @@ async function requestChecks(name, url, { contract, eip, target, max, requests, 
   const afterClearing = await slots();
   const fee = feeOf(await call(url, contract, '0x'));
   const underpaid = await sendAs(url, sender, contract, requests[0].input, 0n);
+  const refused = [
+    await call(url, contract, '0x', sender, 1n),
+    await call(url, contract, requests[0].input.slice(0, -2), sender, fee ?? 1n),
+    await call(url, contract, requests[0].input, sender, 0n),
+  ];
   const queued = [];
   for (const { input } of requests) queued.push(await sendAs(url, sender, contract, input, fee ?? 1n));
   const logged = queued.map((r) => (r.logs.length === 1 && r.logs[0].address.toLowerCase() ===
@@ -319,31 +327,46 @@ async function requestChecks(name, url, { contract, eip, target, max, requests, 
   const dequeued = await sendAs(url, SYSTEM, contract, '0x');
   const afterDequeue = await slots();
   const nextFee = feeOf(await call(url, contract, '0x'));
+  const handedNext = await call(url, contract, '0x', SYSTEM);
+  const dequeuedNext = await sendAs(url, SYSTEM, contract, '0x');
+  const afterNext = await slots();
 
   const source = sender.toLowerCase().slice(2);
-  const taken = Math.min(requests.length, max);
-  const excess = BigInt(requests.length - target);
+  const total = requests.length;
+  const taken = Math.min(total, max);
+  const takenNext = Math.min(total, taken + max);
+  const excess = BigInt(total - target);
+  const excessNext = excess > BigInt(target) ? excess - BigInt(target) : 0n;
+  const handedFrom = (from, to) =>
+    '0x' + requests.slice(from, to).map(({ handed }) => source + handed).join('');
+  const queue = (head) => (head === total ? 'head 0, tail 0' : `head ${head}, tail ${total}`);
   const want = {
     logged: requests.map(({ input }) => '0x' + source + input.slice(2)).join(' '),
-    handedOut: '0x' + requests.slice(0, taken).map(({ handed }) => source + handed).join(''),
-    queued: `excess 0, count ${requests.length}, head 0, tail ${requests.length}`,
-    after: `excess ${excess}, count 0, ` +
-      (taken === requests.length ? 'head 0, tail 0' : `head ${taken}, tail ${requests.length}`),
+    handedOut: handedFrom(0, taken),
+    queued: `excess 0, count ${total}, head 0, tail ${total}`,
+    after: `excess ${excess}, count 0, ${queue(taken)}`,
     nextFee: requestFee(excess),
+    handedNext: handedFrom(taken, takenNext),
+    afterNext: `excess ${excessNext}, count 0, ${queue(takenNext)}`,
   };
   const text = (v) => `excess ${v.excess}, count ${v.count}, head ${v.head}, tail ${v.tail}`;
   check(`${name}: Anvil: EIP-${eip} takes requests once the fee (${fee}) is read, hands out ` +
-    `${taken} of ${requests.length}, then asks ${nextFee}`,
+    `${taken}, then ${takenNext - taken} of ${total}, and asks ${nextFee}`,
     inhibited === null && cleared.status === '0x1' && afterClearing.excess === 0n && fee === 1n &&
-      underpaid.status === '0x0' && queued.every((r) => r.status === '0x1') &&
-      logged.join(' ') === want.logged && text(queuedSlots) === want.queued &&
-      handedOut === want.handedOut && dequeued.status === '0x1' &&
-      text(afterDequeue) === want.after && nextFee === want.nextFee,
+      underpaid.status === '0x0' && refused.every((r) => r === null) &&
+      queued.every((r) => r.status === '0x1') && logged.join(' ') === want.logged &&
+      text(queuedSlots) === want.queued && handedOut === want.handedOut &&
+      dequeued.status === '0x1' && text(afterDequeue) === want.after &&
+      nextFee === want.nextFee && handedNext === want.handedNext &&
+      dequeuedNext.status === '0x1' && text(afterNext) === want.afterNext,
     `fee read before the system call ${inhibited}, system call ${cleared.status} leaving ` +
-      `excess ${afterClearing.excess}, fee ${fee}, underpaid ${underpaid.status}, requests ` +
-      `${queued.map((r) => r.status)} logged ${logged.join(' ')} (want ${want.logged}), ` +
-      `${text(queuedSlots)}, system call gives ${handedOut} (want ${want.handedOut}) and leaves ` +
-      `${text(afterDequeue)} (want ${want.after}), fee then ${nextFee} (want ${want.nextFee})`);
+      `excess ${afterClearing.excess}, fee ${fee}, underpaid ${underpaid.status}, refused ` +
+      `${refused.join(' ')}, requests ${queued.map((r) => r.status)} logged ` +
+      `${logged.join(' ')} (want ${want.logged}), ${text(queuedSlots)}, system call gives ` +
+      `${handedOut} (want ${want.handedOut}) and leaves ${text(afterDequeue)} ` +
+      `(want ${want.after}), fee then ${nextFee} (want ${want.nextFee}), next system call gives ` +
+      `${handedNext} (want ${want.handedNext}) and leaves ${text(afterNext)} ` +
+      `(want ${want.afterNext})`);
 }
 
 // EIP-7997: the factory takes a salt and init code, and deploys by CREATE2 to
