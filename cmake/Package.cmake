@@ -8,10 +8,15 @@ foreach(network ${VARDEL_NAMED_NETWORKS})
 endforeach()
 
 set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_CONTACT "vardel maintainers <vardel@tollmere.invalid>")
+# Debian's machine-readable copyright file: the programs are linked statically, so the package
+# carries the licences of the libraries built into them (GMP's version is the one linked).
+configure_file(${CMAKE_CURRENT_LIST_DIR}/copyright.in ${PROJECT_BINARY_DIR}/copyright @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/copyright DESTINATION share/doc/vardel)
+
 set(CPACK_PACKAGE_NAME vardel)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "genesis documents for Ethereum test networks")
-set(CPACK_PACKAGE_CONTACT "vardel maintainers <vardel@tollmere.invalid>")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)

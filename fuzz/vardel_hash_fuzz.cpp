@@ -2,7 +2,10 @@
 // a NUL byte, in any of the three formats. Every file must read or throw Failure, never crash,
 // hang or leak; a file read twice must describe the same chain as itself; two files compare
 // without failing. Each "$SK$" in the input stands for a fixed secret key's hex: when every one
-// is the value of a `secretKey`, no message may show it.
+// is the value of a `secretKey`, no message may show it. Messages print addresses in lowercase,
+// so the secret is looked for in any letter case, in the input and in the messages alike.
+#include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -29,6 +32,15 @@ std::size_t count(std::string_view text, std::string_view part) {
     return n;
 }
 
+bool shows_secret(std::string_view text) {
+    const auto same_letter = [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) ==
+               std::tolower(static_cast<unsigned char>(b));
+    };
+    return std::search(text.begin(), text.end(), SHOWN_SECRET.begin(), SHOWN_SECRET.end(),
+                       same_letter) != text.end();
+}
+
 std::string with_secret(std::string_view text) {
     std::string out;
     std::size_t from = 0;
@@ -42,7 +54,7 @@ std::string with_secret(std::string_view text) {
 
 void check_message(std::string_view message, bool secret_is_key_only) {
     if (message.empty()) std::abort();
-    if (secret_is_key_only && message.find(SHOWN_SECRET) != std::string_view::npos) std::abort();
+    if (secret_is_key_only && shows_secret(message)) std::abort();
 }
 
 std::optional<vardel::hash::Genesis> read(std::string_view text, const std::string& name,
@@ -62,8 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     // The secret may only be shown where the input also writes it elsewhere.
     const bool secret_is_key_only =
-        count(input, SECRET_TOKEN) == count(input, "\"secretKey\": \"0x$SK$\"") &&
-        input.find(SHOWN_SECRET) == std::string_view::npos;
+        count(input, SECRET_TOKEN) == count(input, R"("secretKey": "0x$SK$")") &&
+        !shows_secret(input);
     const std::size_t split = input.find('\0');
     const std::string first_text = with_secret(input.substr(0, split));
     const std::optional<Genesis> first = read(first_text, "a.json", secret_is_key_only);
