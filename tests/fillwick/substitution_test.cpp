@@ -99,7 +99,7 @@ TEST(Substitution, References) {
         {"${DOLLAR_END}NAME", "VWorld"},
         {"${BASIC_END}AME", "World"},
         {"[$QUOTED] [${QUOTED}]", "[ x  y] [ x  y]"},
-        {"$LITERAL ${LITERAL}", "\\1 $& \\0 } \\1 $& \\0 }"},
+        {"$LITERAL ${LITERAL}", R"(\1 $& \0 } \1 $& \0 })"},
         {"<$MULTILINE>\n", "<a\nb>\n"},
         {"\xFF$NAME\xC3 ${NAME}\xE2\x82", "\xFFWorld\xC3 World\xE2\x82"},
         {"$MISSING_ONE $MISSING_TWO", "failure: Missing environment variable: MISSING_ONE"},
@@ -280,15 +280,22 @@ TEST(Substitution, TrimsExactlyTheTwentyNineWhitespaceCharacters) {
     ASSERT_EQ(whitespace.size(), 29u);
     for (const char32_t c : whitespace) {
         const std::string space = utf8(c);
-        EXPECT_EQ(trim_value(space + space + "x" + space + "'y" + space), "x" + space + "'y")
-            << "U+" << std::hex << static_cast<unsigned>(c);
+        std::string kept = "x";
+        kept += space;
+        kept += "'y";
+        std::string raw = space;
+        raw += space;
+        raw += kept;
+        raw += space;
+        EXPECT_EQ(trim_value(raw), kept) << "U+" << std::hex << static_cast<unsigned>(c);
     }
     // Near neighbours that are not whitespace, and the bare bytes of two encodings.
     for (const char32_t c :
          {U'\x08', U'\x1B', U'\x7F', U'\u180E', U'\u200B', U'\u2060', U'\uFEFF'}) {
-        const std::string other = utf8(c);
-        EXPECT_EQ(trim_value(other + "x" + other), other + "x" + other)
-            << "U+" << std::hex << static_cast<unsigned>(c);
+        std::string text = utf8(c);
+        text += 'x';
+        text += utf8(c);
+        EXPECT_EQ(trim_value(text), text) << "U+" << std::hex << static_cast<unsigned>(c);
     }
     EXPECT_EQ(trim_value("\xA0x\x85"), "\xA0x\x85");
 }
