@@ -59,17 +59,10 @@ public:
     static constexpr std::size_t SHORT_NAME = 32;
     static_assert(SHORT_NAME <= KEY_BYTES);
     const InsertedValue* find_short(const char* name, std::size_t size) const noexcept {
-        using namespace name_bytes;
-        const auto& masks = FIRST_BYTES[size];
-        std::array<std::uint64_t, KEY_WORDS> words{};
-        for (std::size_t i = 0; i < KEY_WORDS; ++i)
-            words[i] = load8(name + 8 * i) & masks[i];
+        const Words words = words_of(name, size);
         for (std::size_t i = short_hash(words) >> shift_;; i = (i + 1) & mask_) {
             const Slot& slot = slots_[i];
-            std::uint64_t differ = slot.key.size ^ size;
-            for (std::size_t w = 0; w < KEY_WORDS; ++w)
-                differ |= slot.key.words[w] ^ words[w];
-            if (differ == 0) return &slot.value;
+            if (slot.key.same_start(size, words)) return &slot.value;
             if (slot.key.size == 0) return nullptr;
         }
     }
@@ -78,17 +71,20 @@ public:
     const InsertedValue& insert(std::string_view name, std::string_view value);
 
 private:
+    /// A name's first KEY_BYTES bytes, zero-filled.
+    using Words = std::array<std::uint64_t, KEY_WORDS>;
+
     struct Key {
         std::size_t size = 0;  // 0: a free slot (names are never empty)
-        std::array<std::uint64_t, KEY_WORDS> words{};
+        Words words{};
         std::size_t hash = 0;
 
         /// Without a branch per word: the words of a name that differs mostly differ in the
         /// first, and one that matches is the usual.
-        bool same_start(const Key& other) const noexcept {
-            std::uint64_t differ = size ^ other.size;
+        bool same_start(std::size_t other_size, const Words& other_words) const noexcept {
+            std::uint64_t differ = size ^ other_size;
             for (std::size_t i = 0; i < KEY_WORDS; ++i)
-                differ |= words[i] ^ other.words[i];
+                differ |= words[i] ^ other_words[i];
             return differ == 0;
         }
     };
@@ -110,15 +106,21 @@ private:
         return masks;
     }();
 
+    /// The words of a name of `size` bytes at `start`, whose KEY_BYTES bytes may be read.
+    static Words words_of(const char* start, std::size_t size) noexcept {
+        const auto& masks = FIRST_BYTES[std::min(size, KEY_BYTES)];
+        Words words{};
+        for (std::size_t i = 0; i < KEY_WORDS; ++i)
+            words[i] = name_bytes::load8(start + 8 * i) & masks[i];
+        return words;
+    }
+
     static Key key_of(std::string_view name, const char* readable_end) noexcept {
         if (readable_end - name.data() < std::ptrdiff_t{KEY_BYTES}) [[unlikely]]
             return key_of_padded(name);
-        using namespace name_bytes;
         Key key;
         key.size = name.size();
-        const auto& masks = FIRST_BYTES[std::min(name.size(), KEY_BYTES)];
-        for (std::size_t i = 0; i < KEY_WORDS; ++i)
-            key.words[i] = load8(name.data() + 8 * i) & masks[i];
+        key.words = words_of(name.data(), name.size());
         key.hash = name.size() <= KEY_BYTES ? short_hash(key.words) : NameHash{}(name);
         return key;
     }
@@ -126,7 +128,7 @@ private:
     /// The hash of a name of up to KEY_BYTES bytes, from its key's words. Two independent
     /// products, so that the hash waits for one multiplication's latency twice rather than four
     /// times.
-    static std::size_t short_hash(const std::array<std::uint64_t, KEY_WORDS>& words) noexcept {
+    static std::size_t short_hash(const Words& words) noexcept {
         const std::uint64_t front = (words[0] * 0x9E3779B97F4A7C15) ^ words[1];
         const std::uint64_t back = (words[2] * 0xD6E8FEB86659FD93) ^ words[3];
         return static_cast<std::size_t>((front * 0xC4CEB9FE1A85EC53) ^ (back * 0xFF51AFD7ED558CCD));
@@ -154,7 +156,7 @@ private:
     };
 
     static bool matches(const Slot& slot, const Key& key, std::string_view name) noexcept {
-        return slot.key.same_start(key) &&
+        return slot.key.same_start(key.size, key.words) &&
                (key.size <= KEY_BYTES || (slot.key.hash == key.hash && same_name(slot.name, name)));
     }
 
