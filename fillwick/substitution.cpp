@@ -85,30 +85,55 @@ const char* next_dollar(const char* from, const char* end) noexcept {
     return static_cast<const char*>(std::memchr(from, '$', static_cast<std::size_t>(end - from)));
 }
 
+#ifdef __SSE2__
+/// The bytes of the sixteen at `from` that are no name characters, one bit each. A byte c is in
+/// A-Z when c - 'A', as an unsigned byte, is below 26; SSE2 compares signed bytes, so both sides
+/// are shifted by 0x80. Likewise for 0-9.
+unsigned non_name_bytes(const char* from) noexcept {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const __m128i upper =
+        _mm_cmplt_epi8(_mm_add_epi8(bytes, _mm_set1_epi8(static_cast<char>(0x80 - 'A'))),
+                       _mm_set1_epi8(static_cast<char>(-0x80 + 26)));
+    const __m128i digit =
+        _mm_cmplt_epi8(_mm_add_epi8(bytes, _mm_set1_epi8(static_cast<char>(0x80 - '0'))),
+                       _mm_set1_epi8(static_cast<char>(-0x80 + 10)));
+    const __m128i name =
+        _mm_or_si128(_mm_or_si128(upper, digit), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('_')));
+    return ~static_cast<unsigned>(_mm_movemask_epi8(name)) & 0xFFFFu;
+}
+#endif
+
 /// Where the run of name characters that begins at `from` ends, at `end` at the latest.
 const char* name_end(const char* from, const char* end) noexcept {
 #ifdef __SSE2__
-    // Sixteen bytes at a time. A byte c is in A-Z when c - 'A', as an unsigned byte, is below
-    // 26; SSE2 compares signed bytes, so both sides are shifted by 0x80. Likewise for 0-9.
-    const __m128i upper_shift = _mm_set1_epi8(static_cast<char>(0x80 - 'A'));
-    const __m128i upper_limit = _mm_set1_epi8(static_cast<char>(-0x80 + 26));
-    const __m128i digit_shift = _mm_set1_epi8(static_cast<char>(0x80 - '0'));
-    const __m128i digit_limit = _mm_set1_epi8(static_cast<char>(-0x80 + 10));
-    const __m128i underscore = _mm_set1_epi8('_');
-    while (end - from >= 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-        const __m128i upper = _mm_cmplt_epi8(_mm_add_epi8(bytes, upper_shift), upper_limit);
-        const __m128i digit = _mm_cmplt_epi8(_mm_add_epi8(bytes, digit_shift), digit_limit);
-        const __m128i name =
-            _mm_or_si128(_mm_or_si128(upper, digit), _mm_cmpeq_epi8(bytes, underscore));
-        const auto others = ~static_cast<unsigned>(_mm_movemask_epi8(name)) & 0xFFFFu;
+    // Names run from a few bytes to a few tens: 32 bytes at a time, so that nearly every name
+    // ends within the first step, and whether it does is one well-predicted branch.
+    while (end - from >= 32) {
+        const unsigned others = non_name_bytes(from) | non_name_bytes(from + 16) << 16;
         if (others != 0) return from + std::countr_zero(others);
+        from += 32;
+    }
+    if (end - from >= 16) {
+        if (const unsigned others = non_name_bytes(from); others != 0)
+            return from + std::countr_zero(others);
         from += 16;
     }
 #endif
     while (from != end && NAME_CHARACTERS[static_cast<unsigned char>(*from)])
         ++from;
     return from;
+}
+
+/// Where the run of name characters that begins at `from` ends, when it is shorter than 32
+/// bytes, else nullptr. The 32 bytes from `from` on must be readable.
+const char* short_name_end(const char* from) noexcept {
+#ifdef __SSE2__
+    const unsigned others = non_name_bytes(from) | non_name_bytes(from + 16) << 16;
+    return others == 0 ? nullptr : from + std::countr_zero(others);
+#else
+    const char* const stop = name_end(from, from + 32);
+    return stop == from + 32 ? nullptr : stop;
+#endif
 }
 
 /// The end of the bracket reference that begins at `dollar`, or nullptr when none does.
@@ -208,37 +233,67 @@ void Substitution::begin(SubstitutedText& out) {
 // reference whose value may go on with the name, the name stays pending.
 void Substitution::scan(std::string_view text) {
     const char* const end = text.data() + text.size();
-    const char* copied = text.data();  // the text before it is done
-    const char* from = copied;         // where the next dollar sign is looked for
-    while (const char* dollar = next_dollar(from, end)) {
+    const char* rest = text.data();  // the text not yet done
+    for (;;) {
+        const char* dollar = nullptr;
+        if (pending_) {
+            dollar = next_dollar(rest, end);
+            plain_after_pending(between(rest, dollar != nullptr ? dollar : end), end);
+        } else {
+            dollar = next_dollar(rest, end);
+            out_->append(between(rest, dollar != nullptr ? dollar : end), end);
+            if (dollar == nullptr) return;
+            if (const char* reference_end = known_reference(dollar, end)) {
+                rest = reference_end;
+                continue;
+            }
+        }
+        if (dollar == nullptr) return;
         if (const char* reference_end = bracket_reference_end(dollar, end)) {
-            const InsertedValue& value = sub(between(dollar + 2, reference_end - 1), end);
-            plain(between(copied, dollar), end);
-            inserted(value);
-            copied = from = reference_end;
+            inserted(sub(between(dollar + 2, reference_end - 1), end));
+            rest = reference_end;
             continue;
         }
-        plain(between(copied, dollar), end);
         if (pending_) end_pending();
         const char* const name = dollar + 1;
         const char* const stop = name_end(name, end);
         if (stop == end || bracket_reference_end(stop, end) != nullptr) {
             begin_pending(between(name, stop));
-            copied = from = stop;
         } else if (stop != name) {
             insert_value(sub_basic(between(name, stop), end));
-            copied = from = stop;
         } else {
-            // A dollar sign that begins no reference stays, with the text after it.
-            copied = dollar;
-            from = name;
+            // A dollar sign that begins no reference stays.
+            out_->append("$");
         }
+        rest = stop;
     }
-    plain(between(copied, end), end);
 }
 
-/// Text of the line without a dollar sign, or with one that begins no reference at its start,
-/// after a name that may go on in it.
+// Nearly every reference of a template is the same few names again, with nothing pending before
+// it: those take this path, with as few branches as the two patterns allow; the rest, and a
+// reference near the end of the text, go the general way.
+const char* Substitution::known_reference(const char* dollar, const char* end) {
+    // The name and the 32 bytes after its start may be read without a bound.
+    static_assert(ValueCache::PADDING >= 2 + 32 && ValueCache::SHORT_NAME >= 31);
+    if (end - dollar < std::ptrdiff_t{ValueCache::PADDING} || basic_failure_) return nullptr;
+    // Both kinds are common and come in no order: they differ in arithmetic, not branches.
+    const auto braced = static_cast<std::size_t>(dollar[1] == '{');
+    const char* const name = dollar + 1 + braced;
+    const char* const stop = short_name_end(name);
+    if (stop == nullptr || stop == name) return nullptr;
+    // A bracket reference ends at its brace. After a basic name, a dollar sign may begin a
+    // bracket reference whose value goes on with the name.
+    const auto unclosed = (braced & static_cast<std::size_t>(*stop != '}')) |
+                          (~braced & static_cast<std::size_t>(*stop == '$'));
+    if (unclosed != 0) return nullptr;
+    const InsertedValue* const value =
+        values_.find_short(name, static_cast<std::size_t>(stop - name));
+    if (value == nullptr || (braced & static_cast<std::size_t>(value->has_dollar)) != 0)
+        return nullptr;
+    insert_value(value->text);
+    return stop + braced;
+}
+
 void Substitution::plain_after_pending(std::string_view text, const char* readable_end) {
     const char* const stop = name_end(text.data(), text.data() + text.size());
     const auto taken = static_cast<std::size_t>(stop - text.data());

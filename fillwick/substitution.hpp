@@ -144,13 +144,12 @@ public:
 private:
     void begin(SubstitutedText& out);
     void scan(std::string_view text);
-    /// Text of the line, which may be read on up to `readable_end`.
-    void plain(std::string_view text, const char* readable_end) {
-        if (pending_)
-            plain_after_pending(text, readable_end);
-        else
-            out_->append(text, readable_end);
-    }
+    /// Inserts the value of the reference at `dollar` and returns where the reference ends,
+    /// when the reference is one whose value is known and needs no further look; else nullptr,
+    /// having done nothing.
+    const char* known_reference(const char* dollar, const char* end);
+    /// Text of the line without a dollar sign, which may be read on up to `readable_end`, after
+    /// a name that may go on in it.
     void plain_after_pending(std::string_view text, const char* readable_end);
     /// A value that the bracket pass inserts, searched by the basic pass.
     void inserted(const InsertedValue& value) {

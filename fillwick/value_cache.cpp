@@ -13,8 +13,9 @@ ValueCache::Slot& ValueCache::free_slot(std::size_t hash) {
 }
 
 const InsertedValue& ValueCache::insert(std::string_view name, std::string_view value) {
-    // At most half full, so that a probe for a name not stored ends soon.
-    if (2 * (count_ + 1) > slots_.size()) {
+    // At most a quarter full: nearly every name is then found in its first slot, and a probe
+    // for a name not stored ends soon. The table stays small beside the text it serves.
+    if (4 * (count_ + 1) > slots_.size()) {
         std::vector<Slot> old(2 * slots_.size());
         old.swap(slots_);
         mask_ = slots_.size() - 1;

@@ -10,8 +10,11 @@
 # The files are bind-mounted over the install folder inside a private mount namespace, so
 # nothing installed is touched; run as root. Installs hyperfine, jq and GNU time through
 # scripts/setup.sh when they are missing.
+# The floor beside them: bench/json/rapidjson_floor (built with -DVARDEL_BENCH=ON), one bare
+# RapidJSON SAX pass over the same file with the JSON reader's flags, alone and with the UTF-8
+# check, taken from the bin dir, else from build-bench/bin or build/bin, else left out.
 # Usage: bench/json/run.sh [windrel bin dir] [size of the large file in MB]
-#        RUNS sets hyperfine's runs on the large file (default 5).
+#        RUNS sets hyperfine's runs on the large file (default 5); FLOOR names the floor program.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../../scripts/setup.sh"
@@ -26,6 +29,12 @@ published=$(cd "$root/.." && pwd)/shared/named-networks
 [ -n "$install" ] || { echo "no install folder in $bin/../CMakeCache.txt" >&2; exit 1; }
 install_missing_packages hyperfine jq time python3 util-linux
 [ -x "$bin/windrel" ] || { echo "windrel not found in $bin" >&2; exit 1; }
+floor=${FLOOR:-}
+for candidate in "$bin/rapidjson_floor" "$root/build-bench/bin/rapidjson_floor" \
+                 "$root/build/bin/rapidjson_floor"; do
+  [ -n "$floor" ] || [ ! -x "$candidate" ] || floor=$candidate
+done
+[ -n "$floor" ] || echo "no rapidjson_floor (configure with -DVARDEL_BENCH=ON): floor left out" >&2
 
 # The interpreter itself, not a version manager's shim script in front of it.
 python=$(python3 -c 'import sys; print(sys.executable)')
@@ -37,7 +46,7 @@ printf 'chain_id: 1\n' > "$work/mainnet.yaml"
 printf 'chain_id: 11155111\n' > "$work/sepolia.yaml"
 mkdir -p "$install"
 
-export bin work install published python runs here
+export bin work install published python runs here floor
 unshare --mount --propagation private bash -euo pipefail <<'INNER'
 # A scratch tmpfs keeps the real install folder out of reach; the files are bound onto it.
 mount -t tmpfs vardel-bench "$install"
@@ -54,6 +63,11 @@ peak_kb() {
 compare() {
   local name=$1 file=$2 runs=$3 warmup=$4
   shift 4
+  local extra=("$@")
+  if [ -n "$floor" ]; then
+    extra+=(-n "rapidjson SAX pass" "$floor $file"
+            -n "rapidjson SAX pass, UTF-8 checked" "$floor --utf8 $file")
+  fi
   mount --bind "$file" "$install/mainnet/genesis.json"
   "$bin/windrel" "$work/mainnet.yaml" > "$work/windrel.out"
   "$python" -c "$python_rewrite" "$file" > "$work/python.out"
@@ -70,7 +84,7 @@ compare() {
   hyperfine --warmup "$warmup" --runs "$runs" -N --export-json "$work/$name.timing.json" \
     -n windrel "$bin/windrel $work/mainnet.yaml" \
     -n jq "jq . $file" \
-    -n python "$python -c '$python_rewrite' $file" "$@" >&2
+    -n python "$python -c '$python_rewrite' $file" "${extra[@]}" >&2
   local windrel_kb jq_kb python_kb
   windrel_kb=$(peak_kb "$bin/windrel" "$work/mainnet.yaml")
   jq_kb=$(peak_kb jq . "$file")
@@ -90,6 +104,11 @@ for other in ("jq", "python"):
     print("windrel / %-7s wall %.3f (%.1fx its throughput), CPU %.3f"
           % (other, wall["windrel"] / wall[other], wall[other] / wall["windrel"],
              cpu["windrel"] / cpu[other]))
+for name in wall:
+    if name.startswith("rapidjson"):
+        print("windrel / %-33s wall %.3f, CPU %.3f (the pass alone: %.1f MB/s, CPU %.2f ms)"
+              % (name + ":", wall["windrel"] / wall[name], cpu["windrel"] / cpu[name],
+                 size / 1e6 / wall[name], cpu[name] * 1e3))
 if "sepolia (start-up)" in wall:
     print("windrel on sepolia (start-up alone): %.2f ms median, CPU %.2f ms"
           % (wall["sepolia (start-up)"] * 1e3, cpu["sepolia (start-up)"] * 1e3))

@@ -99,7 +99,7 @@ TEST(Substitution, References) {
         {"${DOLLAR_END}NAME", "VWorld"},
         {"${BASIC_END}AME", "World"},
         {"[$QUOTED] [${QUOTED}]", "[ x  y] [ x  y]"},
-        {"$LITERAL ${LITERAL}", "\\1 $& \\0 } \\1 $& \\0 }"},
+        {"$LITERAL ${LITERAL}", R"(\1 $& \0 } \1 $& \0 })"},
         {"<$MULTILINE>\n", "<a\nb>\n"},
         {"\xFF$NAME\xC3 ${NAME}\xE2\x82", "\xFFWorld\xC3 World\xE2\x82"},
         {"$MISSING_ONE $MISSING_TWO", "failure: Missing environment variable: MISSING_ONE"},
@@ -151,8 +151,10 @@ TEST(Substitution, LongNamesAndLongText) {
 }
 
 // The scanner finds references by hand; the patterns are what it must agree with. Every byte
-// next to names short and long (16 bytes and more go through the wide comparisons), then many
-// random lines of the characters that matter, over values that join across both passes.
+// next to names short and long (a lookup key holds 32 bytes; a name of 32 or more takes the
+// general way), then many random lines of the characters that matter, over values that join
+// across both passes. Each line also alone, and followed by a line of spaces: a reference with
+// 64 bytes of text after it takes the way of known names, which may read that far.
 TEST(Substitution, FindsWhatThePatternsFind) {
     const std::string_view values[] = {"",    "$",     "$A",      "${B}",  "A",         "BC",
                                        "x$",  " 'y' ", "$$C",     "C$B",   "\xC2\xA0z", "a\nb",
@@ -165,25 +167,33 @@ TEST(Substitution, FindsWhatThePatternsFind) {
             env.emplace(std::string(first) + std::string(second),
                         values[next++ % std::size(values)]);
     }
-    // Names about as long as a lookup key (16 bytes), some alike in their first 16 bytes.
+    // Names about as long as a word or a lookup key (32 bytes), some alike in their first 16
+    // or 32 bytes.
     for (const std::string& name :
          {std::string(15, 'Q'), std::string(16, 'Q'), std::string(17, 'Q'),
-          std::string(16, 'Q') + "A", std::string(31, 'Q')})
+          std::string(16, 'Q') + "A", std::string(31, 'Q'), std::string(32, 'Q'),
+          std::string(33, 'Q'), std::string(32, 'Q') + "A"})
         env.emplace(name, values[next++ % std::size(values)]);
     const VariableSources sources(std::move(env), {}, {});
     Substitution substitution(sources);
+    std::string spaces(71, ' ');
+    spaces.front() = '\n';
     const auto agree = [&](const std::string& line) {
-        const std::string expected = by_patterns(sources, line);
-        const std::string whole = filtered(substitution, line);
-        const std::string held = bounded(substitution, line, 1);
-        EXPECT_EQ(whole, expected) << line;
-        EXPECT_EQ(held, expected) << line << " held to 1 byte";
-        return whole == expected && held == expected;
+        bool agreed = true;
+        for (const std::string& text : {line, line + spaces}) {
+            const std::string expected = by_patterns(sources, text);
+            const std::string whole = filtered(substitution, text);
+            const std::string held = bounded(substitution, text, 1);
+            EXPECT_EQ(whole, expected) << text;
+            EXPECT_EQ(held, expected) << text << " held to 1 byte";
+            agreed = agreed && whole == expected && held == expected;
+        }
+        return agreed;
     };
 
     for (int byte = 0; byte < 256; ++byte) {
         const char c = static_cast<char>(byte);
-        for (const std::size_t length : {0u, 1u, 15u, 16u, 17u, 31u}) {
+        for (const std::size_t length : {0u, 1u, 15u, 16u, 17u, 31u, 32u, 33u}) {
             const std::string name(length, 'Q');
             ASSERT_TRUE(agree("$" + name + c + "B x"));
             ASSERT_TRUE(agree("${" + name + c + "}"));
@@ -200,15 +210,16 @@ TEST(Substitution, FindsWhatThePatternsFind) {
     }
 }
 
-// A lookup key holds a name's length and first 16 bytes: names alike in those differ only in the
-// rest, which decides.
+// A lookup key holds a name's length and first 32 bytes: names alike in those differ only in the
+// rest, which decides. Names alike in their first 8 or 16 bytes differ in the key's later words.
 TEST(ValueCache, NamesAlikeInLengthOrStart) {
     ValueCache cache;
     std::vector<std::string> names;
-    for (std::size_t length = 1; length <= 20; ++length)
+    for (std::size_t length = 1; length <= 40; ++length)
         names.emplace_back(length, 'Q');
-    for (int i = 100; i < 400; ++i)
-        names.push_back(std::string(16, 'Q') + std::to_string(i));
+    for (const std::size_t alike : {8u, 16u, 24u, 32u})
+        for (int i = 100; i < 400; ++i)
+            names.push_back(std::string(alike, 'Q') + std::to_string(i));
     for (std::size_t i = 0; i < names.size(); ++i)
         cache.insert(names[i], std::to_string(i));
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -220,8 +231,19 @@ TEST(ValueCache, NamesAlikeInLengthOrStart) {
             ASSERT_NE(value, nullptr) << names[i];
             EXPECT_EQ(value->text, std::to_string(i)) << names[i];
         }
+        if (names[i].size() <= ValueCache::SHORT_NAME) {
+            const InsertedValue* value = cache.find_short(text.data(), names[i].size());
+            ASSERT_NE(value, nullptr) << names[i];
+            EXPECT_EQ(value->text, std::to_string(i)) << names[i];
+        }
     }
-    for (const std::string_view missing : {"QQQQQQQQQQQQQQQQ099", "QQQQQQQQQQQQQQQQQQQQQ", "QR"})
+    for (const std::string_view missing : {"QQQQQQQQ99", "QQQQQQQQQQQQQQQQQQQQQQQQ099"}) {
+        const std::string text = std::string(missing) + std::string(ValueCache::SHORT_NAME, '}');
+        EXPECT_EQ(cache.find_short(text.data(), missing.size()), nullptr) << missing;
+    }
+    for (const std::string_view missing :
+         {"QQQQQQQQQQQQQQQQ099", "QQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQ099",
+          "QQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQ", "QR"})
         EXPECT_EQ(cache.find(missing, missing.data() + missing.size()), nullptr) << missing;
 }
 
@@ -258,15 +280,22 @@ TEST(Substitution, TrimsExactlyTheTwentyNineWhitespaceCharacters) {
     ASSERT_EQ(whitespace.size(), 29u);
     for (const char32_t c : whitespace) {
         const std::string space = utf8(c);
-        EXPECT_EQ(trim_value(space + space + "x" + space + "'y" + space), "x" + space + "'y")
-            << "U+" << std::hex << static_cast<unsigned>(c);
+        std::string kept = "x";
+        kept += space;
+        kept += "'y";
+        std::string raw = space;
+        raw += space;
+        raw += kept;
+        raw += space;
+        EXPECT_EQ(trim_value(raw), kept) << "U+" << std::hex << static_cast<unsigned>(c);
     }
     // Near neighbours that are not whitespace, and the bare bytes of two encodings.
     for (const char32_t c :
          {U'\x08', U'\x1B', U'\x7F', U'\u180E', U'\u200B', U'\u2060', U'\uFEFF'}) {
-        const std::string other = utf8(c);
-        EXPECT_EQ(trim_value(other + "x" + other), other + "x" + other)
-            << "U+" << std::hex << static_cast<unsigned>(c);
+        std::string text = utf8(c);
+        text += 'x';
+        text += utf8(c);
+        EXPECT_EQ(trim_value(text), text) << "U+" << std::hex << static_cast<unsigned>(c);
     }
     EXPECT_EQ(trim_value("\xA0x\x85"), "\xA0x\x85");
 }
