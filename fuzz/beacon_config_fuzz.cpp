@@ -39,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     try {
         const auto config = vardel::config::Document::parse(text, std::string(FILE_NAME));
-        const auto chain = vardel::beacon::read_chain_config(vardel::beacon::custom_network(config));
+        const auto chain =
+            vardel::beacon::read_chain_config(vardel::beacon::custom_network(config));
         vardel::beacon::read_withdrawals(config);
         if (!holds_its_rules(chain)) std::abort();
         const std::string yaml = vardel::beacon::chain_config_text(chain);
