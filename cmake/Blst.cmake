@@ -43,7 +43,16 @@ if(NOT EXISTS ${blst_source}/src/server.c)
                     RESULT_VARIABLE status OUTPUT_VARIABLE packed ERROR_VARIABLE npm_error
                     OUTPUT_STRIP_TRAILING_WHITESPACE)
     if(NOT status EQUAL 0)
-      message(FATAL_ERROR "npm pack ${VARDEL_BLST_PACKAGE} failed: ${npm_error}")
+      # npm's error goes to its log file with --silent; without a registry the operator needs
+      # the way round it more than the log.
+      string(STRIP "${npm_error}" npm_error)
+      if(npm_error STREQUAL "")
+        set(npm_error "exit status ${status}, no message (see npm's log in ~/.npm/_logs)")
+      endif()
+      message(FATAL_ERROR "npm pack ${VARDEL_BLST_PACKAGE} failed: ${npm_error}\n"
+                          "Without the registry, set -DVARDEL_BLST_TARBALL=<path to the "
+                          "${VARDEL_BLST_PACKAGE} tarball> (it is checked against the same "
+                          "SHA-512)")
     endif()
     set(tarball ${blst_root}/${packed})
   endif()
@@ -61,15 +70,44 @@ if(NOT EXISTS ${blst_source}/src/server.c)
 endif()
 
 enable_language(C ASM)
-add_library(vardel_blst STATIC ${blst_source}/src/server.c ${blst_source}/build/assembly.S)
-add_library(vardel::blst ALIAS vardel_blst)
-target_include_directories(vardel_blst SYSTEM INTERFACE ${blst_source}/bindings)
-# blst's own build flags (build.sh). It is built as it stands, without the project's warnings or
-# the sanitizer and fuzzer instrumentation that the directory's options would give it: its
+# blst v0.3.10 picks its instructions when it is compiled, not when it runs, so it is compiled
+# twice: vardel_blst_portable for any x86-64, and vardel_blst_extended with ADX (mulx/adcx field
+# arithmetic) and the SHA extensions, used only when the CPU has them (core/bls chooses at start).
+# Both compute the same bytes. So that the two can be linked into one program, every global
+# symbol of the extended build is renamed with the prefix vardel_extended_ (BlstRename.cmake);
+# the unrenamed vardel_blst_extended is for the benchmarks' floor, which runs on this machine.
+#
+# blst is built as it stands (its own build.sh flags), without the project's warnings or the
+# sanitizer and fuzzer instrumentation that the directory's options would give it: its
 # constant-time assembly and C are checked upstream, and the C compiler may not be the
-# instrumenting one. ADX instructions are left out so that the programs run on any x86-64.
-set_target_properties(vardel_blst PROPERTIES COMPILE_OPTIONS "" POSITION_INDEPENDENT_CODE ON)
-target_compile_options(vardel_blst PRIVATE -fno-builtin)
+# instrumenting one.
+function(vardel_blst_build target)
+  add_library(${target} STATIC ${blst_source}/src/server.c ${blst_source}/build/assembly.S)
+  target_include_directories(${target} SYSTEM INTERFACE ${blst_source}/bindings)
+  set_target_properties(${target} PROPERTIES COMPILE_OPTIONS "" POSITION_INDEPENDENT_CODE ON)
+  target_compile_options(${target} PRIVATE -fno-builtin ${ARGN})
+endfunction()
+
 if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
-  target_compile_options(vardel_blst PRIVATE -mno-avx)
+  vardel_blst_build(vardel_blst_portable -mno-avx)
+  vardel_blst_build(vardel_blst_extended -mno-avx -madx -msha)
+  set(blst_renamed ${blst_root}/libvardel_blst_extended_renamed.a)
+  add_custom_command(OUTPUT ${blst_renamed}
+                     COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DOBJCOPY=${CMAKE_OBJCOPY}
+                             -DINPUT=$<TARGET_FILE:vardel_blst_extended> -DOUTPUT=${blst_renamed}
+                             -DPREFIX=vardel_extended_ -P ${PROJECT_SOURCE_DIR}/cmake/BlstRename.cmake
+                     DEPENDS vardel_blst_extended ${PROJECT_SOURCE_DIR}/cmake/BlstRename.cmake
+                     COMMENT "Renaming the symbols of blst's extended build")
+  add_custom_target(vardel_blst_renaming DEPENDS ${blst_renamed})
+  add_library(vardel_blst_extended_renamed STATIC IMPORTED GLOBAL)
+  set_target_properties(vardel_blst_extended_renamed PROPERTIES IMPORTED_LOCATION ${blst_renamed})
+  add_dependencies(vardel_blst_extended_renamed vardel_blst_renaming)
+  add_library(vardel_blst INTERFACE)
+  target_link_libraries(vardel_blst INTERFACE vardel_blst_portable vardel_blst_extended_renamed)
+  target_compile_definitions(vardel_blst INTERFACE VARDEL_BLST_EXTENDED=1)
+else()
+  vardel_blst_build(vardel_blst_portable)
+  add_library(vardel_blst INTERFACE)
+  target_link_libraries(vardel_blst INTERFACE vardel_blst_portable)
 endif()
+add_library(vardel::blst ALIAS vardel_blst)

@@ -67,4 +67,15 @@ PublicKey aggregate_public_keys(std::span<const PublicKey> keys);
 bool verify(const PublicKey& public_key, std::span<const std::uint8_t> message,
             const Signature& signature);
 
+/// Which build of blst does the arithmetic. Both give the same keys and signatures; the
+/// extended one (ADX field arithmetic and SHA-256 on the SHA extensions) runs in about half the
+/// time on the CPUs that have them. It is chosen when first needed: extended when the CPU has
+/// the extensions and the environment variable VARDEL_BLST_PORTABLE is unset or empty.
+enum class Arithmetic { portable, extended };
+bool cpu_has_extensions() noexcept;
+Arithmetic arithmetic() noexcept;
+/// Switches the arithmetic for every thread (tests run both). Throws vardel::Failure for
+/// `extended` when the CPU lacks the extensions.
+void use_arithmetic(Arithmetic arithmetic);
+
 }  // namespace vardel::bls

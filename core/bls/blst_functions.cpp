@@ -1,0 +1,83 @@
+#include "core/bls/blst_functions.hpp"
+
+#include <atomic>
+#include <cstdlib>
+#include <string_view>
+
+#include "core/bls/bls.hpp"
+#include "core/failure.hpp"
+
+#if VARDEL_BLST_EXTENDED
+#include <cpuid.h>
+
+// The extended build's functions under the names that cmake/BlstRename.cmake gives them.
+extern "C" {
+#define VARDEL_BLST_RENAMED(name) decltype(::blst_##name) vardel_extended_blst_##name;
+VARDEL_BLST_FUNCTIONS(VARDEL_BLST_RENAMED)
+#undef VARDEL_BLST_RENAMED
+}
+#endif
+
+namespace vardel::bls {
+namespace {
+
+#define VARDEL_BLST_PORTABLE_ENTRY(name) &::blst_##name,
+constexpr BlstFunctions PORTABLE = {VARDEL_BLST_FUNCTIONS(VARDEL_BLST_PORTABLE_ENTRY)};
+#undef VARDEL_BLST_PORTABLE_ENTRY
+
+#if VARDEL_BLST_EXTENDED
+#define VARDEL_BLST_EXTENDED_ENTRY(name) &::vardel_extended_blst_##name,
+constexpr BlstFunctions EXTENDED = {VARDEL_BLST_FUNCTIONS(VARDEL_BLST_EXTENDED_ENTRY)};
+#undef VARDEL_BLST_EXTENDED_ENTRY
+#endif
+
+/// The portable build unless VARDEL_BLST_PORTABLE is set to something other than nothing.
+bool portable_asked() noexcept {
+    const char* value = std::getenv("VARDEL_BLST_PORTABLE");  // NOLINT(concurrency-mt-unsafe)
+    return value != nullptr && *value != '\0';
+}
+
+const BlstFunctions& table_of(Arithmetic arithmetic) noexcept {
+#if VARDEL_BLST_EXTENDED
+    if (arithmetic == Arithmetic::extended) return EXTENDED;
+#endif
+    static_cast<void>(arithmetic);
+    return PORTABLE;
+}
+
+std::atomic<Arithmetic>& in_use() noexcept {
+    static std::atomic<Arithmetic> chosen{
+        cpu_has_extensions() && !portable_asked() ? Arithmetic::extended : Arithmetic::portable};
+    return chosen;
+}
+
+}  // namespace
+
+bool cpu_has_extensions() noexcept {
+#if VARDEL_BLST_EXTENDED
+    // mulx is BMI2 and adcx/adox ADX (leaf 7); the SHA-256 rounds use SHA, SSSE3 and SSE4.1.
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) return false;
+    const bool ssse3 = (ecx & bit_SSSE3) != 0, sse41 = (ecx & bit_SSE4_1) != 0;
+    if (__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) == 0) return false;
+    return ssse3 && sse41 && (ebx & bit_BMI2) != 0 && (ebx & bit_ADX) != 0 && (ebx & bit_SHA) != 0;
+#else
+    return false;
+#endif
+}
+
+Arithmetic arithmetic() noexcept {
+    return in_use().load(std::memory_order_relaxed);
+}
+
+void use_arithmetic(Arithmetic arithmetic) {
+    if (arithmetic == Arithmetic::extended && !cpu_has_extensions())
+        throw Failure("this CPU lacks the ADX or SHA extensions that blst's extended build needs");
+    in_use().store(arithmetic, std::memory_order_relaxed);
+}
+
+const BlstFunctions& blst() {
+    return table_of(arithmetic());
+}
+
+}  // namespace vardel::bls
