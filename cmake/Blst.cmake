@@ -26,6 +26,30 @@ function(vardel_check_blst_tarball tarball)
   endif()
 endfunction()
 
+# npm's error in a line or two: its code and what failed, without the stack trace and the
+# socket details that follow them.
+function(vardel_npm_error_summary text out)
+  string(REPLACE "\n" ";" lines "${text}")
+  set(kept "")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^npm (error|ERR!) ([^ ].*)$")
+      set(said "${CMAKE_MATCH_2}")
+      if(NOT said MATCHES "^(syscall|errno|at|[{}]) " AND NOT said MATCHES "^[{}]$")
+        list(APPEND kept "${said}")
+      endif()
+    endif()
+  endforeach()
+  list(SUBLIST kept 0 2 kept)
+  list(JOIN kept "; " summary)
+  if(summary STREQUAL "")
+    string(STRIP "${text}" summary)
+  endif()
+  if(summary STREQUAL "")
+    set(summary "no message")
+  endif()
+  set(${out} "${summary}" PARENT_SCOPE)
+endfunction()
+
 if(NOT EXISTS ${blst_source}/src/server.c)
   if(VARDEL_BLST_TARBALL)
     set(tarball ${VARDEL_BLST_TARBALL})
@@ -33,26 +57,22 @@ if(NOT EXISTS ${blst_source}/src/server.c)
     find_program(VARDEL_NPM npm)
     if(NOT VARDEL_NPM)
       message(FATAL_ERROR "npm is needed to fetch ${VARDEL_BLST_PACKAGE} (scripts/setup.sh "
-                          "installs it), or set VARDEL_BLST_TARBALL to a copy of its tarball")
+                          "installs it), or set -DVARDEL_BLST_TARBALL=<path to the ${VARDEL_BLST_PACKAGE} "
+                          "tarball>")
     endif()
     file(MAKE_DIRECTORY ${blst_root})
     message(STATUS "Fetching ${VARDEL_BLST_PACKAGE} with npm")
-    execute_process(COMMAND ${VARDEL_NPM} pack --silent --pack-destination ${blst_root}
+    execute_process(COMMAND ${VARDEL_NPM} pack --loglevel=error --pack-destination ${blst_root}
                             ${VARDEL_BLST_PACKAGE}
                     WORKING_DIRECTORY ${blst_root}
                     RESULT_VARIABLE status OUTPUT_VARIABLE packed ERROR_VARIABLE npm_error
                     OUTPUT_STRIP_TRAILING_WHITESPACE)
     if(NOT status EQUAL 0)
-      # npm's error goes to its log file with --silent; without a registry the operator needs
-      # the way round it more than the log.
-      string(STRIP "${npm_error}" npm_error)
-      if(npm_error STREQUAL "")
-        set(npm_error "exit status ${status}, no message (see npm's log in ~/.npm/_logs)")
-      endif()
-      message(FATAL_ERROR "npm pack ${VARDEL_BLST_PACKAGE} failed: ${npm_error}\n"
+      vardel_npm_error_summary("${npm_error}" summary)
+      message(FATAL_ERROR "npm pack ${VARDEL_BLST_PACKAGE} failed: ${summary}\n"
                           "Without the registry, set -DVARDEL_BLST_TARBALL=<path to the "
                           "${VARDEL_BLST_PACKAGE} tarball> (it is checked against the same "
-                          "SHA-512)")
+                          "SHA-512).")
     endif()
     set(tarball ${blst_root}/${packed})
   endif()

@@ -28,7 +28,9 @@ namespace vardel::bls {
     F(core_verify_pk_in_g1)
 
 struct BlstFunctions {
-#define VARDEL_BLST_MEMBER(name) decltype(&::blst_##name) name;
+// The member is named as the function without its prefix; a name, it takes no parentheses.
+#define VARDEL_BLST_MEMBER(name) \
+    decltype(&::blst_##name) name;  // NOLINT(bugprone-macro-parentheses)
     VARDEL_BLST_FUNCTIONS(VARDEL_BLST_MEMBER)
 #undef VARDEL_BLST_MEMBER
 };
