@@ -91,11 +91,12 @@ endif()
 
 enable_language(C ASM)
 # blst v0.3.10 picks its instructions when it is compiled, not when it runs, so it is compiled
-# twice: vardel_blst_portable for any x86-64, and vardel_blst_extended with ADX (mulx/adcx field
-# arithmetic) and the SHA extensions, used only when the CPU has them (core/bls chooses at start).
-# Both compute the same bytes. So that the two can be linked into one program, every global
-# symbol of the extended build is renamed with the prefix vardel_extended_ (BlstRename.cmake);
-# the unrenamed vardel_blst_extended is for the benchmarks' floor, which runs on this machine.
+# twice: vardel_blst_portable for any x86-64 (SSE2 and nothing later), and vardel_blst_extended
+# with ADX and BMI2 (mulx/adcx field arithmetic) and the SHA extensions, used only when the CPU
+# has them (core/bls/blst_functions.cpp chooses at start). Both compute the same bytes. So that
+# the two link into one program, every global symbol of the extended build is renamed with the
+# prefix vardel_extended_ (BlstRename.cmake); the unrenamed vardel_blst_extended is for the
+# benchmarks' floor, which runs on the machine that measures.
 #
 # blst is built as it stands (its own build.sh flags), without the project's warnings or the
 # sanitizer and fuzzer instrumentation that the directory's options would give it: its
@@ -109,7 +110,9 @@ function(vardel_blst_build target)
 endfunction()
 
 if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
-  vardel_blst_build(vardel_blst_portable -mno-avx)
+  # __BLST_PORTABLE__ takes blst's scalar SHA-256: its default one starts with SSSE3's pshufb,
+  # which the first x86-64 CPUs lack.
+  vardel_blst_build(vardel_blst_portable -mno-avx -D__BLST_PORTABLE__)
   vardel_blst_build(vardel_blst_extended -mno-avx -madx -msha)
   set(blst_renamed ${blst_root}/libvardel_blst_extended_renamed.a)
   add_custom_command(OUTPUT ${blst_renamed}
