@@ -64,22 +64,22 @@ floor_before=$(floor_run)
 cpus=$(nproc --all)
 for allowed in 4 8; do
   [ "$cpus" -ge "$allowed" ] || continue
-  /usr/bin/time -f "%e %U %S" -o "$work/ours.time" \
+  /usr/bin/time -f "%e %U %S %M" -o "$work/ours.time" \
     taskset -c "0-$((allowed - 1))" "$bin/vardel-beacon" "$work/large.yaml" "$work/run-$allowed"
-  read -r elapsed user system < "$work/ours.time"
-  echo "$allowed $elapsed $user $system" >> "$work/ours.runs"
+  read -r elapsed user system peak < "$work/ours.time"
+  echo "$allowed $elapsed $user $system $peak" >> "$work/ours.runs"
 done
 floor_after=$(floor_run)
 floor_us=$(echo "($floor_before + $floor_after) / 2" | bc -l)
 printf "floor (%s, %s credentials, one core): %.0f us of CPU per validator (%.0f before, %.0f after)\n" \
   "$(basename "$floor")" "$credentials" "$floor_us" "$floor_before" "$floor_after"
-while read -r allowed elapsed user system; do
+while read -r allowed elapsed user system peak; do
   per=$(echo "($user + $system) * 1000000 / $large" | bc -l)
   printf "vardel-beacon, %s validators on CPUs 0-%s: %.0f us of CPU per validator, %.2f of the " \
     "$large" "$((allowed - 1))" "$per" "$(echo "$per / $floor_us" | bc -l)"
-  printf "floor; %.2f cores used of %s allowed (%.3f); %.2f s\n" \
+  printf "floor; %.2f cores used of %s allowed (%.3f); %.2f s, peak memory %s KB\n" \
     "$(echo "($user + $system) / $elapsed" | bc -l)" "$allowed" \
-    "$(echo "($user + $system) / $elapsed / $allowed" | bc -l)" "$elapsed"
+    "$(echo "($user + $system) / $elapsed / $allowed" | bc -l)" "$elapsed" "$peak"
 done < "$work/ours.runs"
 
 for tool in hyperfine node; do
