@@ -91,12 +91,12 @@ endif()
 
 enable_language(C ASM)
 # blst v0.3.10 picks its instructions when it is compiled, not when it runs, so it is compiled
-# twice: vardel_blst_portable for any x86-64 (SSE2 and nothing later), and vardel_blst_extended
-# with ADX and BMI2 (mulx/adcx field arithmetic) and the SHA extensions, used only when the CPU
-# has them (core/bls/blst_functions.cpp chooses at start). Both compute the same bytes. So that
-# the two link into one program, every global symbol of the extended build is renamed with the
-# prefix vardel_extended_ (BlstRename.cmake); the unrenamed vardel_blst_extended is for the
-# benchmarks' floor, which runs on the machine that measures.
+# three times: vardel_blst_portable for any x86-64 (SSE2 and nothing later), vardel_blst_adx
+# with ADX and BMI2 (mulx/adcx field arithmetic; SHA-256 on SSSE3), and vardel_blst_extended
+# with the SHA extensions too; core/bls/blst_functions.cpp uses the best one the CPU runs. All
+# compute the same bytes. So that they link into one program, every global symbol of the last
+# two is renamed with the prefix vardel_<build>_ (BlstRename.cmake); the unrenamed libraries are
+# for the benchmarks' floor, which runs on the machine that measures.
 #
 # blst is built as it stands (its own build.sh flags), without the project's warnings or the
 # sanitizer and fuzzer instrumentation that the directory's options would give it: its
@@ -113,21 +113,26 @@ if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
   # __BLST_PORTABLE__ takes blst's scalar SHA-256: its default one starts with SSSE3's pshufb,
   # which the first x86-64 CPUs lack.
   vardel_blst_build(vardel_blst_portable -mno-avx -D__BLST_PORTABLE__)
+  vardel_blst_build(vardel_blst_adx -mno-avx -madx)
   vardel_blst_build(vardel_blst_extended -mno-avx -madx -msha)
-  set(blst_renamed ${blst_root}/libvardel_blst_extended_renamed.a)
-  add_custom_command(OUTPUT ${blst_renamed}
-                     COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DOBJCOPY=${CMAKE_OBJCOPY}
-                             -DINPUT=$<TARGET_FILE:vardel_blst_extended> -DOUTPUT=${blst_renamed}
-                             -DPREFIX=vardel_extended_ -P ${PROJECT_SOURCE_DIR}/cmake/BlstRename.cmake
-                     DEPENDS vardel_blst_extended ${PROJECT_SOURCE_DIR}/cmake/BlstRename.cmake
-                     COMMENT "Renaming the symbols of blst's extended build")
-  add_custom_target(vardel_blst_renaming DEPENDS ${blst_renamed})
-  add_library(vardel_blst_extended_renamed STATIC IMPORTED GLOBAL)
-  set_target_properties(vardel_blst_extended_renamed PROPERTIES IMPORTED_LOCATION ${blst_renamed})
-  add_dependencies(vardel_blst_extended_renamed vardel_blst_renaming)
   add_library(vardel_blst INTERFACE)
-  target_link_libraries(vardel_blst INTERFACE vardel_blst_portable vardel_blst_extended_renamed)
-  target_compile_definitions(vardel_blst INTERFACE VARDEL_BLST_EXTENDED=1)
+  target_link_libraries(vardel_blst INTERFACE vardel_blst_portable)
+  foreach(build adx extended)
+    set(renamed ${blst_root}/libvardel_blst_${build}_renamed.a)
+    add_custom_command(OUTPUT ${renamed}
+                       COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DOBJCOPY=${CMAKE_OBJCOPY}
+                               -DINPUT=$<TARGET_FILE:vardel_blst_${build}> -DOUTPUT=${renamed}
+                               -DPREFIX=vardel_${build}_
+                               -P ${PROJECT_SOURCE_DIR}/cmake/BlstRename.cmake
+                       DEPENDS vardel_blst_${build} ${PROJECT_SOURCE_DIR}/cmake/BlstRename.cmake
+                       COMMENT "Renaming the symbols of blst's ${build} build")
+    add_custom_target(vardel_blst_${build}_renaming DEPENDS ${renamed})
+    add_library(vardel_blst_${build}_renamed STATIC IMPORTED GLOBAL)
+    set_target_properties(vardel_blst_${build}_renamed PROPERTIES IMPORTED_LOCATION ${renamed})
+    add_dependencies(vardel_blst_${build}_renamed vardel_blst_${build}_renaming)
+    target_link_libraries(vardel_blst INTERFACE vardel_blst_${build}_renamed)
+  endforeach()
+  target_compile_definitions(vardel_blst INTERFACE VARDEL_BLST_X86_64_BUILDS=1)
 else()
   vardel_blst_build(vardel_blst_portable)
   add_library(vardel_blst INTERFACE)

@@ -1,21 +1,20 @@
 #!/usr/bin/env bash
 # vardel-beacon against the floor of its work and against Lodestar's genesis builder.
 #
-# First the floor: bench/beacon/validator_floor (blst's per-validator work alone, one core, the
-# build of blst this CPU runs fastest) on 10,000 validators, before and after vardel-beacon runs
-# the larger count under taskset -c 0-3 and -c 0-7 (those that the machine has): its CPU per
-# validator beside the mean of the two floors (a shared machine's load moves both), and the
-# cores it keeps busy ((user + system) / elapsed) beside the CPUs allowed.
+# All on the mainnet preset with Fulu at genesis. First the floor:
+# bench/beacon/validator_floor (blst's per-validator work alone, one core, the build of blst
+# this CPU runs fastest) on 10,000 validators, before and after vardel-beacon runs the larger
+# count (default 100,000) under taskset -c 0-3 and -c 0-7 (those that the machine has): its CPU
+# per validator beside the mean of the two floors (a shared machine's load moves both), the
+# cores it keeps busy ((user + system) / elapsed) beside the CPUs allowed, its peak memory.
 #
 # Then the tool a user would otherwise reach for: Lodestar (initializeBeaconStateFromEth1 with
 # keys from @chainsafe/bls-keygen and signatures from @chainsafe/blst, as tests/lodestar/check.mjs
-# runs it), one hyperfine run of each on the same configuration, N validators on the mainnet
-# preset with Fulu at genesis (default 1,000: Lodestar's genesis function hashes the deposit
-# list again after every deposit, and 10,000 took it more than 25 minutes), then vardel-beacon
-# alone on the larger count
-# (default 100,000) for its time and peak memory. Needs the packages of tests/lodestar installed
-# in the build tree (ctest -L lodestar does it) or LODESTAR_PACKAGES naming a folder that holds
-# node_modules; without them this part is left out.
+# runs it), one hyperfine run of each on N validators (default 1,000: Lodestar's genesis
+# function hashes the deposit list again after every deposit, and 10,000 took it more than 25
+# minutes), then vardel-beacon alone on the larger count on every CPU. Needs the packages of
+# tests/lodestar installed in the build tree (ctest -L lodestar does it) or LODESTAR_PACKAGES
+# naming a folder that holds node_modules; without them this part is left out.
 #
 # The build folder gives the floor programs (configured with -DVARDEL_BENCH=ON); the programs
 # folder (default <build>/bin) the vardel-beacon measured, so that another build's can be set
@@ -43,12 +42,13 @@ config() {
 config "$count" "$work/bench.yaml"
 config "$large" "$work/large.yaml"
 
-# The floor uses the extended build of blst where the CPU has its instructions, as vardel-beacon
-# does (core/bls/blst_functions.cpp).
+# The floor takes the best build of blst that the CPU runs, as vardel-beacon does
+# (core/bls/blst_functions.cpp).
+has() { grep -qw "$1" /proc/cpuinfo; }
 floor=$floor_bin/validator_floor_portable
-if grep -qw sha_ni /proc/cpuinfo && grep -qw adx /proc/cpuinfo && grep -qw bmi2 /proc/cpuinfo &&
-  [ -z "${VARDEL_BLST_PORTABLE:-}" ]; then
-  floor=$floor_bin/validator_floor_extended
+if [ -z "${VARDEL_BLST_PORTABLE:-}" ] && has adx && has bmi2 && has ssse3; then
+  floor=$floor_bin/validator_floor_adx
+  if has sha_ni && has sse4_1; then floor=$floor_bin/validator_floor_extended; fi
 fi
 [ -x "$floor" ] || { echo "no $floor: configure $build with -DVARDEL_BENCH=ON" >&2; exit 1; }
 credentials=bls

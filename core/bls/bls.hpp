@@ -67,15 +67,16 @@ PublicKey aggregate_public_keys(std::span<const PublicKey> keys);
 bool verify(const PublicKey& public_key, std::span<const std::uint8_t> message,
             const Signature& signature);
 
-/// Which build of blst does the arithmetic. Both give the same keys and signatures; the
-/// extended one (ADX field arithmetic and SHA-256 on the SHA extensions) runs in about half the
-/// time on the CPUs that have them. It is chosen when first needed: extended when the CPU has
-/// the extensions and the environment variable VARDEL_BLST_PORTABLE is unset or empty.
-enum class Arithmetic { portable, extended };
-bool cpu_has_extensions() noexcept;
+/// Which build of blst does the arithmetic. All give the same keys and signatures; on the CPUs
+/// that have their instructions, `adx` (ADX and BMI2 field arithmetic) and `extended` (those
+/// and SHA-256 on the SHA extensions, about half the CPU of `portable`) are faster. The best
+/// that the CPU runs is chosen when first needed, `portable` when the environment variable
+/// VARDEL_BLST_PORTABLE is set and not empty.
+enum class Arithmetic { portable, adx, extended };
+bool cpu_runs(Arithmetic arithmetic) noexcept;
 Arithmetic arithmetic() noexcept;
-/// Switches the arithmetic for every thread (tests run both). Throws vardel::Failure for
-/// `extended` when the CPU lacks the extensions.
+/// Switches the arithmetic for every thread (tests run each). Throws vardel::Failure when the
+/// CPU lacks its instructions.
 void use_arithmetic(Arithmetic arithmetic);
 
 }  // namespace vardel::bls

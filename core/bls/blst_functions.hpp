@@ -36,6 +36,6 @@ struct BlstFunctions {
 };
 
 /// The table of the arithmetic in use (see bls.hpp's Arithmetic).
-const BlstFunctions& blst();
+const BlstFunctions& blst() noexcept;
 
 }  // namespace vardel::bls

@@ -1,7 +1,7 @@
 // Validator keys against published vectors: EIP-2333's test cases, and the EIP-2334 keys and a
 // signature that @chainsafe/bls-keygen 0.4.0 with @chainsafe/blst 0.2.11 give for the
-// development mnemonic. The vectors are checked on both builds of blst (the extended one only on
-// CPUs with ADX and the SHA extensions), and the two builds against each other.
+// development mnemonic. The vectors are checked on each build of blst that the CPU runs, and the
+// builds against each other.
 #include <gmpxx.h>
 #include <gtest/gtest.h>
 
@@ -31,8 +31,7 @@ std::string key_hex(const char* decimal) {
 class OnArithmetic : public testing::TestWithParam<Arithmetic> {
 protected:
     void SetUp() override {
-        if (GetParam() == Arithmetic::extended && !cpu_has_extensions())
-            GTEST_SKIP() << "this CPU lacks ADX or the SHA extensions";
+        if (!cpu_runs(GetParam())) GTEST_SKIP() << "this CPU lacks the build's instructions";
         use_arithmetic(GetParam());
     }
     void TearDown() override { use_arithmetic(chosen_); }
@@ -42,11 +41,13 @@ private:
 };
 
 std::string arithmetic_name(const testing::TestParamInfo<Arithmetic>& info) {
-    return info.param == Arithmetic::portable ? "Portable" : "Extended";
+    constexpr const char* NAMES[] = {"Portable", "Adx", "Extended"};
+    return NAMES[static_cast<int>(info.param)];
 }
 
 INSTANTIATE_TEST_SUITE_P(Blst, OnArithmetic,
-                         testing::Values(Arithmetic::portable, Arithmetic::extended),
+                         testing::Values(Arithmetic::portable, Arithmetic::adx,
+                                         Arithmetic::extended),
                          arithmetic_name);
 
 struct Eip2333Case {
@@ -190,22 +191,27 @@ std::vector<ValidatorOutput> outputs_on(Arithmetic arithmetic, const ValidatorKe
     return outputs;
 }
 
-TEST(Arithmetic, BothBuildsOfBlstGiveTheSameBytes) {
-    if (!cpu_has_extensions()) GTEST_SKIP() << "this CPU lacks ADX or the SHA extensions";
+TEST(Arithmetic, EveryBuildOfBlstGivesTheSameBytes) {
     const Arithmetic chosen = arithmetic();
     const char* portable_asked =
         std::getenv("VARDEL_BLST_PORTABLE");  // NOLINT(concurrency-mt-unsafe)
-    EXPECT_EQ(chosen, portable_asked != nullptr && *portable_asked != '\0' ? Arithmetic::portable
-                                                                           : Arithmetic::extended);
+    const Arithmetic best = cpu_runs(Arithmetic::extended) ? Arithmetic::extended
+                            : cpu_runs(Arithmetic::adx)    ? Arithmetic::adx
+                                                           : Arithmetic::portable;
+    EXPECT_EQ(chosen,
+              portable_asked != nullptr && *portable_asked != '\0' ? Arithmetic::portable : best);
     const ValidatorKeyTree tree(derivation::checked_seed(DEV_MNEMONIC, ""));
     const auto portable = outputs_on(Arithmetic::portable, tree);
-    const auto extended = outputs_on(Arithmetic::extended, tree);
-    use_arithmetic(chosen);
-    ASSERT_EQ(portable.size(), extended.size());
-    for (std::size_t i = 0; i < portable.size(); ++i) {
-        EXPECT_EQ(portable[i], extended[i]) << "validator " << i;
-        EXPECT_TRUE(portable[i].verified) << "validator " << i;
+    for (const Arithmetic other : {Arithmetic::adx, Arithmetic::extended}) {
+        if (!cpu_runs(other)) continue;
+        const auto outputs = outputs_on(other, tree);
+        ASSERT_EQ(outputs.size(), portable.size());
+        for (std::size_t i = 0; i < portable.size(); ++i)
+            EXPECT_EQ(outputs[i], portable[i]) << "validator " << i << " on build " << int(other);
     }
+    use_arithmetic(chosen);
+    for (std::size_t i = 0; i < portable.size(); ++i)
+        EXPECT_TRUE(portable[i].verified) << "validator " << i;
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 
 CONFIG is a good configuration (tests/lodestar/cases/), run with 200 validators: 25 of the
 pieces that the threads take in turn. The run confined to one CPU, to two and to every CPU the
-test may use, each on blst's extended build (where the CPU has its instructions) and on the
-portable one (VARDEL_BLST_PORTABLE=1), writes the same config.yaml and genesis.ssz.
+test may use, each on the best build of blst that the CPU runs and on the portable one
+(VARDEL_BLST_PORTABLE=1), writes the same config.yaml and genesis.ssz.
 """
 import os
 import re
@@ -42,7 +42,7 @@ with tempfile.TemporaryDirectory() as temp:
     expected = None
     for portable in (False, True):
         for label, cpus in CPU_SETS.items():
-            name = f"{label}, {'portable' if portable else 'extended'} blst"
+            name = f"{label}, {'portable' if portable else 'best'} blst"
             got = outputs(temp / name.replace(" ", "-").replace(",", ""), cpus, portable)
             expected = expected or got
             same = got == expected
