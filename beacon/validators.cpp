@@ -1,11 +1,11 @@
 #include "beacon/validators.hpp"
 
 #include <algorithm>
-#include <thread>
 
 #include "core/bls/bls.hpp"
 #include "core/derivation/derivation.hpp"
 #include "core/failure.hpp"
+#include "core/parallel/parallel.hpp"
 #include "core/text/hex.hpp"
 
 namespace vardel::beacon {
@@ -53,21 +53,15 @@ std::vector<DepositData> genesis_deposits(const config::Document& config, const 
     const std::uint64_t count = chain.min_genesis_active_validator_count;
     std::vector<DepositData> deposits(count);
     const Version& version = chain.fork_versions[0];
-    const auto sign_range = [&](std::uint64_t first, std::uint64_t step) {
-        for (std::uint64_t i = first; i < count; i += step)
+    // Each validator costs three EIP-2333 derivations, a public key and a signature, about a
+    // millisecond: pieces of a few validators keep every allowed CPU busy to the end, and each
+    // deposit goes to its own index whichever thread makes it.
+    constexpr std::uint64_t VALIDATORS_PER_PIECE = 8;
+    parallel::for_each_index(
+        count, parallel::allowed_cpus(), VALIDATORS_PER_PIECE, [&](std::uint64_t i) {
             deposits[i] = signed_deposit(tree.keys(static_cast<std::uint32_t>(i)), withdrawals.type,
                                          withdrawals.address, GENESIS_DEPOSIT_AMOUNT, version);
-    };
-    // Each validator costs two EIP-2333 derivations, a public key and a signature: spread them
-    // over the cores, interleaved so that every thread has as much to do.
-    const std::uint64_t threads =
-        std::clamp<std::uint64_t>(std::thread::hardware_concurrency(), 1, 64);
-    std::vector<std::thread> workers;
-    for (std::uint64_t t = 1; t < std::min(threads, count); ++t)
-        workers.emplace_back(sign_range, t, threads);
-    sign_range(0, threads);
-    for (auto& worker : workers)
-        worker.join();
+        });
     return deposits;
 }
 

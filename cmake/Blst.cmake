@@ -26,6 +26,30 @@ function(vardel_check_blst_tarball tarball)
   endif()
 endfunction()
 
+# npm's error in a line or two: its code and what failed, without the stack trace and the
+# socket details that follow them.
+function(vardel_npm_error_summary text out)
+  string(REPLACE "\n" ";" lines "${text}")
+  set(kept "")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^npm (error|ERR!) ([^ ].*)$")
+      set(said "${CMAKE_MATCH_2}")
+      if(NOT said MATCHES "^(syscall|errno|at|[{}]) " AND NOT said MATCHES "^[{}]$")
+        list(APPEND kept "${said}")
+      endif()
+    endif()
+  endforeach()
+  list(SUBLIST kept 0 2 kept)
+  list(JOIN kept "; " summary)
+  if(summary STREQUAL "")
+    string(STRIP "${text}" summary)
+  endif()
+  if(summary STREQUAL "")
+    set(summary "no message")
+  endif()
+  set(${out} "${summary}" PARENT_SCOPE)
+endfunction()
+
 if(NOT EXISTS ${blst_source}/src/server.c)
   if(VARDEL_BLST_TARBALL)
     set(tarball ${VARDEL_BLST_TARBALL})
@@ -33,17 +57,22 @@ if(NOT EXISTS ${blst_source}/src/server.c)
     find_program(VARDEL_NPM npm)
     if(NOT VARDEL_NPM)
       message(FATAL_ERROR "npm is needed to fetch ${VARDEL_BLST_PACKAGE} (scripts/setup.sh "
-                          "installs it), or set VARDEL_BLST_TARBALL to a copy of its tarball")
+                          "installs it), or set -DVARDEL_BLST_TARBALL=<path to the ${VARDEL_BLST_PACKAGE} "
+                          "tarball>")
     endif()
     file(MAKE_DIRECTORY ${blst_root})
     message(STATUS "Fetching ${VARDEL_BLST_PACKAGE} with npm")
-    execute_process(COMMAND ${VARDEL_NPM} pack --silent --pack-destination ${blst_root}
+    execute_process(COMMAND ${VARDEL_NPM} pack --loglevel=error --pack-destination ${blst_root}
                             ${VARDEL_BLST_PACKAGE}
                     WORKING_DIRECTORY ${blst_root}
                     RESULT_VARIABLE status OUTPUT_VARIABLE packed ERROR_VARIABLE npm_error
                     OUTPUT_STRIP_TRAILING_WHITESPACE)
     if(NOT status EQUAL 0)
-      message(FATAL_ERROR "npm pack ${VARDEL_BLST_PACKAGE} failed: ${npm_error}")
+      vardel_npm_error_summary("${npm_error}" summary)
+      message(FATAL_ERROR "npm pack ${VARDEL_BLST_PACKAGE} failed: ${summary}\n"
+                          "Without the registry, set -DVARDEL_BLST_TARBALL=<path to the "
+                          "${VARDEL_BLST_PACKAGE} tarball> (it is checked against the same "
+                          "SHA-512).")
     endif()
     set(tarball ${blst_root}/${packed})
   endif()
@@ -61,15 +90,52 @@ if(NOT EXISTS ${blst_source}/src/server.c)
 endif()
 
 enable_language(C ASM)
-add_library(vardel_blst STATIC ${blst_source}/src/server.c ${blst_source}/build/assembly.S)
-add_library(vardel::blst ALIAS vardel_blst)
-target_include_directories(vardel_blst SYSTEM INTERFACE ${blst_source}/bindings)
-# blst's own build flags (build.sh). It is built as it stands, without the project's warnings or
-# the sanitizer and fuzzer instrumentation that the directory's options would give it: its
+# blst v0.3.10 picks its instructions when it is compiled, not when it runs, so it is compiled
+# three times: vardel_blst_portable for any x86-64 (SSE2 and nothing later), vardel_blst_adx
+# with ADX and BMI2 (mulx/adcx field arithmetic; SHA-256 on SSSE3), and vardel_blst_extended
+# with the SHA extensions too; core/bls/blst_functions.cpp uses the best one the CPU runs. All
+# compute the same bytes. So that they link into one program, every global symbol of the last
+# two is renamed with the prefix vardel_<build>_ (BlstRename.cmake); the unrenamed libraries are
+# for the benchmarks' floor, which runs on the machine that measures.
+#
+# blst is built as it stands (its own build.sh flags), without the project's warnings or the
+# sanitizer and fuzzer instrumentation that the directory's options would give it: its
 # constant-time assembly and C are checked upstream, and the C compiler may not be the
-# instrumenting one. ADX instructions are left out so that the programs run on any x86-64.
-set_target_properties(vardel_blst PROPERTIES COMPILE_OPTIONS "" POSITION_INDEPENDENT_CODE ON)
-target_compile_options(vardel_blst PRIVATE -fno-builtin)
+# instrumenting one.
+function(vardel_blst_build target)
+  add_library(${target} STATIC ${blst_source}/src/server.c ${blst_source}/build/assembly.S)
+  target_include_directories(${target} SYSTEM INTERFACE ${blst_source}/bindings)
+  set_target_properties(${target} PROPERTIES COMPILE_OPTIONS "" POSITION_INDEPENDENT_CODE ON)
+  target_compile_options(${target} PRIVATE -fno-builtin ${ARGN})
+endfunction()
+
 if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
-  target_compile_options(vardel_blst PRIVATE -mno-avx)
+  # __BLST_PORTABLE__ takes blst's scalar SHA-256: its default one starts with SSSE3's pshufb,
+  # which the first x86-64 CPUs lack.
+  vardel_blst_build(vardel_blst_portable -mno-avx -D__BLST_PORTABLE__)
+  vardel_blst_build(vardel_blst_adx -mno-avx -madx)
+  vardel_blst_build(vardel_blst_extended -mno-avx -madx -msha)
+  add_library(vardel_blst INTERFACE)
+  target_link_libraries(vardel_blst INTERFACE vardel_blst_portable)
+  foreach(build adx extended)
+    set(renamed ${blst_root}/libvardel_blst_${build}_renamed.a)
+    add_custom_command(OUTPUT ${renamed}
+                       COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DOBJCOPY=${CMAKE_OBJCOPY}
+                               -DINPUT=$<TARGET_FILE:vardel_blst_${build}> -DOUTPUT=${renamed}
+                               -DPREFIX=vardel_${build}_
+                               -P ${PROJECT_SOURCE_DIR}/cmake/BlstRename.cmake
+                       DEPENDS vardel_blst_${build} ${PROJECT_SOURCE_DIR}/cmake/BlstRename.cmake
+                       COMMENT "Renaming the symbols of blst's ${build} build")
+    add_custom_target(vardel_blst_${build}_renaming DEPENDS ${renamed})
+    add_library(vardel_blst_${build}_renamed STATIC IMPORTED GLOBAL)
+    set_target_properties(vardel_blst_${build}_renamed PROPERTIES IMPORTED_LOCATION ${renamed})
+    add_dependencies(vardel_blst_${build}_renamed vardel_blst_${build}_renaming)
+    target_link_libraries(vardel_blst INTERFACE vardel_blst_${build}_renamed)
+  endforeach()
+  target_compile_definitions(vardel_blst INTERFACE VARDEL_BLST_X86_64_BUILDS=1)
+else()
+  vardel_blst_build(vardel_blst_portable)
+  add_library(vardel_blst INTERFACE)
+  target_link_libraries(vardel_blst INTERFACE vardel_blst_portable)
 endif()
+add_library(vardel::blst ALIAS vardel_blst)

@@ -18,6 +18,7 @@
 
 #include "core/derivation/derivation.hpp"
 #include "core/keystore/keystore.hpp"
+#include "core/parallel/parallel.hpp"
 
 namespace {
 
@@ -87,7 +88,7 @@ int main(int argc, char** argv) try {
     std::printf(
         "%s cost %u, %zu keystores, %u usable CPUs: floor %.4f s CPU; %.4f s CPU per keystore "
         "(%.3fx the floor); wall %.3f s; CPU/wall %.2f\n",
-        kdf.data(), settings.kdf.cost, keystores.size(), vardel::keystore::usable_cpus(), floor,
+        kdf.data(), settings.kdf.cost, keystores.size(), vardel::parallel::allowed_cpus(), floor,
         cpu / count, cpu / count / floor, wall, cpu / wall);
     return 0;
 } catch (const std::exception& error) {

@@ -67,4 +67,16 @@ PublicKey aggregate_public_keys(std::span<const PublicKey> keys);
 bool verify(const PublicKey& public_key, std::span<const std::uint8_t> message,
             const Signature& signature);
 
+/// Which build of blst does the arithmetic. All give the same keys and signatures; on the CPUs
+/// that have their instructions, `adx` (ADX and BMI2 field arithmetic) and `extended` (those
+/// and SHA-256 on the SHA extensions, about half the CPU of `portable`) are faster. The best
+/// that the CPU runs is chosen when first needed, `portable` when the environment variable
+/// VARDEL_BLST_PORTABLE is set and not empty.
+enum class Arithmetic { portable, adx, extended };
+bool cpu_runs(Arithmetic arithmetic) noexcept;
+Arithmetic arithmetic() noexcept;
+/// Switches the arithmetic for every thread (tests run each). Throws vardel::Failure when the
+/// CPU lacks its instructions.
+void use_arithmetic(Arithmetic arithmetic);
+
 }  // namespace vardel::bls

@@ -1,7 +1,7 @@
-#include <blst.h>
 #include <cryptopp/misc.h>
 
 #include "core/bls/bls.hpp"
+#include "core/bls/blst_functions.hpp"
 #include "core/failure.hpp"
 
 namespace vardel::bls {
@@ -13,7 +13,7 @@ struct Scalar {
 
     Scalar() = default;
     explicit Scalar(const SecretKey& secret) noexcept {
-        blst_scalar_from_bendian(&value, secret.data());
+        blst().scalar_from_bendian(&value, secret.data());
     }
     Scalar(const Scalar&) = delete;
     Scalar& operator=(const Scalar&) = delete;
@@ -21,7 +21,7 @@ struct Scalar {
 
     SecretKey secret() const {
         SecretKey out;
-        blst_bendian_from_scalar(out.data(), &value);
+        blst().bendian_from_scalar(out.data(), &value);
         return out;
     }
 };
@@ -37,14 +37,14 @@ SecretKey derive_master_key(std::span<const std::uint8_t> seed) {
         throw Failure("an EIP-2333 seed needs at least " + std::to_string(MIN_SEED_SIZE) +
                       " bytes");
     Scalar master;
-    blst_derive_master_eip2333(&master.value, seed.data(), seed.size());
+    blst().derive_master_eip2333(&master.value, seed.data(), seed.size());
     return master.secret();
 }
 
 SecretKey derive_child_key(const SecretKey& parent, std::uint32_t index) {
     const Scalar parent_scalar(parent);
     Scalar child;
-    blst_derive_child_eip2333(&child.value, &parent_scalar.value, index);
+    blst().derive_child_eip2333(&child.value, &parent_scalar.value, index);
     return child.secret();
 }
 
@@ -61,21 +61,21 @@ ValidatorKeys ValidatorKeyTree::keys(std::uint32_t index) const {
 PublicKey public_key(const SecretKey& secret) {
     const Scalar scalar(secret);
     blst_p1 point;
-    blst_sk_to_pk_in_g1(&point, &scalar.value);
+    blst().sk_to_pk_in_g1(&point, &scalar.value);
     PublicKey out;
-    blst_p1_compress(out.data(), &point);
+    blst().p1_compress(out.data(), &point);
     return out;
 }
 
 Signature sign(const SecretKey& secret, std::span<const std::uint8_t> message) {
     const Scalar scalar(secret);
     blst_p2 hash;
-    blst_hash_to_g2(&hash, message.data(), message.size(), dst_bytes(), SIGNATURE_DST.size(),
-                    nullptr, 0);
+    blst().hash_to_g2(&hash, message.data(), message.size(), dst_bytes(), SIGNATURE_DST.size(),
+                      nullptr, 0);
     blst_p2 point;
-    blst_sign_pk_in_g1(&point, &hash, &scalar.value);
+    blst().sign_pk_in_g1(&point, &hash, &scalar.value);
     Signature out;
-    blst_p2_compress(out.data(), &point);
+    blst().p2_compress(out.data(), &point);
     return out;
 }
 
@@ -84,15 +84,16 @@ PublicKey aggregate_public_keys(std::span<const PublicKey> keys) {
     blst_p1 sum;
     for (std::size_t i = 0; i < keys.size(); ++i) {
         blst_p1_affine key;
-        if (blst_p1_uncompress(&key, keys[i].data()) != BLST_SUCCESS || !blst_p1_affine_in_g1(&key))
+        if (blst().p1_uncompress(&key, keys[i].data()) != BLST_SUCCESS ||
+            !blst().p1_affine_in_g1(&key))
             throw Failure("public key " + std::to_string(i) + " is not a point of G1");
         if (i == 0)
-            blst_p1_from_affine(&sum, &key);
+            blst().p1_from_affine(&sum, &key);
         else
-            blst_p1_add_or_double_affine(&sum, &sum, &key);
+            blst().p1_add_or_double_affine(&sum, &sum, &key);
     }
     PublicKey out;
-    blst_p1_compress(out.data(), &sum);
+    blst().p1_compress(out.data(), &sum);
     return out;
 }
 
@@ -100,13 +101,15 @@ bool verify(const PublicKey& public_key, std::span<const std::uint8_t> message,
             const Signature& signature) {
     blst_p1_affine key;
     blst_p2_affine sig;
-    if (blst_p1_uncompress(&key, public_key.data()) != BLST_SUCCESS ||
-        blst_p2_uncompress(&sig, signature.data()) != BLST_SUCCESS)
+    if (blst().p1_uncompress(&key, public_key.data()) != BLST_SUCCESS ||
+        blst().p2_uncompress(&sig, signature.data()) != BLST_SUCCESS)
         return false;
-    if (!blst_p1_affine_in_g1(&key) || blst_p1_affine_is_inf(&key) || !blst_p2_affine_in_g2(&sig))
+    if (!blst().p1_affine_in_g1(&key) || blst().p1_affine_is_inf(&key) ||
+        !blst().p2_affine_in_g2(&sig))
         return false;
-    return blst_core_verify_pk_in_g1(&key, &sig, true, message.data(), message.size(), dst_bytes(),
-                                     SIGNATURE_DST.size(), nullptr, 0) == BLST_SUCCESS;
+    return blst().core_verify_pk_in_g1(&key, &sig, true, message.data(), message.size(),
+                                       dst_bytes(), SIGNATURE_DST.size(), nullptr,
+                                       0) == BLST_SUCCESS;
 }
 
 }  // namespace vardel::bls

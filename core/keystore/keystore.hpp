@@ -140,9 +140,6 @@ std::vector<ValidatorKeystore> validator_keystores(const bls::ValidatorKeyTree& 
                                                    const KeystoreSettings& settings,
                                                    unsigned threads = 0);
 
-/// The CPUs that the process may run on (its affinity mask), at least 1.
-unsigned usable_cpus();
-
 /// "0x" and the 96 lowercase hex digits of a public key: the clients' file names.
 std::string pubkey_name(const bls::PublicKey& public_key);
 

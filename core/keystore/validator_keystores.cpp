@@ -1,13 +1,9 @@
-#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <exception>
-#include <mutex>
-#include <thread>
 
 #include "core/keystore/keystore.hpp"
+#include "core/parallel/parallel.hpp"
 #include "core/text/hex.hpp"
 
 namespace vardel::keystore {
@@ -28,13 +24,6 @@ unsigned memory_bound(const KdfChoice& choice) {
 
 }  // namespace
 
-unsigned usable_cpus() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-    return static_cast<unsigned>(std::max(CPU_COUNT(&set), 1));
-}
-
 std::string pubkey_name(const bls::PublicKey& public_key) {
     return hex_text(
         std::string_view(reinterpret_cast<const char*>(public_key.data()), public_key.size()));
@@ -48,36 +37,17 @@ std::vector<ValidatorKeystore> validator_keystores(const bls::ValidatorKeyTree& 
     check_cost(settings.kdf, "the keystore's KDF cost");
     // Every keystore costs one whole KDF run, far more than a thread's start or a counter's
     // contention: handing them out one at a time keeps every thread busy to the end.
-    std::atomic<std::size_t> next{0};
-    std::atomic<bool> failed{false};
-    std::exception_ptr failure;
-    std::mutex failure_mutex;
-    const auto work = [&] {
-        try {
-            for (std::size_t i = next++; i < indexes.size() && !failed; i = next++) {
-                const bls::ValidatorKeys keys = tree.keys(indexes[i]);
-                ValidatorKeystore& keystore = keystores[i];
-                keystore.index = indexes[i];
-                keystore.public_key = bls::public_key(keys.signing);
-                keystore.json =
-                    encrypt(keys.signing, keystore.public_key, signing_path(indexes[i]),
-                            settings.password, settings.kdf, derived_encryption(keys.signing));
-            }
-        } catch (...) {
-            const std::lock_guard lock(failure_mutex);
-            if (!failure) failure = std::current_exception();
-            failed = true;
-        }
-    };
-    const auto count =
-        std::min<std::size_t>({threads == 0 ? usable_cpus() : threads, memory_bound(settings.kdf),
-                               std::max<std::size_t>(indexes.size(), 1)});
-    std::vector<std::jthread> workers;
-    for (std::size_t t = 1; t < count; ++t)
-        workers.emplace_back(work);
-    work();
-    workers.clear();
-    if (failure) std::rethrow_exception(failure);
+    const auto count = std::min<std::size_t>({threads == 0 ? parallel::allowed_cpus() : threads,
+                                              memory_bound(settings.kdf),
+                                              std::max<std::size_t>(indexes.size(), 1)});
+    parallel::for_each_index(indexes.size(), static_cast<unsigned>(count), 1, [&](std::uint64_t i) {
+        const bls::ValidatorKeys keys = tree.keys(indexes[i]);
+        ValidatorKeystore& keystore = keystores[i];
+        keystore.index = indexes[i];
+        keystore.public_key = bls::public_key(keys.signing);
+        keystore.json = encrypt(keys.signing, keystore.public_key, signing_path(indexes[i]),
+                                settings.password, settings.kdf, derived_encryption(keys.signing));
+    });
     return keystores;
 }
 

@@ -1,9 +1,12 @@
 // Validator keys against published vectors: EIP-2333's test cases, and the EIP-2334 keys and a
 // signature that @chainsafe/bls-keygen 0.4.0 with @chainsafe/blst 0.2.11 give for the
-// development mnemonic.
+// development mnemonic. The vectors are checked on each build of blst that the CPU runs, and the
+// builds against each other.
 #include <gmpxx.h>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -23,6 +26,29 @@ std::string key_hex(const char* decimal) {
     std::string hex = mpz_class(decimal).get_str(16);
     return std::string(64 - hex.size(), '0') + hex;
 }
+
+/// Runs a test on one build of blst, then goes back to the one chosen at start.
+class OnArithmetic : public testing::TestWithParam<Arithmetic> {
+protected:
+    void SetUp() override {
+        if (!cpu_runs(GetParam())) GTEST_SKIP() << "this CPU lacks the build's instructions";
+        use_arithmetic(GetParam());
+    }
+    void TearDown() override { use_arithmetic(chosen_); }
+
+private:
+    Arithmetic chosen_ = arithmetic();
+};
+
+std::string arithmetic_name(const testing::TestParamInfo<Arithmetic>& info) {
+    constexpr const char* NAMES[] = {"Portable", "Adx", "Extended"};
+    return NAMES[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Blst, OnArithmetic,
+                         testing::Values(Arithmetic::portable, Arithmetic::adx,
+                                         Arithmetic::extended),
+                         arithmetic_name);
 
 struct Eip2333Case {
     const char* seed;
@@ -49,7 +75,7 @@ const Eip2333Case EIP2333_CASES[] = {
      "31372231650479070279774297061823572166496564838472787488249775572789064611981"},
 };
 
-TEST(Eip2333, MasterAndChildKeysOfThePublishedCases) {
+TEST_P(OnArithmetic, Eip2333MasterAndChildKeysOfThePublishedCases) {
     for (const auto& c : EIP2333_CASES) {
         const auto seed = from_hex(c.seed);
         const SecretKey master = derive_master_key(seed);
@@ -105,7 +131,7 @@ const ValidatorCase VALIDATOR_CASES[] = {
      "c08c"},
 };
 
-TEST(Eip2334, ValidatorKeysOfTheDevelopmentMnemonic) {
+TEST_P(OnArithmetic, Eip2334ValidatorKeysOfTheDevelopmentMnemonic) {
     const ValidatorKeyTree tree(derivation::checked_seed(DEV_MNEMONIC, ""));
     for (const auto& c : VALIDATOR_CASES) {
         const ValidatorKeys keys = tree.keys(c.index);
@@ -123,7 +149,7 @@ TEST(Eip2334, TreeGivesThePathsKeys) {
     EXPECT_EQ(to_hex(ValidatorKeyTree(seed).keys(7).signing), to_hex(derive_child_key(key, 0)));
 }
 
-TEST(Signature, ProofOfPossessionSchemeAsChainSafeBlst) {
+TEST_P(OnArithmetic, SignatureOfTheProofOfPossessionSchemeAsChainSafeBlst) {
     const ValidatorKeyTree tree(derivation::checked_seed(DEV_MNEMONIC, ""));
     const ValidatorKeys keys = tree.keys(0);
     const std::vector<std::uint8_t> message{'v', 'a', 'r', 'd', 'e', 'l'};
@@ -141,6 +167,51 @@ TEST(Signature, ProofOfPossessionSchemeAsChainSafeBlst) {
     Signature broken = signature;
     broken[95] ^= 1;
     EXPECT_FALSE(verify(key, message, broken));
+}
+
+/// Everything a validator's deposit needs, as one build of blst computes it.
+struct ValidatorOutput {
+    std::string withdrawal_key, signing_key, signature, aggregate;
+    bool verified = false;
+    bool operator==(const ValidatorOutput&) const = default;
+};
+
+std::vector<ValidatorOutput> outputs_on(Arithmetic arithmetic, const ValidatorKeyTree& tree) {
+    use_arithmetic(arithmetic);
+    std::vector<ValidatorOutput> outputs;
+    for (std::uint32_t index = 0; index < 48; ++index) {
+        const ValidatorKeys keys = tree.keys(index);
+        const std::vector<std::uint8_t> message(index + 1, static_cast<std::uint8_t>(index));
+        const std::array<PublicKey, 2> pair{public_key(keys.withdrawal), public_key(keys.signing)};
+        const Signature signature = sign(keys.signing, message);
+        outputs.push_back({to_hex(pair[0]), to_hex(pair[1]), to_hex(signature),
+                           to_hex(aggregate_public_keys(pair)),
+                           verify(pair[1], message, signature)});
+    }
+    return outputs;
+}
+
+TEST(Arithmetic, EveryBuildOfBlstGivesTheSameBytes) {
+    const Arithmetic chosen = arithmetic();
+    const char* portable_asked =
+        std::getenv("VARDEL_BLST_PORTABLE");  // NOLINT(concurrency-mt-unsafe)
+    const Arithmetic best = cpu_runs(Arithmetic::extended) ? Arithmetic::extended
+                            : cpu_runs(Arithmetic::adx)    ? Arithmetic::adx
+                                                           : Arithmetic::portable;
+    EXPECT_EQ(chosen,
+              portable_asked != nullptr && *portable_asked != '\0' ? Arithmetic::portable : best);
+    const ValidatorKeyTree tree(derivation::checked_seed(DEV_MNEMONIC, ""));
+    const auto portable = outputs_on(Arithmetic::portable, tree);
+    for (const Arithmetic other : {Arithmetic::adx, Arithmetic::extended}) {
+        if (!cpu_runs(other)) continue;
+        const auto outputs = outputs_on(other, tree);
+        ASSERT_EQ(outputs.size(), portable.size());
+        for (std::size_t i = 0; i < portable.size(); ++i)
+            EXPECT_EQ(outputs[i], portable[i]) << "validator " << i << " on build " << int(other);
+    }
+    use_arithmetic(chosen);
+    for (std::size_t i = 0; i < portable.size(); ++i)
+        EXPECT_TRUE(portable[i].verified) << "validator " << i;
 }
 
 }  // namespace

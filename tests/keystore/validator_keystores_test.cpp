@@ -10,6 +10,7 @@
 #include "core/derivation/derivation.hpp"
 #include "core/failure.hpp"
 #include "core/keystore/keystore.hpp"
+#include "core/parallel/parallel.hpp"
 
 namespace vardel::keystore {
 namespace {
@@ -60,7 +61,7 @@ TEST(ValidatorKeystores, SameBytesWhateverTheThreadCount) {
 }
 
 TEST(ValidatorKeystores, TheProcessMayUseAtLeastOneCpu) {
-    EXPECT_GE(usable_cpus(), 1u);
+    EXPECT_GE(parallel::allowed_cpus(), 1u);
 }
 
 TEST(ValidatorKeystores, AFailureInAWorkerReachesTheCaller) {
