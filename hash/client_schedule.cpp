@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/execution/client_readings.hpp"
+#include "core/network/network.hpp"
 
 namespace vardel::hash {
 namespace {
@@ -24,25 +25,6 @@ constexpr ForkKey CONFIG_KEYS[] = {
     {Fork::shanghai, "shanghaiTime"},   {Fork::cancun, "cancunTime"},
     {Fork::prague, "pragueTime"},       {Fork::osaka, "osakaTime"},
     {Fork::amsterdam, "amsterdamTime"},
-};
-
-/// A blob-parameter fork of a `config`: the entry of `blobSchedule` that applies from the time
-/// of its key.
-struct BlobFork {
-    std::string_view entry;
-    std::string_view time_key;
-};
-
-constexpr BlobFork CONFIG_BLOB_FORKS[] = {
-    {"cancun", "cancunTime"}, {"prague", "pragueTime"}, {"bpo1", "bpo1Time"}, {"bpo2", "bpo2Time"},
-    {"bpo3", "bpo3Time"},     {"bpo4", "bpo4Time"},     {"bpo5", "bpo5Time"},
-};
-
-/// The forks that Geth schedules by time, in the order it requires of their times
-/// (params/config.go, CheckConfigForkOrder), the forks it knows and this reader does not left out.
-constexpr std::string_view GETH_TIME_ORDER[] = {
-    "shanghaiTime", "cancunTime", "pragueTime", "osakaTime", "bpo1Time",
-    "bpo2Time",     "bpo3Time",   "bpo4Time",   "bpo5Time",  "amsterdamTime",
 };
 
 /// Nethermind's transition keys of each fork, all at one time when the fork is configured.
@@ -167,21 +149,21 @@ void check_osaka_entry(const Schedule& schedule, JsonNode blob_schedule, const P
                 "Geth up to v1.17.4 would use this entry");
 }
 
-/// Geth refuses to start when a fork's time is earlier than that of a fork before it in its order.
+/// The `config` key of a fork scheduled by time: its execution name and "Time" (shanghaiTime).
+std::string time_key(const network::TimedFork& fork) {
+    return std::string(fork.execution) + "Time";
+}
+
+/// Geth refuses to start when a fork's time is earlier than that of a fork before it in its
+/// order, the network's order of the forks scheduled by time.
 void check_fork_order(JsonNode config, const Place& where) {
-    std::optional<std::string_view> last_key;
-    mpz_class last_time;
-    for (const std::string_view key : GETH_TIME_ORDER) {
-        const auto time = config_number(config, key, where);
-        if (!time) continue;
-        if (last_key && *time < last_time)
-            where.fail(std::string(*last_key) + " " + last_time.get_str() + " is after " +
-                       std::string(key) + " " + time->get_str() +
-                       ": Geth refuses to start with forks out of its order (shanghai, cancun, "
-                       "prague, osaka, bpo1 to bpo5, amsterdam)");
-        last_key = key;
-        last_time = *time;
+    std::vector<network::ForkTime> times;
+    for (const network::TimedFork& fork : network::TIMED_FORKS) {
+        const std::string key = time_key(fork);
+        if (const auto time = config_number(config, key, where))
+            times.push_back({Place(where, key).text(), fork.execution, *time});
     }
+    network::refuse_out_of_order(times);
 }
 
 }  // namespace
@@ -200,19 +182,23 @@ Schedule read_config_schedule(JsonNode config, const Place& where) {
     const auto blob_schedule =
         blobs_node ? std::optional(need_object(*blobs_node, blobs_place)) : std::nullopt;
     std::vector<BlobStep> steps;
-    for (const BlobFork& fork : CONFIG_BLOB_FORKS) {
-        const auto time = config_number(config, fork.time_key, where);
+    // Each blob-carrying fork's entry applies from the time of its key; none is read at Osaka,
+    // where today's clients keep the values in force.
+    for (const network::TimedFork& fork : network::TIMED_FORKS) {
+        if (!fork.blob_entry || &fork == &network::timed_fork("fulu")) continue;
+        const std::string key = time_key(fork);
+        const auto time = config_number(config, key, where);
         if (!time) continue;
         const auto entry =
-            blob_schedule ? find_field(*blob_schedule, fork.entry, blobs_place) : std::nullopt;
+            blob_schedule ? find_field(*blob_schedule, fork.execution, blobs_place) : std::nullopt;
         if (entry) {
             steps.push_back(
-                {*time, read_parameters(*entry, Place(blobs_place, fork.entry), any_integer)});
-        } else if (fork.entry == "cancun" || fork.entry == "prague") {
-            steps.push_back({*time, default_parameters(fork.entry)});
+                {*time, read_parameters(*entry, Place(blobs_place, fork.execution), any_integer)});
+        } else if (fork.bpo == 0) {
+            steps.push_back({*time, default_parameters(fork.execution)});
         } else {
-            Place(where, fork.time_key)
-                .fail("is set, but blobSchedule has no " + std::string(fork.entry) +
+            Place(where, key)
+                .fail("is set, but blobSchedule has no " + std::string(fork.execution) +
                       " entry: clients refuse a BPO fork without its parameters");
         }
     }

@@ -533,9 +533,10 @@ def amsterdam(bin_dir):
         doc["config"]["bpo1Time"] = 1767226000
         write(work, "order.json", doc)
         expect_failure("amsterdam/fork order", hash_files(bin_dir, ["order.json"], cwd=work),
-                       "order.json: config: bpo1Time 1767226000 is after amsterdamTime "
-                       "1767225000: Geth refuses to start with forks out of its order (shanghai, "
-                       "cancun, prague, osaka, bpo1 to bpo5, amsterdam)")
+                       "order.json: config.amsterdamTime: amsterdam at 1767225000 would come before "
+                       "bpo1 at 1767226000 (order.json: config.bpo1Time): the execution clients "
+                       "require fork times in the order shanghai, cancun, prague, osaka, bpo1 to "
+                       "bpo5, amsterdam, equal times allowed")
         for path in paths:
             doc = json.loads(json.dumps(documents[path]))
             address = "0x000064D678505ad48F8cCb093BC65613800E8282"
