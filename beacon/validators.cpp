@@ -41,7 +41,8 @@ Withdrawals read_withdrawals(const config::Document& config) {
 }
 
 std::vector<DepositData> genesis_deposits(const config::Document& config, const ChainConfig& chain,
-                                          const Withdrawals& withdrawals) {
+                                          const Withdrawals& withdrawals,
+                                          std::atomic<std::uint64_t>* signed_count) {
     const std::string key = config.is_set("validator_mnemonic") ? "validator_mnemonic" : "mnemonic";
     const config::Node& phrase = config.need(key);
     if (phrase.kind != config::Kind::string)
@@ -54,9 +55,11 @@ std::vector<DepositData> genesis_deposits(const config::Document& config, const 
     std::vector<DepositData> deposits(count);
     const Version& version = chain.fork_versions[0];
     const auto sign_range = [&](std::uint64_t first, std::uint64_t step) {
-        for (std::uint64_t i = first; i < count; i += step)
+        for (std::uint64_t i = first; i < count; i += step) {
             deposits[i] = signed_deposit(tree.keys(static_cast<std::uint32_t>(i)), withdrawals.type,
                                          withdrawals.address, GENESIS_DEPOSIT_AMOUNT, version);
+            if (signed_count != nullptr) signed_count->fetch_add(1, std::memory_order_relaxed);
+        }
     };
     // Each validator costs two EIP-2333 derivations, a public key and a signature: spread them
     // over the cores, interleaved so that every thread has as much to do.

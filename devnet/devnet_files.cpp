@@ -1,0 +1,53 @@
+#include "devnet/devnet_files.hpp"
+
+#include "core/genesis/run.hpp"
+#include "core/json/write.hpp"
+#include "core/text/hex.hpp"
+#include "devnet/bootnodes.hpp"
+#include "formats/besu/besu_format.hpp"
+#include "formats/chainspec/chainspec_format.hpp"
+#include "formats/geth/geth_format.hpp"
+
+namespace vardel::devnet {
+namespace {
+
+/// The document and the line feed that the generator prints.
+std::string generated(const FormatProfile& profile, const config::Document& config) {
+    return json::format_document(generate_genesis(profile, config, NAMED_NETWORK_FOLDER)) + "\n";
+}
+
+std::string as_text(const ssz::Bytes& bytes) {
+    return {bytes.begin(), bytes.end()};
+}
+
+/// A root as the clients print and parse one: "0x" and 64 lowercase digits, one line.
+std::string root_line(const ssz::Root& root) {
+    return hex_text(root) + "\n";
+}
+
+}  // namespace
+
+std::vector<DevnetFile> execution_files(const config::Document& config) {
+    std::vector<DevnetFile> files;
+    files.push_back({DEVNET_FILES[0], generated(geth::PROFILE, config)});
+    files.push_back({DEVNET_FILES[1], generated(besu::PROFILE, config)});
+    files.push_back({DEVNET_FILES[2], generated(chainspec::PROFILE, config)});
+    return files;
+}
+
+std::vector<DevnetFile> consensus_files(const beacon::ConsensusGenesis& genesis,
+                                        std::span<const std::string> enrs) {
+    std::vector<DevnetFile> files;
+    files.push_back({DEVNET_FILES[3], genesis.config_text});
+    files.push_back({DEVNET_FILES[4], as_text(genesis.genesis_state)});
+    // The deposit contract is in the genesis block's state: block 0, whose hash is the block's.
+    files.push_back({DEVNET_FILES[5], "0\n"});
+    files.push_back({DEVNET_FILES[6], root_line(genesis.execution_block_hash)});
+    files.push_back({DEVNET_FILES[7], genesis.chain.deposit_contract_address + "\n"});
+    files.push_back({DEVNET_FILES[8], root_line(genesis.genesis_validators_root)});
+    files.push_back({DEVNET_FILES[9], bootstrap_nodes_text(enrs)});
+    files.push_back({DEVNET_FILES[10], bootstrap_nodes_yaml(enrs)});
+    return files;
+}
+
+}  // namespace vardel::devnet
