@@ -26,7 +26,6 @@ ProgressLine::ProgressLine(const beacon::SigningProgress& progress) : progress_(
             const std::uint64_t total = progress_.total.load();
             if (total >= PROGRESS_FROM_VALIDATORS) {
                 draw(progress_);
-                shown_ = true;
                 if (progress_.done.load() >= total) return;
             }
             std::unique_lock lock(mutex_);
@@ -39,7 +38,8 @@ ProgressLine::~ProgressLine() {
     if (!painter_.joinable()) return;
     painter_.request_stop();
     painter_.join();
-    if (shown_) {
+    // A long run ends its line with the final count, however soon it ended.
+    if (progress_.total.load() >= PROGRESS_FROM_VALIDATORS) {
         draw(progress_);
         std::fputc('\n', stderr);
     }

@@ -25,7 +25,6 @@ public:
 
 private:
     const beacon::SigningProgress& progress_;
-    bool shown_ = false;
     std::mutex mutex_;
     std::condition_variable_any wake_;
     std::jthread painter_;
