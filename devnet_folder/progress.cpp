@@ -1,4 +1,4 @@
-#include "devnet/progress.hpp"
+#include "devnet_folder/progress.hpp"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "devnet/bootnodes.hpp"
+#include "devnet_folder/bootnodes.hpp"
 
 #include <algorithm>
 

@@ -8,9 +8,9 @@
 #include "core/failure.hpp"
 #include "core/program/program.hpp"
 #include "core/publish/publish.hpp"
-#include "devnet/bootnodes.hpp"
-#include "devnet/devnet_files.hpp"
-#include "devnet/progress.hpp"
+#include "devnet_folder/bootnodes.hpp"
+#include "devnet_folder/devnet_files.hpp"
+#include "devnet_folder/progress.hpp"
 
 int main(int argc, char** argv) {
     using namespace vardel;

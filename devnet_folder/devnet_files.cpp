@@ -1,9 +1,9 @@
-#include "devnet/devnet_files.hpp"
+#include "devnet_folder/devnet_files.hpp"
 
 #include "core/genesis/run.hpp"
 #include "core/json/write.hpp"
 #include "core/text/hex.hpp"
-#include "devnet/bootnodes.hpp"
+#include "devnet_folder/bootnodes.hpp"
 #include "formats/besu/besu_format.hpp"
 #include "formats/chainspec/chainspec_format.hpp"
 #include "formats/geth/geth_format.hpp"
