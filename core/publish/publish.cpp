@@ -61,8 +61,8 @@ std::vector<std::string> create_folders(const std::string& path) {
             created.push_back(prefix.string());
         } else if (errno != EEXIST) {
             const int error = errno;
-            for (auto it = created.rbegin(); it != created.rend(); ++it)
-                ::rmdir(it->c_str());
+            for (; !created.empty(); created.pop_back())
+                ::rmdir(created.back().c_str());
             throw Failure("cannot create the folder " + path + ": " + std::strerror(error));
         }
     }
@@ -295,14 +295,14 @@ void Folder::remove_created() noexcept {
         for (const Entry& entry : entries_)
             if (!entry.temporary.empty() && !entry.published)
                 ::unlinkat(fd_, entry.temporary.c_str(), 0);
-        for (auto it = created_folders_.rbegin(); it != created_folders_.rend(); ++it)
-            ::unlinkat(fd_, it->c_str(), AT_REMOVEDIR);
+        for (; !created_folders_.empty(); created_folders_.pop_back())
+            ::unlinkat(fd_, created_folders_.back().c_str(), AT_REMOVEDIR);
         ::close(fd_);
         fd_ = -1;
     }
     // Only a folder still empty goes: another run may have begun to write into it.
-    for (auto it = created_parents_.rbegin(); it != created_parents_.rend(); ++it)
-        ::rmdir(it->c_str());
+    for (; !created_parents_.empty(); created_parents_.pop_back())
+        ::rmdir(created_parents_.back().c_str());
 }
 
 }  // namespace vardel::publish
