@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "beacon/chain_config.hpp"
 #include "core/config/config.hpp"
@@ -26,6 +27,11 @@ struct ConsensusGenesis {
     ssz::Bytes genesis_state;  ///< genesis.ssz
     ssz::Root genesis_validators_root{};
     ssz::Root execution_block_hash{};  ///< the execution genesis block's, as windrel prints it
+
+    /// genesis.ssz as the bytes a file holds.
+    std::string_view state_bytes() const noexcept {
+        return {reinterpret_cast<const char*>(genesis_state.data()), genesis_state.size()};
+    }
 };
 
 /// The chain config and genesis state of `config`'s network, which must be a custom one (see

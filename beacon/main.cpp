@@ -12,7 +12,9 @@
 
 namespace {
 
-constexpr std::array<std::string_view, 2> FILES = {"config.yaml", "genesis.ssz"};
+constexpr std::string_view CHAIN_CONFIG = "config.yaml";
+constexpr std::string_view GENESIS_STATE = "genesis.ssz";
+constexpr std::array<std::string_view, 2> FILES = {CHAIN_CONFIG, GENESIS_STATE};
 
 }  // namespace
 
@@ -26,10 +28,8 @@ int main(int argc, char** argv) {
         publish::Folder out(argv[2], FILES, publish::source_of(config_path));
         const config::Document config = config::Document::load_file(config_path);
         const beacon::ConsensusGenesis genesis = beacon::consensus_genesis(config);
-        out.write(FILES[0], genesis.config_text);
-        out.write(FILES[1],
-                  std::string_view(reinterpret_cast<const char*>(genesis.genesis_state.data()),
-                                   genesis.genesis_state.size()));
+        out.write(CHAIN_CONFIG, genesis.config_text);
+        out.write(GENESIS_STATE, genesis.state_bytes());
         out.commit();
         return 0;
     });

@@ -29,24 +29,22 @@ std::string root_line(const ssz::Root& root) {
 
 std::vector<DevnetFile> execution_files(const config::Document& config) {
     std::vector<DevnetFile> files;
-    files.push_back({DEVNET_FILES[0], generated(geth::PROFILE, config)});
-    files.push_back({DEVNET_FILES[1], generated(besu::PROFILE, config)});
-    files.push_back({DEVNET_FILES[2], generated(chainspec::PROFILE, config)});
+    files.push_back({GETH_GENESIS, generated(geth::PROFILE, config)});
+    files.push_back({BESU_GENESIS, generated(besu::PROFILE, config)});
+    files.push_back({CHAINSPEC, generated(chainspec::PROFILE, config)});
     return files;
 }
 
-std::vector<DevnetFile> consensus_files(const beacon::ConsensusGenesis& genesis,
-                                        std::span<const std::string> enrs) {
+std::vector<DevnetFile> testnet_files(const beacon::ConsensusGenesis& genesis,
+                                      std::span<const std::string> enrs) {
     std::vector<DevnetFile> files;
-    files.push_back({DEVNET_FILES[3], genesis.config_text});
-    files.push_back({DEVNET_FILES[4], as_text(genesis.genesis_state)});
     // The deposit contract is in the genesis block's state: block 0, whose hash is the block's.
-    files.push_back({DEVNET_FILES[5], "0\n"});
-    files.push_back({DEVNET_FILES[6], root_line(genesis.execution_block_hash)});
-    files.push_back({DEVNET_FILES[7], genesis.chain.deposit_contract_address + "\n"});
-    files.push_back({DEVNET_FILES[8], root_line(genesis.genesis_validators_root)});
-    files.push_back({DEVNET_FILES[9], bootstrap_nodes_text(enrs)});
-    files.push_back({DEVNET_FILES[10], bootstrap_nodes_yaml(enrs)});
+    files.push_back({DEPOSIT_CONTRACT_BLOCK, "0\n"});
+    files.push_back({DEPOSIT_CONTRACT_BLOCK_HASH, root_line(genesis.execution_block_hash)});
+    files.push_back({DEPOSIT_CONTRACT, genesis.chain.deposit_contract_address + "\n"});
+    files.push_back({GENESIS_VALIDATORS_ROOT, root_line(genesis.genesis_validators_root)});
+    files.push_back({BOOTSTRAP_NODES_TEXT, bootstrap_nodes_text(enrs)});
+    files.push_back({BOOTSTRAP_NODES_YAML, bootstrap_nodes_yaml(enrs)});
     return files;
 }
 

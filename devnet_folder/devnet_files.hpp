@@ -18,27 +18,41 @@ struct DevnetFile {
     std::string bytes;
 };
 
-/// Every file a run writes, in the order it writes them.
-inline constexpr std::array<std::string_view, 11> DEVNET_FILES = {
-    "el/genesis.json",
-    "el/besu.json",
-    "el/chainspec.json",
-    "cl/config.yaml",
-    "cl/genesis.ssz",
-    "cl/deposit_contract_block.txt",
-    "cl/deposit_contract_block_hash.txt",
-    "cl/deposit_contract.txt",
-    "cl/genesis_validators_root.txt",
-    "cl/bootstrap_nodes.txt",
-    "cl/bootstrap_nodes.yaml",
-};
+inline constexpr std::string_view GETH_GENESIS = "el/genesis.json";
+inline constexpr std::string_view BESU_GENESIS = "el/besu.json";
+inline constexpr std::string_view CHAINSPEC = "el/chainspec.json";
+inline constexpr std::string_view CHAIN_CONFIG = "cl/config.yaml";
+inline constexpr std::string_view GENESIS_STATE = "cl/genesis.ssz";
+inline constexpr std::string_view DEPOSIT_CONTRACT_BLOCK = "cl/deposit_contract_block.txt";
+inline constexpr std::string_view DEPOSIT_CONTRACT_BLOCK_HASH =
+    "cl/deposit_contract_block_hash.txt";
+inline constexpr std::string_view DEPOSIT_CONTRACT = "cl/deposit_contract.txt";
+inline constexpr std::string_view GENESIS_VALIDATORS_ROOT = "cl/genesis_validators_root.txt";
+inline constexpr std::string_view BOOTSTRAP_NODES_TEXT = "cl/bootstrap_nodes.txt";
+inline constexpr std::string_view BOOTSTRAP_NODES_YAML = "cl/bootstrap_nodes.yaml";
+
+/// Every file a run writes.
+inline constexpr std::array<std::string_view, 11> DEVNET_FILES = {GETH_GENESIS,
+                                                                  BESU_GENESIS,
+                                                                  CHAINSPEC,
+                                                                  CHAIN_CONFIG,
+                                                                  GENESIS_STATE,
+                                                                  DEPOSIT_CONTRACT_BLOCK,
+                                                                  DEPOSIT_CONTRACT_BLOCK_HASH,
+                                                                  DEPOSIT_CONTRACT,
+                                                                  GENESIS_VALIDATORS_ROOT,
+                                                                  BOOTSTRAP_NODES_TEXT,
+                                                                  BOOTSTRAP_NODES_YAML};
 
 /// el/genesis.json, el/besu.json and el/chainspec.json: what windrel, quarnel and ovalith print
 /// for `config`, byte for byte. The network must be a custom one.
 std::vector<DevnetFile> execution_files(const config::Document& config);
 
-/// The consensus testnet folder of `genesis`, its bootstrap nodes `enrs`.
-std::vector<DevnetFile> consensus_files(const beacon::ConsensusGenesis& genesis,
-                                        std::span<const std::string> enrs);
+/// The consensus testnet folder's files beside cl/config.yaml and cl/genesis.ssz, which are
+/// `genesis`'s own (written from it, so that the state, of a gigabyte at the most validators, is
+/// not copied): the deposit contract's block, block hash and address, the genesis validators
+/// root, and the bootstrap nodes `enrs`.
+std::vector<DevnetFile> testnet_files(const beacon::ConsensusGenesis& genesis,
+                                      std::span<const std::string> enrs);
 
 }  // namespace vardel::devnet

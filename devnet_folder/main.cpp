@@ -29,8 +29,10 @@ int main(int argc, char** argv) {
             const devnet::ProgressLine line(progress);
             return beacon::consensus_genesis(config, &progress);
         }();
-        for (devnet::DevnetFile& file : devnet::consensus_files(genesis, enrs))
+        for (devnet::DevnetFile& file : devnet::testnet_files(genesis, enrs))
             files.push_back(std::move(file));
+        out.write(devnet::CHAIN_CONFIG, genesis.config_text);
+        out.write(devnet::GENESIS_STATE, genesis.state_bytes());
         // DIR/keys/, the validator clients' keystores, joins the set here once they are written.
         for (const devnet::DevnetFile& file : files)
             out.write(file.name, file.bytes);

@@ -83,18 +83,21 @@ TEST(PublishFolder, ACommitReplacesEveryNameAndKeepsOtherFiles) {
                                                                 {"sub/third", "new third"}}));
 }
 
+std::string holds_message(const std::string& dir, const std::string& config) {
+    return "cannot write into " + dir + ": it holds the configuration " + config;
+}
+
 TEST(PublishFolder, TheConfigurationAndItsFoldersAreNeverWritten) {
     const TempFolder temp;
     const std::string config = temp.write("home/sub/first", "chain_id: 1337\n");
     const Source source = source_of(config);
     for (const std::string& dir : {temp.path().string(), (temp.path() / "home").string()})
-        EXPECT_EQ(failure_of([&] { Folder(dir, NAMES, source); }),
-                  "cannot write into " + dir + ": it holds the configuration " + config);
+        EXPECT_EQ(failure_of([&] { Folder(dir, NAMES, source); }), holds_message(dir, config));
     std::filesystem::create_directories(temp.path() / "other");
     std::filesystem::create_hard_link(config, temp.path() / "other/first");
+    const std::string linked = (temp.path() / "other/first").string();
     EXPECT_EQ(failure_of([&] { Folder((temp.path() / "other").string(), NAMES, source); }),
-              "cannot replace " + (temp.path() / "other/first").string() +
-                  ": it is the configuration " + config);
+              "cannot replace " + linked + ": it is the configuration " + config);
     EXPECT_EQ(listing(temp.path() / "home"), (std::map<std::string, std::string>{
                                                  {"sub", "/"}, {"sub/first", "chain_id: 1337\n"}}));
 }
