@@ -99,14 +99,22 @@ Source source_of(const std::string& path) {
     // A configuration that cannot be read is the loader's to report, with its own message.
     if (::stat(path.c_str(), &status) != 0) return source;
     source.file_and_folders.push_back(id_of(status));
+    const auto add_folders_above = [&](const std::filesystem::path& file) {
+        for (std::filesystem::path folder = file.parent_path(); !folder.empty();
+             folder = folder.parent_path()) {
+            if (::stat(folder.c_str(), &status) == 0 && !is_source(source, id_of(status)))
+                source.file_and_folders.push_back(id_of(status));
+            if (folder == folder.root_path()) break;
+        }
+    };
+    // Both the folders the path names and those of the file it leads to: a configuration
+    // reached through a link is held by either.
+    std::error_code error;
+    const std::filesystem::path named = std::filesystem::absolute(path, error);
+    if (!error) add_folders_above(named.lexically_normal());
     const std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr),
                                                            &std::free);
-    if (!real) return source;  // a pipe (/dev/fd/N) lies in no folder
-    for (std::filesystem::path folder = std::filesystem::path(real.get()).parent_path();;
-         folder = folder.parent_path()) {
-        if (::stat(folder.c_str(), &status) == 0) source.file_and_folders.push_back(id_of(status));
-        if (folder == folder.root_path() || folder.empty()) break;
-    }
+    if (real) add_folders_above(real.get());  // a pipe (/dev/fd/N) lies in no folder
     return source;
 }
 

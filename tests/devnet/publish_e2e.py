@@ -134,6 +134,13 @@ def table(program, files, temp):
               one_line_failure(result, "holds the configuration")
               and sorted(p.name for p in home.iterdir()) == [own.name]
               and own.read_text() == BASE, result)
+    away = temp / "away.yaml"
+    away.write_text(BASE)
+    (home / "link.yaml").symlink_to(away)
+    result = run(program, home / "link.yaml", home)
+    check(f"{program}: a folder that holds a link to the configuration is refused",
+          one_line_failure(result, "holds the configuration")
+          and sorted(p.name for p in home.iterdir()) == sorted(["link.yaml", own.name]), result)
     linked = temp / "linked"
     linked.mkdir()
     (linked / files[1]).parent.mkdir(parents=True, exist_ok=True)
