@@ -18,11 +18,12 @@ std::string where_of(const config::Document& config, std::string_view key) {
     return config.locate(key, config.need(key));
 }
 
-/// `value`, converted from the value at `where`, which must fit in 64 bits unsigned.
+/// `value`, converted from the value at `where`, which must fit in 64 bits unsigned. The value
+/// quoted is cut as every quoted value is: a number of the configuration may have any length.
 std::uint64_t uint64_in(const mpz_class& value, const std::string& where) {
     if (value < 0 || value > mpz_class(UINT64_MAX_TEXT))
         throw Failure(where + ": must be between 0 and " + std::string(UINT64_MAX_TEXT) + ", not " +
-                      value.get_str());
+                      config::number_form(value));
     return value.get_ui();
 }
 

@@ -41,7 +41,8 @@ Withdrawals read_withdrawals(const config::Document& config) {
 }
 
 std::vector<DepositData> genesis_deposits(const config::Document& config, const ChainConfig& chain,
-                                          const Withdrawals& withdrawals) {
+                                          const Withdrawals& withdrawals,
+                                          std::atomic<std::uint64_t>* signed_count) {
     const std::string key = config.is_set("validator_mnemonic") ? "validator_mnemonic" : "mnemonic";
     const config::Node& phrase = config.need(key);
     if (phrase.kind != config::Kind::string)
@@ -61,6 +62,7 @@ std::vector<DepositData> genesis_deposits(const config::Document& config, const 
         count, parallel::allowed_cpus(), VALIDATORS_PER_PIECE, [&](std::uint64_t i) {
             deposits[i] = signed_deposit(tree.keys(static_cast<std::uint32_t>(i)), withdrawals.type,
                                          withdrawals.address, GENESIS_DEPOSIT_AMOUNT, version);
+            if (signed_count != nullptr) signed_count->fetch_add(1, std::memory_order_relaxed);
         });
     return deposits;
 }

@@ -2,6 +2,8 @@
 // their withdrawal credentials and their signed 32 ETH deposits.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <vector>
 
 #include "beacon/chain_config.hpp"
@@ -21,9 +23,11 @@ Withdrawals read_withdrawals(const config::Document& config);
 
 /// The signed deposits of validators 0 to count - 1, from `validator_mnemonic`, or `mnemonic`
 /// where that is not set, with an empty passphrase. The keys are derived and the deposits
-/// signed on every core. Throws vardel::Failure naming the key, never showing the phrase, for a
-/// mnemonic that is not valid.
+/// signed on every core; `signed_count`, when given, counts the deposits signed, for a caller that
+/// shows the progress of a long run. Throws vardel::Failure naming the key, never showing the
+/// phrase, for a mnemonic that is not valid.
 std::vector<DepositData> genesis_deposits(const config::Document& config, const ChainConfig& chain,
-                                          const Withdrawals& withdrawals);
+                                          const Withdrawals& withdrawals,
+                                          std::atomic<std::uint64_t>* signed_count = nullptr);
 
 }  // namespace vardel::beacon

@@ -267,6 +267,11 @@ constexpr std::size_t max_values(std::size_t text_size) noexcept {
 /// written, "null", "a sequence", "a mapping". A secret node is described by kind_form alone.
 std::string diagnostic_form(const Node& value);
 
+/// A number that a step computes from the configuration's values (a fork time, a converted
+/// count), for diagnostics: its decimal digits, cut as diagnostic_form cuts a number written in
+/// the file, since a configuration's integers have any length.
+std::string number_form(const mpz_class& value);
+
 /// True for the keys whose values are secrets: `mnemonic`, `validator_mnemonic` (vardel-beacon),
 /// an account's `secretKey` and `keystore_password` (the validator keystores). No diagnostic
 /// shows any part of such a value, however deep inside it: kind_form describes it.

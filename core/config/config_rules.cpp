@@ -150,6 +150,10 @@ std::string diagnostic_form(const Node& value) {
     return {};
 }
 
+std::string number_form(const mpz_class& value) {
+    return shortened(value.get_str(10));
+}
+
 bool is_secret(std::string_view key) noexcept {
     return key == "mnemonic" || key == "validator_mnemonic" || key == "secretKey" ||
            key == "keystore_password";

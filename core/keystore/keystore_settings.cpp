@@ -34,7 +34,7 @@ std::uint32_t read_cost(const config::Document& config) {
     const mpz_class cost = config::integer_conversion(node, where);
     if (cost <= 0 || cost > UINT32_MAX)
         throw Failure(where + ": must be a positive integer up to " + std::to_string(UINT32_MAX) +
-                      ", not " + cost.get_str());
+                      ", not " + config::number_form(cost));
     return static_cast<std::uint32_t>(cost.get_ui());
 }
 

@@ -41,9 +41,9 @@ void refuse_out_of_order(std::span<const ForkTime> in_order) {
     for (const ForkTime& fork : in_order) {
         if (latest != nullptr && fork.time < latest->time) {
             throw Failure(fork.where + ": " + std::string(fork.execution) + " at " +
-                          fork.time.get_str() + " would come before " +
-                          std::string(latest->execution) + " at " + latest->time.get_str() + " (" +
-                          latest->where +
+                          config::number_form(fork.time) + " would come before " +
+                          std::string(latest->execution) + " at " +
+                          config::number_form(latest->time) + " (" + latest->where +
                           "): the execution clients require fork times in the order shanghai, "
                           "cancun, prague, osaka, bpo1 to bpo5, amsterdam, equal times allowed");
         }
@@ -158,7 +158,7 @@ void Network::refuse_blob_maximum(const TimedFork& fork) const {
     const std::optional<mpz_class> maximum = converted(value);
     if (!maximum || *maximum <= MAX_BLOB_COMMITMENTS_PER_BLOCK) return;
     const std::string limit = std::to_string(MAX_BLOB_COMMITMENTS_PER_BLOCK);
-    throw Failure(config_.locate(key, value) + ": " + maximum->get_str() +
+    throw Failure(config_.locate(key, value) + ": " + config::number_form(*maximum) +
                   " is above MAX_BLOB_COMMITMENTS_PER_BLOCK, " + limit +
                   " in both presets: a block holds at most that many blob commitments, so the "
                   "consensus clients refuse a larger blob schedule maximum (Lodestar: \"exceeds "
@@ -174,8 +174,8 @@ void Network::refuse_shared_bpo_epochs() const {
         const mpz_class number = epoch_number(fork);
         for (const auto& [earlier, earlier_number] : epochs) {
             if (earlier_number != number) continue;
-            throw Failure(where(fork) + ": epoch " + number.get_str() + " is also that of " +
-                          where(*earlier) +
+            throw Failure(where(fork) + ": epoch " + config::number_form(number) +
+                          " is also that of " + where(*earlier) +
                           "; each BPO fork is an entry of the blob schedule, and consensus-specs' "
                           "Fulu says \"There MUST NOT exist multiple blob schedule "
                           "entries with the same epoch value\"");

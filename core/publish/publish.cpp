@@ -1,0 +1,316 @@
+#include "core/publish/publish.hpp"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "core/failure.hpp"
+#include "core/program/program.hpp"
+
+namespace vardel::publish {
+namespace {
+
+/// A temporary name is tried with these suffixes in turn: another run's, or a name that someone
+/// placed there, is passed over, never reused.
+constexpr int TEMPORARY_NAME_TRIES = 1000;
+
+FileId id_of(const struct stat& status) {
+    return {status.st_dev, status.st_ino};
+}
+
+std::string reason() {
+    return std::strerror(errno);
+}
+
+bool is_source(const Source& source, const FileId& id) {
+    return std::find(source.file_and_folders.begin(), source.file_and_folders.end(), id) !=
+           source.file_and_folders.end();
+}
+
+/// "cl/genesis.ssz" is "cl" and "genesis.ssz"; "config.yaml" has no folder.
+std::pair<std::string, std::string> split(std::string_view name) {
+    const std::size_t slash = name.rfind('/');
+    if (slash == std::string_view::npos) return {std::string(), std::string(name)};
+    return {std::string(name.substr(0, slash)), std::string(name.substr(slash + 1))};
+}
+
+std::string temporary_name(std::string_view name, int attempt) {
+    auto [folder, base] = split(name);
+    return (folder.empty() ? std::string() : folder + "/") + "." + base + ".tmp-" +
+           std::to_string(attempt);
+}
+
+/// Creates each missing folder of `path`, outermost first, and returns those it created.
+std::vector<std::string> create_folders(const std::string& path) {
+    std::vector<std::string> created;
+    std::filesystem::path prefix;
+    for (const auto& part : std::filesystem::path(path)) {
+        prefix /= part;
+        if (part == "/" || part.empty()) continue;
+        if (::mkdir(prefix.c_str(), 0755) == 0) {
+            created.push_back(prefix.string());
+        } else if (errno != EEXIST) {
+            const int error = errno;
+            for (; !created.empty(); created.pop_back())
+                ::rmdir(created.back().c_str());
+            throw Failure("cannot create the folder " + path + ": " + std::strerror(error));
+        }
+    }
+    return created;
+}
+
+/// A file made and removed again: the one sure test that the folder takes new names, whatever
+/// the permission bits say (root, a read-only mount, an immutable folder).
+void check_writable(int folder_fd, const std::string& shown) {
+    for (int attempt = 0; attempt < TEMPORARY_NAME_TRIES; ++attempt) {
+        const std::string probe = ".vardel-probe.tmp-" + std::to_string(attempt);
+        const int fd = ::openat(folder_fd, probe.c_str(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::close(fd);
+            ::unlinkat(folder_fd, probe.c_str(), 0);
+            return;
+        }
+        if (errno != EEXIST) throw Failure("cannot write into " + shown + ": " + reason());
+    }
+    throw Failure("cannot write into " + shown + ": no free temporary name");
+}
+
+void sync_folder(int fd, const std::string& shown) {
+    if (::fsync(fd) != 0 && errno != EINVAL)
+        throw Failure("cannot write into " + shown + ": " + reason());
+}
+
+}  // namespace
+
+Source source_of(const std::string& path) {
+    Source source{path, {}};
+    struct stat status {};
+    // A configuration that cannot be read is the loader's to report, with its own message.
+    if (::stat(path.c_str(), &status) != 0) return source;
+    source.file_and_folders.push_back(id_of(status));
+    const auto add_folders_above = [&](const std::filesystem::path& file) {
+        for (std::filesystem::path folder = file.parent_path(); !folder.empty();
+             folder = folder.parent_path()) {
+            if (::stat(folder.c_str(), &status) == 0 && !is_source(source, id_of(status)))
+                source.file_and_folders.push_back(id_of(status));
+            if (folder == folder.root_path()) break;
+        }
+    };
+    // Both the folders the path names and those of the file it leads to: a configuration
+    // reached through a link is held by either.
+    std::error_code error;
+    const std::filesystem::path named = std::filesystem::absolute(path, error);
+    if (!error) add_folders_above(named.lexically_normal());
+    const std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr),
+                                                           &std::free);
+    if (real) add_folders_above(real.get());  // a pipe (/dev/fd/N) lies in no folder
+    return source;
+}
+
+Folder::Folder(const std::string& path, std::span<const FileName> names, const Source& source)
+    : path_(path) {
+    if (path.empty()) throw Failure("cannot write into the folder \"\": no such folder");
+    created_parents_ = create_folders(path);
+    try {
+        fd_ = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd_ < 0)
+            throw Failure("cannot write into " + path +
+                          (errno == ENOTDIR ? std::string(": not a folder") : ": " + reason()));
+        struct stat status {};
+        if (::fstat(fd_, &status) != 0)
+            throw Failure("cannot write into " + path + ": " + reason());
+        if (is_source(source, id_of(status)))
+            throw Failure("cannot write into " + path + ": it holds the configuration " +
+                          source.path);
+        check_writable(fd_, path);
+        for (FileName name : names)
+            entries_.push_back({std::string(name), std::string(), false});
+        check_names(source);
+    } catch (...) {
+        remove_created();
+        throw;
+    }
+}
+
+Folder::~Folder() {
+    if (!committed_) remove_created();
+}
+
+std::string Folder::shown(std::string_view name) const {
+    return path_ + (path_.ends_with('/') ? "" : "/") + std::string(name);
+}
+
+void Folder::check_folder(const std::string& folder, const Source& source) {
+    if (::mkdirat(fd_, folder.c_str(), 0755) == 0)
+        created_folders_.push_back(folder);
+    else if (errno != EEXIST)
+        throw Failure("cannot create the folder " + shown(folder) + ": " + reason());
+    const int sub = ::openat(fd_, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (sub < 0)
+        throw Failure("cannot write into " + shown(folder) +
+                      (errno == ENOTDIR ? std::string(": not a folder") : ": " + reason()));
+    folders_.push_back(folder);
+    struct stat status {};
+    try {
+        if (::fstat(sub, &status) != 0)
+            throw Failure("cannot write into " + shown(folder) + ": " + reason());
+        if (is_source(source, id_of(status)))
+            throw Failure("cannot write into " + shown(folder) + ": it holds the configuration " +
+                          source.path);
+        check_writable(sub, shown(folder));
+    } catch (...) {
+        ::close(sub);
+        throw;
+    }
+    ::close(sub);
+}
+
+void Folder::check_names(const Source& source) {
+    const uid_t user = ::geteuid();
+    for (const Entry& entry : entries_) {
+        const std::string folder = split(entry.name).first;
+        if (!folder.empty() &&
+            std::find(folders_.begin(), folders_.end(), folder) == folders_.end())
+            check_folder(folder, source);
+        struct stat folder_status {};
+        if (::fstatat(fd_, folder.empty() ? "." : folder.c_str(), &folder_status, 0) != 0)
+            throw Failure("cannot write into " + shown(folder) + ": " + reason());
+
+        struct stat status {};
+        if (::fstatat(fd_, entry.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT) continue;
+            throw Failure("cannot replace " + shown(entry.name) + ": " + reason());
+        }
+        if (S_ISDIR(status.st_mode))
+            throw Failure("cannot replace " + shown(entry.name) + ": it is a folder");
+        struct stat target {};
+        const bool links_to_source =
+            ::fstatat(fd_, entry.name.c_str(), &target, 0) == 0 && is_source(source, id_of(target));
+        if (is_source(source, id_of(status)) || links_to_source)
+            throw Failure("cannot replace " + shown(entry.name) + ": it is the configuration " +
+                          source.path);
+        // In a sticky folder (/tmp) only the owner of a file, or of the folder, may rename it.
+        if ((folder_status.st_mode & S_ISVTX) != 0 && user != 0 && status.st_uid != user &&
+            folder_status.st_uid != user)
+            throw Failure("cannot replace " + shown(entry.name) +
+                          ": another user's file in a folder with the sticky bit");
+    }
+}
+
+Folder::Entry& Folder::entry_of(FileName name) {
+    for (Entry& entry : entries_)
+        if (entry.name == name) return entry;
+    throw Failure("cannot write " + shown(name) + ": not a file of this run");
+}
+
+void Folder::write(FileName name, std::string_view bytes) {
+    Entry& entry = entry_of(name);
+    if (!entry.temporary.empty()) throw Failure("cannot write " + shown(name) + " twice");
+    int fd = -1;
+    for (int attempt = 0; attempt < TEMPORARY_NAME_TRIES && fd < 0; ++attempt) {
+        const std::string temporary = temporary_name(name, attempt);
+        fd = ::openat(fd_, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                      0644);
+        if (fd >= 0)
+            entry.temporary = temporary;
+        else if (errno != EEXIST)
+            throw Failure("cannot create " + shown(temporary) + ": " + reason());
+    }
+    if (fd < 0) throw Failure("cannot write " + shown(name) + ": no free temporary name");
+    try {
+        write_all(fd, bytes);
+    } catch (const Failure&) {
+        const int error = errno;
+        ::close(fd);
+        throw Failure("cannot write " + shown(entry.temporary) + ": " + std::strerror(error));
+    }
+    if (::fsync(fd) != 0 || ::close(fd) != 0)
+        throw Failure("cannot write " + shown(entry.temporary) + ": " + reason());
+}
+
+void Folder::commit() {
+    for (const Entry& entry : entries_)
+        if (entry.temporary.empty())
+            throw Failure("cannot publish " + shown(entry.name) + ": not written");
+    // Runs into one folder swap their sets one after the other, so the folder always ends with
+    // the whole set of one of them.
+    while (::flock(fd_, LOCK_EX) != 0)
+        if (errno != EINTR) throw Failure("cannot lock " + path_ + ": " + reason());
+    std::vector<bool> exchanged(entries_.size(), false);
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        Entry& entry = entries_[i];
+        const char* from = entry.temporary.c_str();
+        const char* to = entry.name.c_str();
+        bool done = ::renameat2(fd_, from, fd_, to, RENAME_EXCHANGE) == 0;
+        exchanged[i] = done;
+        if (!done && errno == ENOENT) done = ::renameat2(fd_, from, fd_, to, RENAME_NOREPLACE) == 0;
+        if (!done) {
+            const int error = errno;
+            undo_swaps(i);
+            ::flock(fd_, LOCK_UN);
+            throw Failure("cannot write " + shown(entry.name) + ": " + std::strerror(error));
+        }
+        entry.published = true;
+    }
+    try {
+        sync_folder(fd_, path_);
+        for (const std::string& folder : folders_) {
+            const int sub = ::openat(fd_, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (sub >= 0) {
+                sync_folder(sub, shown(folder));
+                ::close(sub);
+            }
+        }
+    } catch (...) {
+        ::flock(fd_, LOCK_UN);
+        throw;
+    }
+    ::flock(fd_, LOCK_UN);
+    committed_ = true;
+    // The temporary names now hold the files they replaced.
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+        if (exchanged[i]) ::unlinkat(fd_, entries_[i].temporary.c_str(), 0);
+    ::close(fd_);
+    fd_ = -1;
+}
+
+void Folder::undo_swaps(std::size_t count) noexcept {
+    while (count-- > 0) {
+        Entry& entry = entries_[count];
+        const char* temporary = entry.temporary.c_str();
+        const char* name = entry.name.c_str();
+        // An exchange undone is the same exchange again; a file moved to a missing name goes
+        // back to its temporary name.
+        if (::renameat2(fd_, temporary, fd_, name, RENAME_EXCHANGE) != 0)
+            ::renameat2(fd_, name, fd_, temporary, RENAME_NOREPLACE);
+        entry.published = false;
+    }
+}
+
+void Folder::remove_created() noexcept {
+    if (fd_ >= 0) {
+        for (const Entry& entry : entries_)
+            if (!entry.temporary.empty() && !entry.published)
+                ::unlinkat(fd_, entry.temporary.c_str(), 0);
+        for (; !created_folders_.empty(); created_folders_.pop_back())
+            ::unlinkat(fd_, created_folders_.back().c_str(), AT_REMOVEDIR);
+        ::close(fd_);
+        fd_ = -1;
+    }
+    // Only a folder still empty goes: another run may have begun to write into it.
+    for (; !created_parents_.empty(); created_parents_.pop_back())
+        ::rmdir(created_parents_.back().c_str());
+}
+
+}  // namespace vardel::publish

@@ -1,0 +1,85 @@
+// Publishing a run's files into the user's folder: the set appears whole or not at all, a failed
+// run leaves the folder as it was, and the folder is checked before any work is done.
+#pragma once
+
+#include <sys/types.h>
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vardel::publish {
+
+/// One file of the set: its path below the folder, at most one subfolder deep ("config.yaml",
+/// "cl/genesis.ssz").
+using FileName = std::string_view;
+
+/// The identity of a file or folder, as the kernel tells them apart.
+struct FileId {
+    dev_t device = 0;
+    ino_t inode = 0;
+    friend bool operator==(const FileId&, const FileId&) = default;
+};
+
+/// The configuration a run reads: the file itself and every folder that holds it, up to the
+/// root. A run never writes over any of them.
+struct Source {
+    std::string path;
+    std::vector<FileId> file_and_folders;
+};
+
+/// The identities of `path` and of the folders above it. Throws vardel::Failure naming the path
+/// when it cannot be read.
+Source source_of(const std::string& path);
+
+/// The folder a run publishes into, made ready before the run's work begins, and the set of
+/// files written into it.
+///
+/// The constructor creates the folder and its subfolders where missing, and checks that the
+/// folder can take the set: it is a folder, it can be written (a file is made there and
+/// removed), each name of the set is missing or a file that a rename can replace, and neither
+/// the folder nor any name of the set is `source`'s file or one of its folders. Each file is
+/// then written under a temporary name of its own (created with O_EXCL, so a name that exists
+/// is never used), and commit() swaps the whole set in: with the folder locked (flock) against
+/// other runs, each name is exchanged with its new file (renameat2 RENAME_EXCHANGE) and the
+/// files it held are removed afterwards. A set not committed, or a commit that fails, removes
+/// exactly the names this run created and leaves every file of the folder as it was.
+class Folder {
+public:
+    /// Throws vardel::Failure naming the path and the reason when the folder cannot take the set.
+    Folder(const std::string& path, std::span<const FileName> names, const Source& source);
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+    ~Folder();
+
+    /// Writes `bytes` as the new content of `name`, one of the set, flushed to the disk.
+    void write(FileName name, std::string_view bytes);
+
+    /// Puts every file written in place at once. Every name of the set must have been written.
+    void commit();
+
+private:
+    struct Entry {
+        std::string name;       ///< below the folder
+        std::string temporary;  ///< below the folder, once written
+        bool published = false;
+    };
+
+    Entry& entry_of(FileName name);
+    std::string shown(std::string_view name) const;
+    void check_folder(const std::string& folder, const Source& source);
+    void check_names(const Source& source);
+    void undo_swaps(std::size_t count) noexcept;
+    void remove_created() noexcept;
+
+    std::string path_;
+    int fd_ = -1;
+    std::vector<Entry> entries_;
+    std::vector<std::string> folders_;          ///< the set's subfolders
+    std::vector<std::string> created_folders_;  ///< those this run created, in creation order
+    std::vector<std::string> created_parents_;  ///< absolute, the folder itself last
+    bool committed_ = false;
+};
+
+}  // namespace vardel::publish
