@@ -5,6 +5,7 @@
 
 #include "core/failure.hpp"
 #include "core/text/ascii.hpp"
+#include "core/text/hex.hpp"
 #include "core/text/quoted.hpp"
 
 namespace vardel::execution {
@@ -134,14 +135,8 @@ Bytes read_hex_data(JsonNode node, const Place& where) {
 Address read_address(std::string_view key, const Place& where) {
     const std::string_view digits = without_hex_prefix(key);
     Address address{};
-    bool hex = digits.size() == 2 * address.size();
-    for (std::size_t i = 0; hex && i < address.size(); ++i) {
-        const int high = hex_digit_value(digits[2 * i]);
-        const int low = hex_digit_value(digits[2 * i + 1]);
-        hex = high >= 0 && low >= 0;
-        address[i] = static_cast<std::uint8_t>(high * 16 + low);
-    }
-    if (!hex) where.fail("an account key must be 40 hex digits, with or without 0x");
+    if (!hex_digits_to_bytes(digits, address))
+        where.fail("an account key must be 40 hex digits, with or without 0x");
     return address;
 }
 

@@ -137,17 +137,11 @@ public:
         const std::string_view digits = text(object, parent, name);
         const bool any_size = size == ANY_SIZE;
         if (any_size) size = digits.size() / 2;
-        const bool hex = size > 0 && digits.size() == 2 * size &&
-                         std::all_of(digits.begin(), digits.end(),
-                                     [](char c) { return hex_digit_value(c) >= 0; });
-        if (!hex)
+        std::vector<std::uint8_t> bytes(size);
+        if (size == 0 || !hex_digits_to_bytes(digits, bytes))
             fail(join(parent, name),
                  any_size ? std::string("must be an even number of hex digits, at least 2")
                           : "must be " + std::to_string(2 * size) + " hex digits");
-        std::vector<std::uint8_t> bytes(size);
-        for (std::size_t i = 0; i < size; ++i)
-            bytes[i] = static_cast<std::uint8_t>(hex_digit_value(digits[2 * i]) * 16 +
-                                                 hex_digit_value(digits[2 * i + 1]));
         return bytes;
     }
 

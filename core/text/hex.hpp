@@ -48,14 +48,22 @@ constexpr bool is_hex_text(std::string_view text, std::size_t digits) noexcept {
     return true;
 }
 
+/// The bytes of `digits`, two hex digits (either case) per byte of `out`, without a prefix, into
+/// `out`; false, and `out` left as it was, for any other text.
+constexpr bool hex_digits_to_bytes(std::string_view digits, std::span<std::uint8_t> out) noexcept {
+    if (digits.size() != 2 * out.size()) return false;
+    for (const char c : digits)
+        if (hex_digit_value(c) < 0) return false;
+    for (std::size_t i = 0; i < out.size(); ++i)
+        out[i] = static_cast<std::uint8_t>(hex_digit_value(digits[2 * i]) * 16 +
+                                           hex_digit_value(digits[2 * i + 1]));
+    return true;
+}
+
 /// The bytes of "0x" and two hex digits per byte of `out`, into `out`; false, and `out` left as
 /// it was, for any other text.
 constexpr bool hex_bytes(std::string_view text, std::span<std::uint8_t> out) noexcept {
-    if (!is_hex_text(text, 2 * out.size())) return false;
-    for (std::size_t i = 0; i < out.size(); ++i)
-        out[i] = static_cast<std::uint8_t>(hex_digit_value(text[2 + 2 * i]) * 16 +
-                                           hex_digit_value(text[3 + 2 * i]));
-    return true;
+    return text.starts_with("0x") && hex_digits_to_bytes(text.substr(2), out);
 }
 
 /// Appends the two lowercase digits of `byte`.
