@@ -224,7 +224,8 @@ TEST(ValueCache, NamesAlikeInLengthOrStart) {
         cache.insert(names[i], std::to_string(i));
     for (std::size_t i = 0; i < names.size(); ++i) {
         // Alone, and at the start of longer text, whose bytes after the name the key leaves out.
-        const std::string text = names[i] + "}QQQQQQQQQQQQQQQQQQQQ";
+        // find_short reads SHORT_NAME bytes from the name on, as a line's text allows.
+        const std::string text = names[i] + "}" + std::string(ValueCache::SHORT_NAME, 'Q');
         for (const std::string_view around : {std::string_view(names[i]), std::string_view(text)}) {
             const InsertedValue* value =
                 cache.find({around.data(), names[i].size()}, around.data() + around.size());
