@@ -514,11 +514,14 @@ async function depositChecks(name, url, contract, config, dir) {
   const count = /^0x[0-9a-f]+$/.test(countReply ?? '')
     ? run(CAST, ['abi-decode', 'get_deposit_count()(bytes)', countReply]) : countReply;
   const want = littleEndian(stateCount);
+  // A deposit refused shifts the index logged for every later one: the first few say enough.
+  const indexes = (list) => (list.length === 0 ? 'none' : list.length <= 8 ? list.join(' ')
+    : `${list.slice(0, 8).join(' ')} ... (${list.length} in all)`);
   check(`${name}: Anvil: the deposit contract takes and logs the ${printed.deposits.length} ` +
     `genesis deposits, and its root and count are genesis.ssz's`,
     refused.length === 0 && misLogged.length === 0 && root === stateRoot && count === want,
-    `refused deposits ${refused.join(' ') || 'none'}, logged otherwise ` +
-      `${misLogged.join(' ') || 'none'}, get_deposit_root ${root} (want ${stateRoot}), ` +
+    `refused deposits ${indexes(refused)}, logged otherwise ${indexes(misLogged)}, ` +
+      `get_deposit_root ${root} (want ${stateRoot}), ` +
       `get_deposit_count ${count} (want ${want})`);
 }
 
