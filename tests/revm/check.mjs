@@ -17,16 +17,20 @@
 //   the EIP-7997 factory, it deploys by CREATE2 to the address that the salt and code give. A
 //   system contract is run only where its fork is in force at the genesis time, as clients run
 //   it; the calls that clients make as the system address are sent from it as transactions.
+// - for a configuration with validators, the deposit contract on Anvil takes the genesis deposits
+//   that vardel-beacon signed (genesis_deposits prints them, all of them) and then gives the
+//   deposit root and count of the eth1_data in vardel-beacon's genesis.ssz.
 //
 // PACKAGES is the folder where install.sh installed the packages. Every request has a time
 // limit and every wait a bounded count. Prints one line per check, then "N passed, N failed";
 // exit status 77 (skipped) when the packages are absent outside CI.
-import { spawn, spawnSync } from 'node:child_process';
+import { execFile, spawn, spawnSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { basename, join, resolve } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
+import { promisify } from 'node:util';
 import { bytesOf, check, finish, hex } from '../support/judge.mjs';
 
 const SKIP = 77;
@@ -54,9 +58,30 @@ const FACTORY = '0x4e59b44847b379578588920cA78FbF26c0B4956C';
 const RING = 8191n;
 
 const word = (n) => n.toString(16).padStart(64, '0');
+// The deposit contract's form of an amount, an index or a count: 8 bytes little-endian.
+const littleEndian = (n) => {
+  const bytes = Buffer.alloc(8);
+  bytes.writeBigUInt64LE(BigInt(n));
+  return hex(bytes);
+};
 const keccak = (text) => hex(edr.keccak256(bytesOf(text)));
 // Geth's reading of an account number: "0x" hexadecimal, else decimal.
 const gethNumber = (v) => (v === undefined || v === '' ? 0n : BigInt(v));
+
+// The outputs of `program` run on each of `argsList`, a few at a time.
+const RUNNING = 8;
+async function runEach(program, argsList) {
+  const outputs = new Array(argsList.length);
+  let next = 0;
+  const worker = async () => {
+    for (let i = next++; i < argsList.length; i = next++) {
+      const { stdout } = await promisify(execFile)(program, argsList[i], { timeout: REQUEST_MS });
+      outputs[i] = stdout.trim();
+    }
+  };
+  await Promise.all(Array.from({ length: RUNNING }, worker));
+  return outputs;
+}
 
 function run(program, args) {
   const result = spawnSync(program, args, { maxBuffer: 1 << 28, timeout: REQUEST_MS });
@@ -418,6 +443,88 @@ async function contractChecks(name, url, fork) {
   }
 }
 
+// The eth1_data of vardel-beacon's genesis.ssz: [deposit_root, deposit_count]. It follows the
+// fields before it, whose widths are those of every fork from phase0 on: genesis_time,
+// genesis_validators_root, slot, fork, latest_block_header, block_roots and state_roots (each
+// SLOTS_PER_HISTORICAL_ROOT roots of the preset), and historical_roots' offset.
+const SLOTS_PER_HISTORICAL_ROOT = { mainnet: 8192, minimal: 64 };
+function stateEth1Data(config, dir) {
+  run(join(binDir, 'vardel-beacon'), [config, dir]);
+  const preset = /^PRESET_BASE: '?(\w+)'?$/m.exec(readFileSync(join(dir, 'config.yaml'), 'utf8'));
+  const slots = SLOTS_PER_HISTORICAL_ROOT[preset?.[1]];
+  if (slots === undefined) throw new Error(`${dir}/config.yaml: PRESET_BASE ${preset?.[1]}`);
+  const state = readFileSync(join(dir, 'genesis.ssz'));
+  const at = 8 + 32 + 8 + 16 + 112 + 2 * slots * 32 + 4;
+  return [hex(state.subarray(at, at + 32)), state.readBigUInt64LE(at + 32)];
+}
+
+// The deposit contract, given the genesis deposits that vardel-beacon signed, in their order and
+// each with its amount in wei, takes every one (it rebuilds each DepositData root from the
+// fields and refuses a deposit whose root differs) and then answers get_deposit_root with the
+// deposit root of vardel-beacon's genesis state and get_deposit_count with its count, 8 bytes
+// little-endian. The contract checks no signature; a depositor that Anvil impersonates and funds
+// sends them. The driver prints what vardel-beacon's functions give; genesis.ssz is read as well,
+// so the judge holds the file that clients load.
+// The configurations here have 1,000 validators at most; Anvil takes that many in seconds.
+const MAX_DEPOSITS = 1000;
+async function depositChecks(name, url, contract, config, dir) {
+  const printed = JSON.parse(run(join(binDir, 'genesis_deposits'), [config]));
+  const [stateRoot, stateCount] = stateEth1Data(config, dir);
+  check(`${name}: the deposits printed are genesis.ssz's: root ${stateRoot}, count ${stateCount}`,
+    printed.deposit_root === stateRoot && BigInt(printed.deposit_count) === stateCount &&
+      printed.deposits.length === printed.deposit_count,
+    `printed root ${printed.deposit_root}, count ${printed.deposit_count}, ` +
+      `${printed.deposits.length} deposits`);
+  if (printed.deposits.length > MAX_DEPOSITS) {
+    check(`${name}: Anvil: at most ${MAX_DEPOSITS} deposits`, false,
+      `${printed.deposits.length} deposits`);
+    return;
+  }
+  const depositor = '0x000000000000000000000000000000000000de90';
+  const weiOf = (deposit) => BigInt(deposit.amount) * 10n ** 9n;
+  const total = printed.deposits.reduce((sum, deposit) => sum + weiOf(deposit), 0n);
+  await rpc(url, 'anvil_impersonateAccount', [depositor]);
+  await rpc(url, 'anvil_setBalance', [depositor, '0x' + (total + 10n ** 20n).toString(16)]);
+  const calls = await runEach(CAST, printed.deposits.map((deposit) => ['calldata',
+    'deposit(bytes,bytes,bytes,bytes32)', deposit.pubkey, deposit.withdrawal_credentials,
+    deposit.signature, deposit.deposit_data_root]));
+  // Sent one after the other, so that each comes in at its index; the receipts are read after.
+  const hashes = [];
+  for (const [index, data] of calls.entries()) {
+    hashes.push(await rpc(url, 'eth_sendTransaction', [{ from: depositor, to: contract, data,
+      value: '0x' + weiOf(printed.deposits[index]).toString(16), gas: '0x1e8480' }]));
+  }
+  // Each deposit taken is logged as DepositEvent(pubkey, withdrawal_credentials, amount, signature,
+  // index), the amount in gwei and the index as 8 bytes little-endian: the logs that execution
+  // clients read deposit requests from (EIP-6110).
+  const events = await runEach(CAST, printed.deposits.map((deposit, index) => ['abi-encode',
+    'DepositEvent(bytes,bytes,bytes,bytes,bytes)', deposit.pubkey, deposit.withdrawal_credentials,
+    littleEndian(deposit.amount), deposit.signature, littleEndian(index)]));
+  const topic = keccak(hex(Buffer.from('DepositEvent(bytes,bytes,bytes,bytes,bytes)')));
+  const refused = [];
+  const misLogged = [];
+  for (const [index, hash] of hashes.entries()) {
+    const got = await receipt(url, hash);
+    if (got.status !== '0x1') refused.push(index);
+    else if (got.logs.length !== 1 || got.logs[0].topics[0] !== topic ||
+      got.logs[0].data !== events[index]) misLogged.push(index);
+  }
+  const root = await call(url, contract, run(CAST, ['sig', 'get_deposit_root()']));
+  const countReply = await call(url, contract, run(CAST, ['sig', 'get_deposit_count()']));
+  const count = /^0x[0-9a-f]+$/.test(countReply ?? '')
+    ? run(CAST, ['abi-decode', 'get_deposit_count()(bytes)', countReply]) : countReply;
+  const want = littleEndian(stateCount);
+  // A deposit refused shifts the index logged for every later one: the first few say enough.
+  const indexes = (list) => (list.length === 0 ? 'none' : list.length <= 8 ? list.join(' ')
+    : `${list.slice(0, 8).join(' ')} ... (${list.length} in all)`);
+  check(`${name}: Anvil: the deposit contract takes and logs the ${printed.deposits.length} ` +
+    `genesis deposits, and its root and count are genesis.ssz's`,
+    refused.length === 0 && misLogged.length === 0 && root === stateRoot && count === want,
+    `refused deposits ${indexes(refused)}, logged otherwise ${indexes(misLogged)}, ` +
+      `get_deposit_root ${root} (want ${stateRoot}), ` +
+      `get_deposit_count ${count} (want ${want})`);
+}
+
 // Anvil refuses a file with a fork time beyond 64 bits, or a secretKey that is not 32 bytes,
 // where Geth reads both; neither is part of the state, and Anvil runs the --hardfork it is given
 // whatever the times say, so its copy of the file leaves them out. The accounts' values stay as
@@ -444,7 +551,7 @@ function anvilGenesis(name, genesisPath) {
   return path;
 }
 
-async function anvilChecks(name, genesisPath, geth, fork, [printed, by], configText) {
+async function anvilChecks(name, genesisPath, geth, fork, [printed, by], config, configText) {
   const anvilFork = ANVIL_FORK[fork] ?? fork;
   const anvil = await startAnvil(anvilGenesis(name, genesisPath), anvilFork);
   try {
@@ -456,6 +563,10 @@ async function anvilChecks(name, genesisPath, geth, fork, [printed, by], configT
       `${by} ${printed}`);
     await premineChecks(name, url, configText);
     await contractChecks(name, url, fork);
+    if (/^number_of_validators:/m.test(configText)) {
+      await depositChecks(name, url, geth.config.depositContractAddress, config,
+        mkdtempSync(join(genesisPath, '..', 'cl-')));
+    }
   } finally {
     anvil.stop();
   }
@@ -477,7 +588,8 @@ try {
       const edrRoot = await edrStateRoot(context, geth, fork);
       check(`${name}: EDR (${fork}) block 0 state root ${edrRoot}`, edrRoot === printed,
         `${by} ${printed}`);
-      await anvilChecks(name, genesisPath, geth, fork, [printed, by], readFileSync(config, 'utf8'));
+      await anvilChecks(name, genesisPath, geth, fork, [printed, by], config,
+        readFileSync(config, 'utf8'));
     } catch (error) {
       check(`${name}: run`, false, error.stack ?? String(error));
     }
