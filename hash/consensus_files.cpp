@@ -68,10 +68,21 @@ std::string variant_name(const Shape& shape) {
            " preset";
 }
 
-/// The block the state starts from. From Gloas on it is latest_block_hash, the payload header
-/// having made way for the builder's bid.
-consensus::Root block_hash_of(const consensus::BeaconState& state) {
+/// The block the state starts from: its payload header's. A Gloas state holds no header (the
+/// builder's bid took its place), and its variant takes latest_block_hash here.
+consensus::Root block_hash_of(const consensus::BeaconState& state, const Shape& shape) {
+    static_assert(std::size(STATE_FORKS) == 4 && STATE_FORKS[3] == ConsensusFork::fulu,
+                  "a state of a fork after Fulu has its block hash elsewhere");
+    static_cast<void>(shape);
     return state.latest_execution_payload_header.block_hash;
+}
+
+std::string state_fork_range() {
+    std::string first(consensus_fork_name(STATE_FORKS[0]));
+    std::string last(consensus_fork_name(std::end(STATE_FORKS)[-1]));
+    first[0] = to_upper(first[0]);
+    last[0] = to_upper(last[0]);
+    return first + " to " + last;
 }
 
 ConsensusState summary_of(const consensus::BeaconState& state, const Shape& shape,
@@ -83,7 +94,7 @@ ConsensusState summary_of(const consensus::BeaconState& state, const Shape& shap
             state.fork.current_version,
             state.validators.size(),
             root,
-            block_hash_of(state)};
+            block_hash_of(state, shape)};
 }
 
 // ---- config.yaml
@@ -312,8 +323,9 @@ ConsensusState read_state(std::span<const std::uint8_t> bytes, const std::string
                     "has the layout of a " + variant_name(layout.shape) + ", but " + failure.what();
         }
     }
-    throw Failure(name + ": " +
-                  first_error.value_or("is no BeaconState of Capella to Fulu, in either preset"));
+    throw Failure(
+        name + ": " +
+        first_error.value_or("is no BeaconState of " + state_fork_range() + ", in either preset"));
 }
 
 ConsensusConfig read_consensus_config(std::string_view text, const std::string& name) {

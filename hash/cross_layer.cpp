@@ -39,6 +39,8 @@ public:
     /// is active from the genesis block on.
     std::uint64_t epoch_at(const mpz_class& time) const {
         if (time <= genesis_) return 0;
+        // A config always has slots of some length; one made by hand may not.
+        if (epoch_seconds_ == 0) return std::numeric_limits<std::uint64_t>::max();
         const mpz_class epoch = (time - genesis_) / epoch_seconds_;
         if (epoch > mpz_class(std::to_string(std::numeric_limits<std::uint64_t>::max())))
             return std::numeric_limits<std::uint64_t>::max();
@@ -87,8 +89,8 @@ std::optional<std::string> state_against_config(const ConsensusState& state,
 }
 
 std::optional<std::string> fork_times(const Clock& clock, const ConsensusConfig& config,
-                                      const std::string& config_path, const Schedule& schedule,
-                                      const std::string& execution_path) {
+                                      std::string_view config_path, const Schedule& schedule,
+                                      std::string_view execution_path) {
     for (std::size_t i = 1; i < CONSENSUS_FORK_COUNT; ++i) {
         const auto fork = static_cast<ConsensusFork>(i);
         const std::optional<Fork> paired = execution_fork(fork);
@@ -107,9 +109,10 @@ std::optional<std::string> fork_times(const Clock& clock, const ConsensusConfig&
         else
             consensus_side = "at " + clock.time_of(epoch).get_str() + " (" + epoch_key + " " +
                              std::to_string(epoch) + ")";
-        return std::string(fork_name(*paired)) + " " + consensus_side + " in " + config_path +
-               ", " + (time ? "at " + time->get_str() : std::string("not active")) + " in " +
-               execution_path;
+        std::string difference(fork_name(*paired));
+        difference.append(" ").append(consensus_side).append(" in ").append(config_path);
+        difference.append(", ").append(time ? "at " + time->get_str() : "not active");
+        return difference.append(" in ").append(execution_path);
     }
     return std::nullopt;
 }
@@ -130,10 +133,11 @@ std::vector<std::uint64_t> blob_epochs(const ConsensusConfig& config) {
 }
 
 std::optional<std::string> blob_maxima(const Clock& clock, const ConsensusConfig& config,
-                                       const std::string& config_path, const Schedule& schedule,
-                                       const std::string& execution_path) {
+                                       std::string_view config_path, const Schedule& schedule,
+                                       std::string_view execution_path) {
     const std::vector<std::uint64_t> epochs = blob_epochs(config);
     std::vector<mpz_class> times;
+    times.reserve(epochs.size() + schedule.blobs.size());
     for (const std::uint64_t epoch : epochs)
         times.push_back(clock.time_of(epoch));
     for (const BlobStep& step : schedule.blobs)
@@ -145,7 +149,8 @@ std::optional<std::string> blob_maxima(const Clock& clock, const ConsensusConfig
         const std::optional<std::uint64_t> execution_max = execution_max_at(schedule, time);
         if (consensus_max != execution_max)
             return "max blobs per block " + shown(consensus_max) + " from " + time.get_str() +
-                   " in " + config_path + ", " + shown(execution_max) + " in " + execution_path;
+                   " in " + std::string(config_path) + ", " + shown(execution_max) + " in " +
+                   std::string(execution_path);
     }
     // A change of the execution parameters that keeps the maximum is a fork too, and the
     // consensus layer must have it.
@@ -153,8 +158,8 @@ std::optional<std::string> blob_maxima(const Clock& clock, const ConsensusConfig
         const std::uint64_t epoch = clock.epoch_at(step.from);
         if (!clock.same_moment(epoch, step.from) ||
             !std::binary_search(epochs.begin(), epochs.end(), epoch))
-            return "blob parameters change at " + step.from.get_str() + " in " + execution_path +
-                   ", at no fork of " + config_path;
+            return "blob parameters change at " + step.from.get_str() + " in " +
+                   std::string(execution_path) + ", at no fork of " + std::string(config_path);
     }
     return std::nullopt;
 }
