@@ -260,6 +260,8 @@ std::optional<config::Document> yaml_mapping(std::string_view text, const std::s
 }
 
 bool starts_as_json(std::string_view text) {
+    // A byte-order mark is the JSON reader's to judge.
+    if (text.starts_with("\xef\xbb\xbf")) return true;
     const std::size_t first = text.find_first_not_of(" \t\r\n");
     return first != std::string_view::npos && (text[first] == '{' || text[first] == '[');
 }

@@ -101,8 +101,9 @@ ConsensusConfig read_consensus_config(std::string_view text, const std::string& 
 using InputFile = std::variant<Genesis, ConsensusState, ConsensusConfig>;
 
 /// Reads the file at `path`: a BeaconState when its bytes have a state's layout; else a chain
-/// config when its text does not start as JSON does (`{` or `[` after white space) and reads as
-/// a YAML mapping with PRESET_BASE; else an execution genesis file, read_genesis's.
+/// config when its text does not start as JSON does (`{` or `[` after white space, or a
+/// byte-order mark) and reads as a YAML mapping with PRESET_BASE; else an execution genesis file,
+/// read_genesis's.
 InputFile read_input(const std::string& path, Slots slots);
 
 }  // namespace vardel::hash

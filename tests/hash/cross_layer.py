@@ -146,6 +146,12 @@ def same_chain(work):
         reordered = hash_files(BIN_DIR, [paths[4], paths[2], paths[3], paths[0]])
         check("same chain/%s in another order" % name, reordered.returncode == 0 and
               reordered.stdout.decode().endswith("same chain\n"), repr(reordered.stderr))
+        # Pipes are read once: the content tells the files apart there too.
+        piped = subprocess.run(["bash", "-c", '"$0" <(cat "$1") <(cat "$2") <(cat "$3")',
+                                str(BIN_DIR / "vardel-hash"), str(paths[1]), str(paths[3]),
+                                str(paths[4])], capture_output=True)
+        check("same chain/%s through pipes" % name, piped.returncode == 0 and
+              piped.stdout.decode().endswith("same chain\n"), repr(piped.stderr))
 
 
 def edited(source, target, old, new):
@@ -257,7 +263,10 @@ def refusals(work):
     (work / "cut-fixed.ssz").write_bytes(state[:5000])
     (work / "short.ssz").write_bytes(state[:100])
     config = fulu / "config.yaml"
+    (work / "bom.json").write_bytes(b"\xef\xbb\xbf" + (fulu / "genesis.json").read_bytes())
     rows = [
+        ("a byte-order mark stays the JSON reader's", [work / "bom.json"],
+         "%s: begins with a byte-order mark" % (work / "bom.json")),
         ("truncated state", [fulu / "genesis.json", work / "cut.ssz", config],
          "%s: has the layout of a fulu BeaconState of the minimal preset, but not a valid SSZ "
          "Container: the offsets of latest_execution_payload_header are out of order"
