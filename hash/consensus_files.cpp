@@ -26,13 +26,15 @@ constexpr Preset PRESETS[] = {Preset::mainnet, Preset::minimal};
 /// that offset must be: the fixed part's size.
 struct StateLayout {
     Shape shape;
+    Preset preset = Preset::mainnet;
     std::size_t first_offset_at = 0;
     std::size_t fixed_part = 0;
 };
 
-StateLayout layout_of(const Shape& shape) {
+StateLayout layout_of(ConsensusFork fork, Preset preset) {
+    const Shape shape = consensus::shape_of(fork, preset);
     const BeaconStateType type{shape};
-    StateLayout layout{shape, 0, type.fixed_part_size()};
+    StateLayout layout{shape, preset, 0, type.fixed_part_size()};
     bool variable_seen = false;
     type.each_field([&](const auto& field) {
         if (variable_seen) return;
@@ -50,7 +52,7 @@ const std::vector<StateLayout>& state_layouts() {
         std::vector<StateLayout> all;
         for (auto fork = std::rbegin(STATE_FORKS); fork != std::rend(STATE_FORKS); ++fork)
             for (const Preset preset : PRESETS)
-                all.push_back(layout_of(consensus::shape_of(*fork, preset)));
+                all.push_back(layout_of(*fork, preset));
         return all;
     }();
     return layouts;
@@ -61,11 +63,9 @@ bool fits(const StateLayout& layout, std::span<const std::uint8_t> bytes) {
            ssz::load_uint32(bytes.data() + layout.first_offset_at) == layout.fixed_part;
 }
 
-std::string variant_name(const Shape& shape) {
-    return std::string(consensus_fork_name(shape.fork)) + " BeaconState of the " +
-           std::string(preset_name(shape.preset == &consensus::MAINNET_PRESET ? Preset::mainnet
-                                                                              : Preset::minimal)) +
-           " preset";
+std::string variant_name(const StateLayout& layout) {
+    return std::string(consensus_fork_name(layout.shape.fork)) + " BeaconState of the " +
+           std::string(preset_name(layout.preset)) + " preset";
 }
 
 /// The block the state starts from: its payload header's. A Gloas state holds no header (the
@@ -85,16 +85,16 @@ std::string state_fork_range() {
     return first + " to " + last;
 }
 
-ConsensusState summary_of(const consensus::BeaconState& state, const Shape& shape,
+ConsensusState summary_of(const consensus::BeaconState& state, const StateLayout& layout,
                           const consensus::Root& root) {
-    return {shape.fork,
-            shape.preset == &consensus::MAINNET_PRESET ? Preset::mainnet : Preset::minimal,
+    return {layout.shape.fork,
+            layout.preset,
             state.genesis_time,
             state.genesis_validators_root,
             state.fork.current_version,
             state.validators.size(),
             root,
-            block_hash_of(state, shape)};
+            block_hash_of(state, layout.shape)};
 }
 
 // ---- config.yaml
@@ -318,11 +318,11 @@ ConsensusState read_state(std::span<const std::uint8_t> bytes, const std::string
         const BeaconStateType type{layout.shape};
         try {
             const consensus::BeaconState state = ssz::deserialize(type, bytes);
-            return summary_of(state, layout.shape, ssz::hash_tree_root(type, state));
+            return summary_of(state, layout, ssz::hash_tree_root(type, state));
         } catch (const Failure& failure) {
             if (!first_error)
                 first_error =
-                    "has the layout of a " + variant_name(layout.shape) + ", but " + failure.what();
+                    "has the layout of a " + variant_name(layout) + ", but " + failure.what();
         }
     }
     throw Failure(
