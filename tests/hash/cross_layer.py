@@ -161,6 +161,11 @@ def edited(source, target, old, new):
     return target
 
 
+def blob_difference(config, execution, consensus_max, time, execution_max):
+    return "%s differs from %s: max blobs per block %d from %d in %s, %d in %s" % (
+        config, execution, consensus_max, time, config, execution_max, execution)
+
+
 def differences(work):
     fulu = work / "fulu-minimal-genesis"
     deneb = work / "deneb-mainnet-execution"
@@ -217,25 +222,17 @@ def differences(work):
         ("BPO maximum changed", el(fulu) + [fulu / "genesis.ssz", edited(
             fulu / "config.yaml", work / "bpo.yaml", "    MAX_BLOBS_PER_BLOCK: 18",
             "    MAX_BLOBS_PER_BLOCK: 19")],
-         "%s differs from %s: max blobs per block 19 from 1770000222 in %s, 18 in %s" % (
-             work / "bpo.yaml", fulu / "genesis.json", work / "bpo.yaml",
-             fulu / "genesis.json")),
+         blob_difference(work / "bpo.yaml", fulu / "genesis.json", 19, 1770000222, 18)),
         ("BPO maximum changed, the chainspec first", [fulu / "chainspec.json",
                                                       fulu / "genesis.ssz", work / "bpo.yaml"],
-         "%s differs from %s: max blobs per block 19 from 1770000222 in %s, 18 in %s" % (
-             work / "bpo.yaml", fulu / "chainspec.json", work / "bpo.yaml",
-             fulu / "chainspec.json")),
+         blob_difference(work / "bpo.yaml", fulu / "chainspec.json", 19, 1770000222, 18)),
         ("BPO epoch changed", el(bpo) + [bpo / "genesis.ssz", edited(
             bpo / "config.yaml", work / "bpo-epoch.yaml", "  - EPOCH: 3", "  - EPOCH: 4")],
-         "%s differs from %s: max blobs per block 21 from 1780001212 in %s, 32 in %s" % (
-             work / "bpo-epoch.yaml", bpo / "genesis.json", work / "bpo-epoch.yaml",
-             bpo / "genesis.json")),
+         blob_difference(work / "bpo-epoch.yaml", bpo / "genesis.json", 21, 1780001212, 32)),
         ("Electra maximum changed", el(fulu) + [fulu / "genesis.ssz", edited(
             fulu / "config.yaml", work / "electra-max.yaml", "MAX_BLOBS_PER_BLOCK_ELECTRA: 12",
             "MAX_BLOBS_PER_BLOCK_ELECTRA: 9")],
-         "%s differs from %s: max blobs per block 9 from 0 in %s, 12 in %s" % (
-             work / "electra-max.yaml", fulu / "genesis.json", work / "electra-max.yaml",
-             fulu / "genesis.json")),
+         blob_difference(work / "electra-max.yaml", fulu / "genesis.json", 9, 0, 12)),
     ]
     # A BPO fork in the execution files alone that changes the target and keeps the maximum.
     document = json.loads((fulu / "genesis.json").read_text())
