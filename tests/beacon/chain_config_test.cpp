@@ -125,6 +125,18 @@ TEST(ChainConfig, GenesisForkAndTime) {
     const ChainConfig capella = chain_of(capella_only);
     EXPECT_EQ(capella.genesis_fork(), Fork::capella);
     EXPECT_EQ(capella.fork_epochs[static_cast<std::size_t>(Fork::deneb)], FAR_FUTURE_EPOCH);
+
+    // Gloas at genesis: every fork before it at 0, and a BPO fork at most at 0 too (BPO forks
+    // have epochs of their own and come before Amsterdam).
+    std::string gloas = edited(edited(DEVNET, "fulu_fork_epoch", "fulu_fork_epoch: 0"),
+                               "bpo1_fork_epoch", "bpo1_fork_epoch: 0");
+    gloas = edited(edited(gloas, "bpo2_fork_epoch", ""), "gloas_fork_epoch", "gloas_fork_epoch: 0");
+    const ChainConfig at_gloas = chain_of(gloas);
+    EXPECT_EQ(at_gloas.genesis_fork(), Fork::gloas);
+    EXPECT_EQ(at_gloas.fork_epochs[static_cast<std::size_t>(Fork::heze)], FAR_FUTURE_EPOCH);
+    EXPECT_NE(
+        test::failure_of([&] { chain_of(edited(gloas, "bpo2_fork_epoch", "bpo2_fork_epoch: 1")); }),
+        "");
 }
 
 TEST(ChainConfig, RefusalsNameTheKey) {
@@ -168,9 +180,6 @@ TEST(ChainConfig, RefusalsNameTheKey) {
          "test.yaml:15:18: bpo2_fork_epoch: bpo2 at 1735696956 would come before bpo1 at "
          "1735697340 (test.yaml:14:18: bpo1_fork_epoch)" +
              order_rule},
-        {"gloas_fork_epoch", "gloas_fork_epoch: 0",
-         "test.yaml:20:19: gloas_fork_epoch: a genesis state at Gloas is not supported yet; "
-         "schedule Gloas after epoch 0"},
         {"genesis_delay", "genesis_delay: 18446744073709551615",
          "test.yaml:4:16: genesis_delay: genesis_timestamp plus genesis_delay is beyond 64 bits"},
         {"genesis_timestamp", "genesis_timestamp: -1",

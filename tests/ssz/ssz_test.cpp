@@ -405,10 +405,11 @@ struct Evolving {
 
     static auto ssz_fields(bool progressive) {
         const Layout layout = progressive ? Layout::progressive : Layout::limited;
-        return std::tuple{field("a", &Evolving::a, Uint64{}),
-                          field("b", &Evolving::b, Uint64{}, !progressive),
-                          field("c", &Evolving::c, Uint64{}),
-                          field("d", &Evolving::d, List<Uint64>{{}, 16, layout})};
+        return std::tuple{
+            field("a", &Evolving::a, Uint64{}),
+            field("b", &Evolving::b, Uint64{}, progressive ? Presence::gap : Presence::active),
+            field("c", &Evolving::c, Uint64{}),
+            field("d", &Evolving::d, List<Uint64>{{}, 16, layout})};
     }
     static Layout ssz_layout(bool progressive) {
         return progressive ? Layout::progressive : Layout::limited;
