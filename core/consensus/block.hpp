@@ -91,12 +91,6 @@ inline std::uint64_t attesting_limit(const Shape& shape) {
                : MAX_VALIDATORS_PER_COMMITTEE;
 }
 
-/// A block body's list of operations: List[E, limit] before Gloas, ProgressiveList[E] from it.
-template <typename E>
-ssz::List<E> operations_type(const Shape& shape, E element, std::uint64_t limit) {
-    return {element, shape.from(Fork::gloas) ? 0 : limit, shape.layout()};
-}
-
 struct IndexedAttestation {
     std::vector<std::uint64_t> attesting_indices;
     AttestationData data;
@@ -261,26 +255,27 @@ struct BeaconBlockBody {
             ssz::field("graffiti", &S::graffiti, RootType{}),
             ssz::field(
                 "proposer_slashings", &S::proposer_slashings,
-                operations_type(shape, Container<ProposerSlashing>{}, MAX_PROPOSER_SLASHINGS)),
+                limited_until_gloas(shape, MAX_PROPOSER_SLASHINGS, Container<ProposerSlashing>{})),
+            ssz::field("attester_slashings", &S::attester_slashings,
+                       limited_until_gloas(
+                           shape, electra ? MAX_ATTESTER_SLASHINGS_ELECTRA : MAX_ATTESTER_SLASHINGS,
+                           Container<AttesterSlashing, Shape>{shape})),
             ssz::field(
-                "attester_slashings", &S::attester_slashings,
-                operations_type(shape, Container<AttesterSlashing, Shape>{shape},
-                                electra ? MAX_ATTESTER_SLASHINGS_ELECTRA : MAX_ATTESTER_SLASHINGS)),
-            ssz::field("attestations", &S::attestations,
-                       operations_type(shape, Container<Attestation, Shape>{shape},
-                                       electra ? MAX_ATTESTATIONS_ELECTRA : MAX_ATTESTATIONS)),
+                "attestations", &S::attestations,
+                limited_until_gloas(shape, electra ? MAX_ATTESTATIONS_ELECTRA : MAX_ATTESTATIONS,
+                                    Container<Attestation, Shape>{shape})),
             ssz::field("deposits", &S::deposits,
-                       operations_type(shape, Container<Deposit>{}, MAX_DEPOSITS)),
+                       limited_until_gloas(shape, MAX_DEPOSITS, Container<Deposit>{})),
             ssz::field(
                 "voluntary_exits", &S::voluntary_exits,
-                operations_type(shape, Container<SignedVoluntaryExit>{}, MAX_VOLUNTARY_EXITS)),
+                limited_until_gloas(shape, MAX_VOLUNTARY_EXITS, Container<SignedVoluntaryExit>{})),
             ssz::field("sync_aggregate", &S::sync_aggregate,
                        Container<SyncAggregate, Shape>{shape}),
             ssz::field("execution_payload", &S::execution_payload,
                        Container<ExecutionPayload, Shape>{shape}, !gloas),
             ssz::field("bls_to_execution_changes", &S::bls_to_execution_changes,
-                       operations_type(shape, Container<SignedBLSToExecutionChange>{},
-                                       MAX_BLS_TO_EXECUTION_CHANGES),
+                       limited_until_gloas(shape, MAX_BLS_TO_EXECUTION_CHANGES,
+                                           Container<SignedBLSToExecutionChange>{}),
                        shape.from(Fork::capella)),
             ssz::field("blob_kzg_commitments", &S::blob_kzg_commitments,
                        ssz::List<ssz::ByteVector<48>>{{}, MAX_BLOB_COMMITMENTS_PER_BLOCK},
@@ -291,9 +286,7 @@ struct BeaconBlockBody {
             ssz::field("signed_execution_payload_bid", &S::signed_execution_payload_bid,
                        Container<SignedExecutionPayloadBid>{}, gloas),
             ssz::field("payload_attestations", &S::payload_attestations,
-                       ssz::List<Container<PayloadAttestation, Shape>>{
-                           {shape}, 0, ssz::Layout::progressive},
-                       gloas),
+                       progressive_list(Container<PayloadAttestation, Shape>{shape}), gloas),
             ssz::field("parent_execution_requests", &S::parent_execution_requests,
                        Container<ExecutionRequests, Shape>{shape}, gloas)};
     }

@@ -88,7 +88,7 @@ struct ExecutionPayloadBid {
             ssz::field("value", &S::value, ssz::Uint64{}),
             ssz::field("execution_payment", &S::execution_payment, ssz::Uint64{}),
             ssz::field("blob_kzg_commitments", &S::blob_kzg_commitments,
-                       ssz::List<ssz::ByteVector<48>>{{}, 0, ssz::Layout::progressive}),
+                       progressive_list<ssz::ByteVector<48>>()),
             ssz::field("execution_requests_root", &S::execution_requests_root, RootType{})};
     }
 };

@@ -187,12 +187,6 @@ struct BuilderExitRequest {
     }
 };
 
-/// A list of requests: limited to `limit` before Gloas, progressive from Gloas on.
-template <typename Request>
-ssz::List<ssz::Container<Request>> requests_type(const Shape& shape, std::uint64_t limit) {
-    return {{}, shape.from(Fork::gloas) ? 0 : limit, shape.layout()};
-}
-
 struct ExecutionRequests {
     std::vector<DepositRequest> deposits;
     std::vector<WithdrawalRequest> withdrawals;
@@ -206,17 +200,18 @@ struct ExecutionRequests {
         const bool gloas = shape.from(Fork::gloas);
         return std::tuple{
             ssz::field("deposits", &S::deposits,
-                       requests_type<DepositRequest>(shape, MAX_DEPOSIT_REQUESTS_PER_PAYLOAD)),
-            ssz::field(
-                "withdrawals", &S::withdrawals,
-                requests_type<WithdrawalRequest>(shape, MAX_WITHDRAWAL_REQUESTS_PER_PAYLOAD)),
-            ssz::field(
-                "consolidations", &S::consolidations,
-                requests_type<ConsolidationRequest>(shape, MAX_CONSOLIDATION_REQUESTS_PER_PAYLOAD)),
+                       limited_until_gloas<ssz::Container<DepositRequest>>(
+                           shape, MAX_DEPOSIT_REQUESTS_PER_PAYLOAD)),
+            ssz::field("withdrawals", &S::withdrawals,
+                       limited_until_gloas<ssz::Container<WithdrawalRequest>>(
+                           shape, MAX_WITHDRAWAL_REQUESTS_PER_PAYLOAD)),
+            ssz::field("consolidations", &S::consolidations,
+                       limited_until_gloas<ssz::Container<ConsolidationRequest>>(
+                           shape, MAX_CONSOLIDATION_REQUESTS_PER_PAYLOAD)),
             ssz::field("builder_deposits", &S::builder_deposits,
-                       requests_type<BuilderDepositRequest>(shape, 0), gloas),
+                       progressive_list<ssz::Container<BuilderDepositRequest>>(), gloas),
             ssz::field("builder_exits", &S::builder_exits,
-                       requests_type<BuilderExitRequest>(shape, 0), gloas)};
+                       progressive_list<ssz::Container<BuilderExitRequest>>(), gloas)};
     }
 };
 

@@ -63,6 +63,20 @@ inline Shape shape_of(Fork fork, Preset preset) {
     return {fork, &preset_values(preset)};
 }
 
+/// A list whose limit Gloas lifts (EIP-7688): List[E, limit] before Gloas, ProgressiveList[E]
+/// from Gloas on, for the state's registries and queues, a block's operations and a payload's
+/// requests alike.
+template <typename E>
+ssz::List<E> limited_until_gloas(const Shape& shape, std::uint64_t limit, E element = {}) {
+    return {element, shape.from(Fork::gloas) ? 0 : limit, shape.layout()};
+}
+
+/// ProgressiveList[E], for the lists that Gloas brings.
+template <typename E>
+ssz::List<E> progressive_list(E element = {}) {
+    return {element, 0, ssz::Layout::progressive};
+}
+
 // The values both presets share.
 constexpr std::uint64_t HISTORICAL_ROOTS_LIMIT = std::uint64_t{1} << 24;
 constexpr std::uint64_t VALIDATOR_REGISTRY_LIMIT = std::uint64_t{1} << 40;

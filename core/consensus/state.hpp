@@ -117,17 +117,10 @@ struct PendingConsolidation {
     }
 };
 
-/// A list of the state whose limit Gloas lifts: List[E, limit] before, ProgressiveList[E] from
-/// Gloas on.
-template <typename E>
-ssz::List<E> registry_type(const Shape& shape, std::uint64_t limit, E element = {}) {
-    return {element, shape.from(Fork::gloas) ? 0 : limit, shape.layout()};
-}
-
 /// The validator registry: List[Validator, VALIDATOR_REGISTRY_LIMIT], a ProgressiveList from
 /// Gloas on; genesis_validators_root is its root.
 inline ssz::List<ssz::Container<Validator>> validators_type(const Shape& shape) {
-    return registry_type(shape, VALIDATOR_REGISTRY_LIMIT, ssz::Container<Validator>{});
+    return limited_until_gloas(shape, VALIDATOR_REGISTRY_LIMIT, ssz::Container<Validator>{});
 }
 
 /// One payload timeliness committee: Vector[ValidatorIndex, PTC_SIZE].
@@ -234,21 +227,22 @@ inline auto BeaconState::ssz_fields(const Shape& shape) {
                                              p.epochs_per_eth1_voting_period * p.slots_per_epoch}),
         field("eth1_deposit_index", &S::eth1_deposit_index, Uint64{}),
         field("validators", &S::validators, validators_type(shape)),
-        field("balances", &S::balances, registry_type<Uint64>(shape, VALIDATOR_REGISTRY_LIMIT)),
+        field("balances", &S::balances,
+              limited_until_gloas<Uint64>(shape, VALIDATOR_REGISTRY_LIMIT)),
         field("randao_mixes", &S::randao_mixes,
               Vector<RootType>{{}, p.epochs_per_historical_vector}),
         field("slashings", &S::slashings, Vector<Uint64>{{}, p.epochs_per_slashings_vector}),
         field("previous_epoch_participation", &S::previous_epoch_participation,
-              registry_type<ssz::Uint8>(shape, VALIDATOR_REGISTRY_LIMIT)),
+              limited_until_gloas<ssz::Uint8>(shape, VALIDATOR_REGISTRY_LIMIT)),
         field("current_epoch_participation", &S::current_epoch_participation,
-              registry_type<ssz::Uint8>(shape, VALIDATOR_REGISTRY_LIMIT)),
+              limited_until_gloas<ssz::Uint8>(shape, VALIDATOR_REGISTRY_LIMIT)),
         field("justification_bits", &S::justification_bits,
               ssz::Bitvector{JUSTIFICATION_BITS_LENGTH}),
         field("previous_justified_checkpoint", &S::previous_justified_checkpoint, checkpoint),
         field("current_justified_checkpoint", &S::current_justified_checkpoint, checkpoint),
         field("finalized_checkpoint", &S::finalized_checkpoint, checkpoint),
         field("inactivity_scores", &S::inactivity_scores,
-              registry_type<Uint64>(shape, VALIDATOR_REGISTRY_LIMIT)),
+              limited_until_gloas<Uint64>(shape, VALIDATOR_REGISTRY_LIMIT)),
         field("current_sync_committee", &S::current_sync_committee, sync_committee),
         field("next_sync_committee", &S::next_sync_committee, sync_committee),
         field("latest_execution_payload_header", &S::latest_execution_payload_header,
@@ -266,31 +260,31 @@ inline auto BeaconState::ssz_fields(const Shape& shape) {
               electra),
         field("earliest_consolidation_epoch", &S::earliest_consolidation_epoch, Uint64{}, electra),
         field("pending_deposits", &S::pending_deposits,
-              registry_type<ssz::Container<PendingDeposit>>(shape, PENDING_DEPOSITS_LIMIT),
+              limited_until_gloas<ssz::Container<PendingDeposit>>(shape, PENDING_DEPOSITS_LIMIT),
               electra),
         field("pending_partial_withdrawals", &S::pending_partial_withdrawals,
-              registry_type<ssz::Container<PendingPartialWithdrawal>>(
+              limited_until_gloas<ssz::Container<PendingPartialWithdrawal>>(
                   shape, p.pending_partial_withdrawals_limit),
               electra),
         field("pending_consolidations", &S::pending_consolidations,
-              registry_type<ssz::Container<PendingConsolidation>>(shape,
-                                                                  p.pending_consolidations_limit),
+              limited_until_gloas<ssz::Container<PendingConsolidation>>(
+                  shape, p.pending_consolidations_limit),
               electra),
         field("proposer_lookahead", &S::proposer_lookahead,
               Vector<Uint64>{{}, (MIN_SEED_LOOKAHEAD + 1) * p.slots_per_epoch},
               shape.from(Fork::fulu)),
-        field("builders", &S::builders, registry_type<ssz::Container<Builder>>(shape, 0), gloas),
+        field("builders", &S::builders, progressive_list<ssz::Container<Builder>>(), gloas),
         field("next_withdrawal_builder_index", &S::next_withdrawal_builder_index, Uint64{}, gloas),
         field("execution_payload_availability", &S::execution_payload_availability,
               ssz::Bitvector{p.slots_per_historical_root}, gloas),
         field("builder_pending_payments", &S::builder_pending_payments,
               Vector<ssz::Container<BuilderPendingPayment>>{{}, 2 * p.slots_per_epoch}, gloas),
         field("builder_pending_withdrawals", &S::builder_pending_withdrawals,
-              registry_type<ssz::Container<BuilderPendingWithdrawal>>(shape, 0), gloas),
+              progressive_list<ssz::Container<BuilderPendingWithdrawal>>(), gloas),
         field("latest_execution_payload_bid", &S::latest_execution_payload_bid,
               ssz::Container<ExecutionPayloadBid>{}, gloas),
         field("payload_expected_withdrawals", &S::payload_expected_withdrawals,
-              registry_type<ssz::Container<Withdrawal>>(shape, 0), gloas),
+              progressive_list<ssz::Container<Withdrawal>>(), gloas),
         field(
             "ptc_window", &S::ptc_window,
             Vector<Vector<Uint64>>{{{}, p.ptc_size}, (2 + MIN_SEED_LOOKAHEAD) * p.slots_per_epoch},

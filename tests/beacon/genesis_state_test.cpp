@@ -34,6 +34,17 @@ Built build(const std::string& name) {
     return out;
 }
 
+/// The state read back from its serialisation, which must be the same state: the same bytes and
+/// the same root.
+consensus::BeaconState read_back(const Built& built) {
+    const ssz::Bytes bytes = serialize(built.genesis, built.chain);
+    const consensus::BeaconStateType type{built.genesis.shape};
+    consensus::BeaconState back = ssz::deserialize(type, bytes);
+    EXPECT_EQ(ssz::serialize(type, back), bytes);
+    EXPECT_EQ(type.root(back), hash_tree_root(built.genesis, built.chain));
+    return back;
+}
+
 TEST(GenesisState, FuluAtGenesisOnTheMinimalPreset) {
     const Built built = build("fulu-minimal-genesis");
     const consensus::BeaconState& state = built.genesis.state;
@@ -120,12 +131,8 @@ TEST(GenesisState, GloasAtGenesisOnTheMinimalPreset) {
               "2a65f3107d5899165b8d27d5e65af170bb3ba9ae7409b62d8dc6a77d450e6775");
     EXPECT_EQ(to_hex(hash_tree_root(built.genesis, built.chain)),
               "b85c94367fe360dc42da24cf45e5dbce6f7c6db4cacbc80369d9f2d7bfcabc0e");
-    const ssz::Bytes bytes = serialize(built.genesis, built.chain);
-    EXPECT_EQ(bytes.size(), 23525U);
-    const consensus::BeaconStateType type{built.genesis.shape};
-    const consensus::BeaconState back = ssz::deserialize(type, bytes);
-    EXPECT_EQ(ssz::serialize(type, back), bytes);
-    EXPECT_EQ(type.root(back), hash_tree_root(built.genesis, built.chain));
+    EXPECT_EQ(serialize(built.genesis, built.chain).size(), 23525U);
+    EXPECT_EQ(read_back(built).ptc_window, state.ptc_window);
 }
 
 /// The genesis block as the clients rebuild it from the state.
@@ -183,13 +190,8 @@ TEST(GenesisState, CapellaWithBlsCredentialsAndTheRoundTrip) {
     EXPECT_EQ(to_hex(hash_tree_root(built.genesis, built.chain)),
               "38a9693d6be6fb1c25bd343794806cfe7981ec799ddcedb9f18c7e451177cfce");
 
-    // The state read back from its serialisation is the same state: the same bytes and root.
-    const ssz::Bytes bytes = serialize(built.genesis, built.chain);
-    EXPECT_EQ(bytes.size(), 19717U);
-    const consensus::BeaconStateType type{built.genesis.shape};
-    const consensus::BeaconState back = ssz::deserialize(type, bytes);
-    EXPECT_EQ(ssz::serialize(type, back), bytes);
-    EXPECT_EQ(type.root(back), hash_tree_root(built.genesis, built.chain));
+    EXPECT_EQ(serialize(built.genesis, built.chain).size(), 19717U);
+    const consensus::BeaconState back = read_back(built);
     EXPECT_EQ(back.latest_execution_payload_header.extra_data,
               state.latest_execution_payload_header.extra_data);
 }

@@ -108,19 +108,13 @@ const std::vector<std::string> DENEB_BODY = joined(CAPELLA_BODY, {"blob_kzg_comm
 const std::vector<std::string> ELECTRA_BODY = joined(DENEB_BODY, {"execution_requests"});
 /// ProgressiveContainer(active_fields=[1] * 13): the payload, its blob commitments and its
 /// requests leave the body for the bid.
-const std::vector<std::string> GLOAS_BODY = {"randao_reveal",
-                                             "eth1_data",
-                                             "graffiti",
-                                             "proposer_slashings",
-                                             "attester_slashings",
-                                             "attestations",
-                                             "deposits",
-                                             "voluntary_exits",
-                                             "sync_aggregate",
-                                             "bls_to_execution_changes",
-                                             "signed_execution_payload_bid",
-                                             "payload_attestations",
-                                             "parent_execution_requests"};
+std::vector<std::string> gloas_body() {
+    std::vector<std::string> body = CAPELLA_BODY;
+    body.erase(std::find(body.begin(), body.end(), "execution_payload"));
+    return joined(body, {"signed_execution_payload_bid", "payload_attestations",
+                         "parent_execution_requests"});
+}
+const std::vector<std::string> GLOAS_BODY = gloas_body();
 
 struct ForkFields {
     Fork fork;
@@ -148,6 +142,7 @@ TEST(ConsensusContainers, FieldsInTheSpecsOrderPerFork) {
         EXPECT_EQ(field_names<BeaconBlockBody>(shape), c.body) << name;
     }
     EXPECT_EQ(GLOAS_STATE.size(), 46U);
+    EXPECT_EQ(GLOAS_BODY.size(), 13U);
     const Shape gloas = shape_of(Fork::gloas, Preset::minimal);
     EXPECT_EQ(field_names<ExecutionRequests>(gloas),
               (std::vector<std::string>{"deposits", "withdrawals", "consolidations",
