@@ -11,7 +11,8 @@
 // - latestBlockHeader.bodyRoot: the root of a default ssz.gloas.BeaconBlockBody carrying that
 //   bid;
 // - executionPayloadAvailability all ones; builders, builderPendingWithdrawals and
-//   payloadExpectedWithdrawals empty, builderPendingPayments default (as loaded);
+//   payloadExpectedWithdrawals empty, builderPendingPayments and nextWithdrawalBuilderIndex
+//   default;
 // - the sync committees from getNextSyncCommittee at Gloas, proposerLookahead from
 //   initializeProposerLookahead and ptcWindow from initializePtcWindow, on the cached state;
 // - genesisValidatorsRoot: the root of the validators as ssz.gloas.Validators types them.
@@ -35,8 +36,14 @@ export function expectedGloasGenesis(lib, eth1State, blockHash) {
   const body = ssz.gloas.BeaconBlockBody.defaultValue();
   body.signedExecutionPayloadBid.message = bid;
   state.latestBlockHeader.bodyRoot = ssz.gloas.BeaconBlockBody.hashTreeRoot(body);
-  state.executionPayloadAvailability = ssz.gloas.BeaconState.fields.executionPayloadAvailability.toViewDU(
+  const fields = ssz.gloas.BeaconState.fields;
+  state.executionPayloadAvailability = fields.executionPayloadAvailability.toViewDU(
     BitArray.fromBoolArray(Array(params.SLOTS_PER_HISTORICAL_ROOT).fill(true)));
+  for (const name of ['builders', 'nextWithdrawalBuilderIndex', 'builderPendingPayments',
+    'builderPendingWithdrawals', 'payloadExpectedWithdrawals']) {
+    const type = fields[name];
+    state[name] = type.isBasic ? type.defaultValue() : type.defaultViewDU();
+  }
   state.commit();
 
   const cached = transition.createCachedBeaconState(state, {
