@@ -260,20 +260,23 @@ struct Field {
     std::string_view name;
     typename T::Value S::*member;
     T type;
-    bool active = true;
-    bool gap = false;  ///< inactive, and keeps its position in a progressive tree
+    Presence presence = Presence::active;
+
+    constexpr bool active() const noexcept { return presence == Presence::active; }
+    /// Whether the field has a position in a ProgressiveContainer's tree.
+    constexpr bool placed() const noexcept { return presence != Presence::absent; }
 };
 
 /// The member's C++ type must be the value type of its SSZ type: a mismatch does not compile.
 template <typename S, typename M, SszType T>
 requires std::same_as<M, typename T::Value>
 constexpr Field<S, T> field(std::string_view name, M S::*member, T type, bool active = true) {
-    return {name, member, type, active, false};
+    return {name, member, type, active ? Presence::active : Presence::absent};
 }
 template <typename S, typename M, SszType T>
 requires std::same_as<M, typename T::Value>
 constexpr Field<S, T> field(std::string_view name, M S::*member, T type, Presence presence) {
-    return {name, member, type, presence == Presence::active, presence == Presence::gap};
+    return {name, member, type, presence};
 }
 
 /// The shape a fork-independent container is described for.
@@ -364,9 +367,9 @@ private:
         std::vector<Root> chunks;
         std::vector<bool> active;
         const auto place = [&](const auto& f) {
-            if (!f.active && !f.gap) return;
-            chunks.push_back(f.active ? f.type.root(value.*f.member) : Root{});
-            active.push_back(f.active);
+            if (!f.placed()) return;
+            chunks.push_back(f.active() ? f.type.root(value.*f.member) : Root{});
+            active.push_back(f.active());
         };
         std::apply([&](const auto&... fields) { (place(fields), ...); }, S::ssz_fields(shape));
         while (!active.empty() && !active.back()) {
@@ -381,7 +384,7 @@ private:
 
     template <typename F, typename Visit>
     static void visit_active(const F& field, Visit& visit) {
-        if (field.active) visit(field);
+        if (field.active()) visit(field);
     }
 };
 
