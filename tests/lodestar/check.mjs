@@ -9,7 +9,7 @@
 //   the request limits derived from the blob maxima and the churn are written and agree;
 // - Lodestar builds the genesis state itself (initializeBeaconStateFromEth1, and at Fulu
 //   initializeProposerLookahead; at Gloas each Gloas field filled from Lodestar's types and
-//   helpers, gloas_genesis.mjs) from deposits that it derives and signs with its own key
+//   functions, gloas_genesis.mjs) from deposits that it derives and signs with its own key
 //   libraries (@chainsafe/bls-keygen, @chainsafe/blst) and from windrel's genesis block, whose
 //   hash and state root vardel-hash gives: its SSZ bytes equal genesis.ssz (at Gloas the fields
 //   that differ are named) and so do the roots;

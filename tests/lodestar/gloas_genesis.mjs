@@ -1,4 +1,4 @@
-// The Gloas genesis state as Lodestar's types and helpers give it, for check.mjs.
+// The Gloas genesis state as Lodestar's types and functions give it, for check.mjs.
 //
 // Lodestar 1.46's initializeBeaconStateFromEth1 builds a Gloas state as it builds Fulu's and then
 // sets only the fork versions; and its in-memory view of that state keeps lists of the earlier
