@@ -112,15 +112,10 @@ void read_forks(const network::Network& network, ChainConfig& chain) {
     }
 
     constexpr const network::TimedFork& CAPELLA = network::timed_fork("capella");
-    constexpr const network::TimedFork& GLOAS = network::timed_fork("gloas");
     if (epoch_of(network, CAPELLA) != 0)
         throw Failure(network.where(CAPELLA) +
                       ": vardel-beacon builds genesis states of Capella and later forks, so "
                       "capella_fork_epoch must be 0");
-    if (network.is_set(GLOAS) && epoch_of(network, GLOAS) == 0)
-        throw Failure(network.where(GLOAS) +
-                      ": a genesis state at Gloas is not supported yet; schedule Gloas after "
-                      "epoch 0");
     const auto capella = static_cast<std::size_t>(Fork::capella);
     chain.fork_epochs.fill(FAR_FUTURE_EPOCH);
     std::fill_n(chain.fork_epochs.begin(), capella + 1, 0);

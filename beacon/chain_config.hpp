@@ -60,8 +60,8 @@ struct ChainConfig {
 /// Reads the chain config's keys from the configuration, its timing and forks through the
 /// network model. Throws vardel::Failure naming the key and its place for a missing or unusable
 /// value: a preset other than
-/// mainnet and minimal, a fork version that is not four bytes, Capella not at genesis or Gloas at
-/// genesis, a consensus fork without the one before it, what the network's rules refuse (fork
+/// mainnet and minimal, a fork version that is not four bytes, Capella not at genesis, a
+/// consensus fork without the one before it, what the network's rules refuse (fork
 /// times out of order, BPO forks at one epoch or above the blob limit), a validator count of 0
 /// or above MAX_GENESIS_VALIDATORS, a deposit contract address that is not 20 bytes of hex, a
 /// time beyond 64 bits.

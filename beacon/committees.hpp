@@ -29,6 +29,13 @@ struct CommitteeSizes {
 
 constexpr CommitteeSizes MAINNET_COMMITTEE_SIZES{128, 64, 512};
 constexpr CommitteeSizes MINIMAL_COMMITTEE_SIZES{4, 4, 16};
+// The committee sizes and the presets the containers take their lengths from are one table.
+static_assert(MAINNET_COMMITTEE_SIZES.ptc_size == consensus::MAINNET_PRESET.ptc_size &&
+              MINIMAL_COMMITTEE_SIZES.ptc_size == consensus::MINIMAL_PRESET.ptc_size &&
+              MAINNET_COMMITTEE_SIZES.max_committees_per_slot ==
+                  consensus::MAINNET_PRESET.max_committees_per_slot &&
+              MINIMAL_COMMITTEE_SIZES.max_committees_per_slot ==
+                  consensus::MINIMAL_PRESET.max_committees_per_slot);
 
 inline const CommitteeSizes& committee_sizes(Preset preset) {
     return preset == Preset::mainnet ? MAINNET_COMMITTEE_SIZES : MINIMAL_COMMITTEE_SIZES;

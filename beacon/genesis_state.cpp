@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "beacon/committees.hpp"
 #include "beacon/shuffling.hpp"
 
 namespace vardel::beacon {
@@ -102,6 +103,27 @@ std::vector<T> filled(std::uint64_t length, const T& value) {
     return std::vector<T>(length, value);
 }
 
+/// Gloas's state holds no execution payload header: the execution genesis block is the parent
+/// of the first payload, named by its hash and by the bid of the genesis block. That bid is
+/// for no payload (its block hash is empty) and commits to no execution requests (the root of
+/// an empty ExecutionRequests).
+void add_genesis_bid(BeaconState& state, const Shape& shape,
+                     const ssz::Root& execution_block_hash) {
+    state.latest_block_hash = execution_block_hash;
+    state.latest_execution_payload_bid.parent_block_hash = execution_block_hash;
+    state.latest_execution_payload_bid.execution_requests_root =
+        ssz::Container<consensus::ExecutionRequests, Shape>{shape}.root({});
+}
+
+/// The Gloas fields that genesis fills: every slot of the history counts as having had its
+/// payload, and no builder has bid or been paid yet.
+void add_builder_fields(BeaconState& state, const Shape& shape) {
+    const PresetValues& preset = shape.values();
+    state.execution_payload_availability = filled(preset.slots_per_historical_root, true);
+    state.builder_pending_payments =
+        filled(2 * preset.slots_per_epoch, consensus::BuilderPendingPayment{});
+}
+
 }  // namespace
 
 GenesisState build_genesis_state(const ChainConfig& chain, std::span<const DepositData> deposits,
@@ -113,8 +135,6 @@ GenesisState build_genesis_state(const ChainConfig& chain, std::span<const Depos
     const Version& fork_version = chain.fork_versions[static_cast<std::size_t>(shape.fork)];
     state.genesis_time = chain.genesis_time();
     state.fork = {fork_version, fork_version, 0};
-    state.latest_block_header.body_root =
-        consensus::BeaconBlockBodyType{shape}.root(consensus::empty_block_body(shape));
     state.block_roots = filled(preset.slots_per_historical_root, ssz::Root{});
     state.state_roots = state.block_roots;
 
@@ -134,20 +154,43 @@ GenesisState build_genesis_state(const ChainConfig& chain, std::span<const Depos
     state.current_epoch_participation = state.previous_epoch_participation;
     state.justification_bits = filled(consensus::JUSTIFICATION_BITS_LENGTH, false);
     state.inactivity_scores = filled(deposits.size(), std::uint64_t{0});
-    // The genesis block carries no transactions and no withdrawals: the header holds the SSZ
-    // roots of the empty lists (process_execution_payload), not the block's tries of RLP.
-    state.latest_execution_payload_header = consensus::header_of(execution_block, shape);
+    if (shape.from(Fork::gloas)) {
+        add_genesis_bid(state, shape, execution_block.block_hash);
+        add_builder_fields(state, shape);
+    } else {
+        // The genesis block carries no transactions and no withdrawals: the header holds the
+        // SSZ roots of the empty lists (process_execution_payload), not the block's tries of RLP.
+        state.latest_execution_payload_header = consensus::header_of(execution_block, shape);
+    }
     if (shape.from(Fork::electra))
         state.deposit_requests_start_index = consensus::UNSET_DEPOSIT_REQUESTS_START_INDEX;
+    state.latest_block_header.body_root =
+        consensus::BeaconBlockBodyType{shape}.root(genesis_block_body(genesis));
 
-    state.genesis_validators_root = consensus::validators_type().root(state.validators);
+    state.genesis_validators_root = consensus::validators_type(shape).root(state.validators);
     const std::vector<std::uint64_t> active = active_at_genesis(state);
     const std::vector<std::uint64_t> balances = effective_balances(state);
     state.current_sync_committee = genesis_sync_committee(state, shape, active, balances);
     state.next_sync_committee = state.current_sync_committee;
     if (shape.from(Fork::fulu))
         state.proposer_lookahead = proposer_lookahead(state, shape, active, balances);
+    if (shape.from(Fork::gloas))
+        state.ptc_window = genesis_ptc_window(active, balances, state.eth1_data.block_hash, preset,
+                                              committee_sizes(chain.preset));
     return genesis;
+}
+
+consensus::BeaconBlockBody genesis_block_body(const GenesisState& genesis) {
+    consensus::BeaconBlockBody body = consensus::empty_block_body(genesis.shape);
+    if (genesis.shape.from(Fork::gloas))
+        body.signed_execution_payload_bid.message = genesis.state.latest_execution_payload_bid;
+    return body;
+}
+
+consensus::BeaconBlockHeader genesis_block_header(const GenesisState& genesis) {
+    consensus::BeaconBlockHeader header = genesis.state.latest_block_header;
+    header.state_root = consensus::BeaconStateType{genesis.shape}.root(genesis.state);
+    return header;
 }
 
 ssz::Bytes serialize(const GenesisState& genesis, const ChainConfig& /*chain*/) {

@@ -1,6 +1,8 @@
 // The genesis BeaconState of a devnet, as Lodestar's initializeBeaconStateFromEth1 builds it from
 // the genesis validators' deposits and the execution genesis block, for a genesis at Capella,
-// Deneb, Electra or Fulu; at Fulu its proposer lookahead is filled as upgrade_to_fulu fills it.
+// Deneb, Electra, Fulu or Gloas; from Fulu on its proposer lookahead is filled as
+// upgrade_to_fulu fills it, and at Gloas the execution block becomes the parent of the first
+// payload (latest_block_hash and the genesis bid) and the PTC window is initialize_ptc_window's.
 #pragma once
 
 #include <span>
@@ -25,6 +27,14 @@ struct GenesisState {
 /// and the SSZ roots of its empty transaction and withdrawal lists.
 GenesisState build_genesis_state(const ChainConfig& chain, std::span<const DepositData> deposits,
                                  const consensus::ExecutionPayload& execution_block);
+
+/// The body of the genesis block: the genesis fork's empty body, which from Gloas on carries
+/// the state's genesis bid. The state's latest block header holds its root.
+consensus::BeaconBlockBody genesis_block_body(const GenesisState& genesis);
+
+/// The state's latest block header with its state root filled: the header of the genesis
+/// block, whose root the clients take as the genesis block root.
+consensus::BeaconBlockHeader genesis_block_header(const GenesisState& genesis);
 
 /// The state's SSZ serialisation and hash tree root, with the fields of its fork and the
 /// lengths of its preset (the shape it was built with for `chain`).

@@ -1,11 +1,13 @@
-// The beacon block's header and body per fork (phase0 ... electra beacon-chain), with the
+// The beacon block's header and body per fork (phase0 ... gloas beacon-chain), with the
 // operations a body lists; the genesis state's latest block header holds the root of the
-// genesis fork's empty body.
+// genesis fork's empty body. Gloas makes the lists progressive and the attestations and the
+// body ProgressiveContainers, and the body carries a bid for its payload instead of the payload.
 #pragma once
 
 #include <tuple>
 #include <vector>
 
+#include "core/consensus/builder.hpp"
 #include "core/consensus/deposit.hpp"
 #include "core/consensus/execution.hpp"
 
@@ -80,8 +82,10 @@ struct AttestationData {
     }
 };
 
-/// Electra widens an attestation to the committees of a whole slot (EIP-7549).
+/// Electra widens an attestation to the committees of a whole slot (EIP-7549); Gloas lifts
+/// the limit (a progressive list has none).
 inline std::uint64_t attesting_limit(const Shape& shape) {
+    if (shape.from(Fork::gloas)) return 0;
     return shape.from(Fork::electra)
                ? MAX_VALIDATORS_PER_COMMITTEE * shape.values().max_committees_per_slot
                : MAX_VALIDATORS_PER_COMMITTEE;
@@ -92,12 +96,14 @@ struct IndexedAttestation {
     AttestationData data;
     BLSSignature signature{};
 
+    static ssz::Layout ssz_layout(const Shape& shape) { return shape.layout(); }
     static auto ssz_fields(const Shape& shape) {
         using S = IndexedAttestation;
-        return std::tuple{ssz::field("attesting_indices", &S::attesting_indices,
-                                     ssz::List<ssz::Uint64>{{}, attesting_limit(shape)}),
-                          ssz::field("data", &S::data, ssz::Container<AttestationData>{}),
-                          ssz::field("signature", &S::signature, SignatureType{})};
+        return std::tuple{
+            ssz::field("attesting_indices", &S::attesting_indices,
+                       ssz::List<ssz::Uint64>{{}, attesting_limit(shape), shape.layout()}),
+            ssz::field("data", &S::data, ssz::Container<AttestationData>{}),
+            ssz::field("signature", &S::signature, SignatureType{})};
     }
 };
 
@@ -107,10 +113,11 @@ struct Attestation {
     BLSSignature signature{};
     std::vector<bool> committee_bits;  ///< Electra on
 
+    static ssz::Layout ssz_layout(const Shape& shape) { return shape.layout(); }
     static auto ssz_fields(const Shape& shape) {
         using S = Attestation;
         return std::tuple{ssz::field("aggregation_bits", &S::aggregation_bits,
-                                     ssz::Bitlist{attesting_limit(shape)}),
+                                     ssz::Bitlist{attesting_limit(shape), shape.layout()}),
                           ssz::field("data", &S::data, ssz::Container<AttestationData>{}),
                           ssz::field("signature", &S::signature, SignatureType{}),
                           ssz::field("committee_bits", &S::committee_bits,
@@ -218,8 +225,6 @@ struct SignedBLSToExecutionChange {
     }
 };
 
-using KZGCommitment = std::array<std::uint8_t, 48>;
-
 struct BeaconBlockBody {
     BLSSignature randao_reveal{};
     Eth1Data eth1_data;
@@ -230,44 +235,60 @@ struct BeaconBlockBody {
     std::vector<Deposit> deposits;
     std::vector<SignedVoluntaryExit> voluntary_exits;
     SyncAggregate sync_aggregate;
-    ExecutionPayload execution_payload;
+    ExecutionPayload execution_payload;                                ///< up to Fulu
     std::vector<SignedBLSToExecutionChange> bls_to_execution_changes;  ///< Capella on
-    std::vector<KZGCommitment> blob_kzg_commitments;                   ///< Deneb on
-    ExecutionRequests execution_requests;                              ///< Electra on
+    std::vector<KZGCommitment> blob_kzg_commitments;                   ///< Deneb to Fulu
+    ExecutionRequests execution_requests;                              ///< Electra to Fulu
+    SignedExecutionPayloadBid signed_execution_payload_bid;            ///< Gloas on
+    std::vector<PayloadAttestation> payload_attestations;              ///< Gloas on
+    ExecutionRequests parent_execution_requests;                       ///< Gloas on
 
+    static ssz::Layout ssz_layout(const Shape& shape) { return shape.layout(); }
     static auto ssz_fields(const Shape& shape) {
         using S = BeaconBlockBody;
+        using ssz::Container;
         const bool electra = shape.from(Fork::electra);
+        const bool gloas = shape.from(Fork::gloas);
         return std::tuple{
             ssz::field("randao_reveal", &S::randao_reveal, SignatureType{}),
-            ssz::field("eth1_data", &S::eth1_data, ssz::Container<Eth1Data>{}),
+            ssz::field("eth1_data", &S::eth1_data, Container<Eth1Data>{}),
             ssz::field("graffiti", &S::graffiti, RootType{}),
-            ssz::field("proposer_slashings", &S::proposer_slashings,
-                       ssz::List<ssz::Container<ProposerSlashing>>{{}, MAX_PROPOSER_SLASHINGS}),
             ssz::field(
-                "attester_slashings", &S::attester_slashings,
-                ssz::List<ssz::Container<AttesterSlashing, Shape>>{
-                    {shape}, electra ? MAX_ATTESTER_SLASHINGS_ELECTRA : MAX_ATTESTER_SLASHINGS}),
-            ssz::field("attestations", &S::attestations,
-                       ssz::List<ssz::Container<Attestation, Shape>>{
-                           {shape}, electra ? MAX_ATTESTATIONS_ELECTRA : MAX_ATTESTATIONS}),
+                "proposer_slashings", &S::proposer_slashings,
+                limited_until_gloas(shape, MAX_PROPOSER_SLASHINGS, Container<ProposerSlashing>{})),
+            ssz::field("attester_slashings", &S::attester_slashings,
+                       limited_until_gloas(
+                           shape, electra ? MAX_ATTESTER_SLASHINGS_ELECTRA : MAX_ATTESTER_SLASHINGS,
+                           Container<AttesterSlashing, Shape>{shape})),
+            ssz::field(
+                "attestations", &S::attestations,
+                limited_until_gloas(shape, electra ? MAX_ATTESTATIONS_ELECTRA : MAX_ATTESTATIONS,
+                                    Container<Attestation, Shape>{shape})),
             ssz::field("deposits", &S::deposits,
-                       ssz::List<ssz::Container<Deposit>>{{}, MAX_DEPOSITS}),
-            ssz::field("voluntary_exits", &S::voluntary_exits,
-                       ssz::List<ssz::Container<SignedVoluntaryExit>>{{}, MAX_VOLUNTARY_EXITS}),
+                       limited_until_gloas(shape, MAX_DEPOSITS, Container<Deposit>{})),
+            ssz::field(
+                "voluntary_exits", &S::voluntary_exits,
+                limited_until_gloas(shape, MAX_VOLUNTARY_EXITS, Container<SignedVoluntaryExit>{})),
             ssz::field("sync_aggregate", &S::sync_aggregate,
-                       ssz::Container<SyncAggregate, Shape>{shape}),
+                       Container<SyncAggregate, Shape>{shape}),
             ssz::field("execution_payload", &S::execution_payload,
-                       ssz::Container<ExecutionPayload, Shape>{shape}),
+                       Container<ExecutionPayload, Shape>{shape}, !gloas),
             ssz::field("bls_to_execution_changes", &S::bls_to_execution_changes,
-                       ssz::List<ssz::Container<SignedBLSToExecutionChange>>{
-                           {}, MAX_BLS_TO_EXECUTION_CHANGES},
+                       limited_until_gloas(shape, MAX_BLS_TO_EXECUTION_CHANGES,
+                                           Container<SignedBLSToExecutionChange>{}),
                        shape.from(Fork::capella)),
             ssz::field("blob_kzg_commitments", &S::blob_kzg_commitments,
                        ssz::List<ssz::ByteVector<48>>{{}, MAX_BLOB_COMMITMENTS_PER_BLOCK},
-                       shape.from(Fork::deneb)),
+                       shape.between(Fork::deneb, Fork::gloas)),
             ssz::field("execution_requests", &S::execution_requests,
-                       ssz::Container<ExecutionRequests, Shape>{shape}, electra)};
+                       Container<ExecutionRequests, Shape>{shape},
+                       shape.between(Fork::electra, Fork::gloas)),
+            ssz::field("signed_execution_payload_bid", &S::signed_execution_payload_bid,
+                       Container<SignedExecutionPayloadBid>{}, gloas),
+            ssz::field("payload_attestations", &S::payload_attestations,
+                       progressive_list(Container<PayloadAttestation, Shape>{shape}), gloas),
+            ssz::field("parent_execution_requests", &S::parent_execution_requests,
+                       Container<ExecutionRequests, Shape>{shape}, gloas)};
     }
 };
 

@@ -1,6 +1,6 @@
 // The execution payload as the consensus layer holds it, per fork (bellatrix, capella, deneb
 // beacon-chain): ExecutionPayload, ExecutionPayloadHeader, Withdrawal, and Electra's
-// ExecutionRequests.
+// ExecutionRequests, which Gloas makes a ProgressiveContainer with the builders' requests.
 #pragma once
 
 #include <tuple>
@@ -158,22 +158,60 @@ struct ConsolidationRequest {
     }
 };
 
+/// Gloas's deposit of a builder (EIP-8282).
+struct BuilderDepositRequest {
+    BLSPubkey pubkey{};
+    Root withdrawal_credentials{};
+    std::uint64_t amount = 0;
+    BLSSignature signature{};
+
+    static auto ssz_fields(ssz::Unshaped) {
+        using S = BuilderDepositRequest;
+        return std::tuple{
+            ssz::field("pubkey", &S::pubkey, PubkeyType{}),
+            ssz::field("withdrawal_credentials", &S::withdrawal_credentials, RootType{}),
+            ssz::field("amount", &S::amount, ssz::Uint64{}),
+            ssz::field("signature", &S::signature, SignatureType{})};
+    }
+};
+
+/// Gloas's exit of a builder (EIP-8282).
+struct BuilderExitRequest {
+    ExecutionAddress source_address{};
+    BLSPubkey pubkey{};
+
+    static auto ssz_fields(ssz::Unshaped) {
+        using S = BuilderExitRequest;
+        return std::tuple{ssz::field("source_address", &S::source_address, AddressType{}),
+                          ssz::field("pubkey", &S::pubkey, PubkeyType{})};
+    }
+};
+
 struct ExecutionRequests {
     std::vector<DepositRequest> deposits;
     std::vector<WithdrawalRequest> withdrawals;
     std::vector<ConsolidationRequest> consolidations;
+    std::vector<BuilderDepositRequest> builder_deposits;  ///< Gloas on
+    std::vector<BuilderExitRequest> builder_exits;        ///< Gloas on
 
-    static auto ssz_fields(const Shape&) {
+    static ssz::Layout ssz_layout(const Shape& shape) { return shape.layout(); }
+    static auto ssz_fields(const Shape& shape) {
         using S = ExecutionRequests;
-        return std::tuple{ssz::field("deposits", &S::deposits,
-                                     ssz::List<ssz::Container<DepositRequest>>{
-                                         {}, MAX_DEPOSIT_REQUESTS_PER_PAYLOAD}),
-                          ssz::field("withdrawals", &S::withdrawals,
-                                     ssz::List<ssz::Container<WithdrawalRequest>>{
-                                         {}, MAX_WITHDRAWAL_REQUESTS_PER_PAYLOAD}),
-                          ssz::field("consolidations", &S::consolidations,
-                                     ssz::List<ssz::Container<ConsolidationRequest>>{
-                                         {}, MAX_CONSOLIDATION_REQUESTS_PER_PAYLOAD})};
+        const bool gloas = shape.from(Fork::gloas);
+        return std::tuple{
+            ssz::field("deposits", &S::deposits,
+                       limited_until_gloas<ssz::Container<DepositRequest>>(
+                           shape, MAX_DEPOSIT_REQUESTS_PER_PAYLOAD)),
+            ssz::field("withdrawals", &S::withdrawals,
+                       limited_until_gloas<ssz::Container<WithdrawalRequest>>(
+                           shape, MAX_WITHDRAWAL_REQUESTS_PER_PAYLOAD)),
+            ssz::field("consolidations", &S::consolidations,
+                       limited_until_gloas<ssz::Container<ConsolidationRequest>>(
+                           shape, MAX_CONSOLIDATION_REQUESTS_PER_PAYLOAD)),
+            ssz::field("builder_deposits", &S::builder_deposits,
+                       progressive_list<ssz::Container<BuilderDepositRequest>>(), gloas),
+            ssz::field("builder_exits", &S::builder_exits,
+                       progressive_list<ssz::Container<BuilderExitRequest>>(), gloas)};
     }
 };
 

@@ -24,11 +24,12 @@ struct PresetValues {
     std::uint64_t pending_partial_withdrawals_limit;
     std::uint64_t pending_consolidations_limit;
     std::uint64_t max_committees_per_slot;
+    std::uint64_t ptc_size;
 };
 
 constexpr PresetValues MAINNET_PRESET{32, 8192, 65536,    8192,     64, 512,
-                                      90, 16,   1U << 27, 1U << 18, 64};
-constexpr PresetValues MINIMAL_PRESET{8, 64, 64, 64, 4, 32, 10, 4, 64, 64, 4};
+                                      90, 16,   1U << 27, 1U << 18, 64, 512};
+constexpr PresetValues MINIMAL_PRESET{8, 64, 64, 64, 4, 32, 10, 4, 64, 64, 4, 16};
 
 // The preset table and the network model agree on the slots of an epoch.
 static_assert(MAINNET_PRESET.slots_per_epoch == network::MAINNET_SLOTS_PER_EPOCH &&
@@ -46,11 +47,34 @@ struct Shape {
 
     /// Whether a field that joins the containers at `since` is in this variant.
     constexpr bool from(Fork since) const noexcept { return fork >= since; }
+    /// Whether a field that joins at `since` and leaves at `until` is in this variant.
+    constexpr bool between(Fork since, Fork until) const noexcept {
+        return fork >= since && fork < until;
+    }
+    /// How the variant's lists and containers are merkleized: progressively from Gloas on
+    /// (EIP-7916 lists, EIP-7495 containers, as EIP-7688 applies them), padded before.
+    constexpr ssz::Layout layout() const noexcept {
+        return from(Fork::gloas) ? ssz::Layout::progressive : ssz::Layout::limited;
+    }
     const PresetValues& values() const noexcept { return *preset; }
 };
 
 inline Shape shape_of(Fork fork, Preset preset) {
     return {fork, &preset_values(preset)};
+}
+
+/// A list whose limit Gloas lifts (EIP-7688): List[E, limit] before Gloas, ProgressiveList[E]
+/// from Gloas on, for the state's registries and queues, a block's operations and a payload's
+/// requests alike.
+template <typename E>
+ssz::List<E> limited_until_gloas(const Shape& shape, std::uint64_t limit, E element = {}) {
+    return {element, shape.from(Fork::gloas) ? 0 : limit, shape.layout()};
+}
+
+/// ProgressiveList[E], for the lists that Gloas brings.
+template <typename E>
+ssz::List<E> progressive_list(E element = {}) {
+    return {element, 0, ssz::Layout::progressive};
 }
 
 // The values both presets share.

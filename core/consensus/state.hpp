@@ -1,6 +1,8 @@
-// The BeaconState per fork, Capella to Fulu (capella, deneb, electra, fulu beacon-chain), and
-// the containers it holds. A field that a fork adds is declared with that fork; the lengths
-// that depend on the preset are the Shape's.
+// The BeaconState per fork, Capella to Gloas (capella ... gloas beacon-chain), and the
+// containers it holds. A field that a fork adds is declared with that fork, one that it drops
+// with the forks that have it; the lengths that depend on the preset are the Shape's. Gloas's
+// state is a ProgressiveContainer of all its fields (active_fields all ones), its registries
+// and queues ProgressiveLists (EIP-7688).
 #pragma once
 
 #include <tuple>
@@ -115,10 +117,14 @@ struct PendingConsolidation {
     }
 };
 
-/// The validator registry: List[Validator, VALIDATOR_REGISTRY_LIMIT].
-inline ssz::List<ssz::Container<Validator>> validators_type() {
-    return {{}, VALIDATOR_REGISTRY_LIMIT};
+/// The validator registry: List[Validator, VALIDATOR_REGISTRY_LIMIT], a ProgressiveList from
+/// Gloas on; genesis_validators_root is its root.
+inline ssz::List<ssz::Container<Validator>> validators_type(const Shape& shape) {
+    return limited_until_gloas(shape, VALIDATOR_REGISTRY_LIMIT, ssz::Container<Validator>{});
 }
+
+/// One payload timeliness committee: Vector[ValidatorIndex, PTC_SIZE].
+using PayloadTimelinessCommittee = std::vector<std::uint64_t>;
 
 /// ParticipationFlags, one byte per validator.
 using ParticipationFlags = std::uint8_t;
@@ -159,7 +165,8 @@ struct BeaconState {
     SyncCommittee current_sync_committee;
     SyncCommittee next_sync_committee;
     // Execution
-    ExecutionPayloadHeader latest_execution_payload_header;
+    ExecutionPayloadHeader latest_execution_payload_header;  ///< up to Fulu
+    Root latest_block_hash{};                                ///< Gloas on
     // Withdrawals (Capella)
     std::uint64_t next_withdrawal_index = 0;
     std::uint64_t next_withdrawal_validator_index = 0;
@@ -176,6 +183,17 @@ struct BeaconState {
     std::vector<PendingConsolidation> pending_consolidations;
     // Fulu
     std::vector<std::uint64_t> proposer_lookahead;
+    // Gloas
+    std::vector<Builder> builders;
+    std::uint64_t next_withdrawal_builder_index = 0;
+    std::vector<bool> execution_payload_availability;
+    std::vector<BuilderPendingPayment> builder_pending_payments;
+    std::vector<BuilderPendingWithdrawal> builder_pending_withdrawals;
+    ExecutionPayloadBid latest_execution_payload_bid;
+    std::vector<Withdrawal> payload_expected_withdrawals;
+    std::vector<PayloadTimelinessCommittee> ptc_window;
+
+    static ssz::Layout ssz_layout(const Shape& shape) { return shape.layout(); }
 
     static auto ssz_fields(const Shape& shape);
 };
@@ -191,6 +209,7 @@ inline auto BeaconState::ssz_fields(const Shape& shape) {
     using ssz::Vector;
     const PresetValues& p = shape.values();
     const bool electra = shape.from(Fork::electra);
+    const bool gloas = shape.from(Fork::gloas);
     const ssz::Container<Checkpoint> checkpoint;
     const ssz::Container<SyncCommittee, Shape> sync_committee{shape};
     return std::tuple{
@@ -207,26 +226,28 @@ inline auto BeaconState::ssz_fields(const Shape& shape) {
               List<ssz::Container<Eth1Data>>{{},
                                              p.epochs_per_eth1_voting_period * p.slots_per_epoch}),
         field("eth1_deposit_index", &S::eth1_deposit_index, Uint64{}),
-        field("validators", &S::validators, validators_type()),
-        field("balances", &S::balances, List<Uint64>{{}, VALIDATOR_REGISTRY_LIMIT}),
+        field("validators", &S::validators, validators_type(shape)),
+        field("balances", &S::balances,
+              limited_until_gloas<Uint64>(shape, VALIDATOR_REGISTRY_LIMIT)),
         field("randao_mixes", &S::randao_mixes,
               Vector<RootType>{{}, p.epochs_per_historical_vector}),
         field("slashings", &S::slashings, Vector<Uint64>{{}, p.epochs_per_slashings_vector}),
         field("previous_epoch_participation", &S::previous_epoch_participation,
-              List<ssz::Uint8>{{}, VALIDATOR_REGISTRY_LIMIT}),
+              limited_until_gloas<ssz::Uint8>(shape, VALIDATOR_REGISTRY_LIMIT)),
         field("current_epoch_participation", &S::current_epoch_participation,
-              List<ssz::Uint8>{{}, VALIDATOR_REGISTRY_LIMIT}),
+              limited_until_gloas<ssz::Uint8>(shape, VALIDATOR_REGISTRY_LIMIT)),
         field("justification_bits", &S::justification_bits,
               ssz::Bitvector{JUSTIFICATION_BITS_LENGTH}),
         field("previous_justified_checkpoint", &S::previous_justified_checkpoint, checkpoint),
         field("current_justified_checkpoint", &S::current_justified_checkpoint, checkpoint),
         field("finalized_checkpoint", &S::finalized_checkpoint, checkpoint),
         field("inactivity_scores", &S::inactivity_scores,
-              List<Uint64>{{}, VALIDATOR_REGISTRY_LIMIT}),
+              limited_until_gloas<Uint64>(shape, VALIDATOR_REGISTRY_LIMIT)),
         field("current_sync_committee", &S::current_sync_committee, sync_committee),
         field("next_sync_committee", &S::next_sync_committee, sync_committee),
         field("latest_execution_payload_header", &S::latest_execution_payload_header,
-              ssz::Container<ExecutionPayloadHeader, Shape>{shape}),
+              ssz::Container<ExecutionPayloadHeader, Shape>{shape}, !gloas),
+        field("latest_block_hash", &S::latest_block_hash, RootType{}, gloas),
         field("next_withdrawal_index", &S::next_withdrawal_index, Uint64{}),
         field("next_withdrawal_validator_index", &S::next_withdrawal_validator_index, Uint64{}),
         field("historical_summaries", &S::historical_summaries,
@@ -239,17 +260,35 @@ inline auto BeaconState::ssz_fields(const Shape& shape) {
               electra),
         field("earliest_consolidation_epoch", &S::earliest_consolidation_epoch, Uint64{}, electra),
         field("pending_deposits", &S::pending_deposits,
-              List<ssz::Container<PendingDeposit>>{{}, PENDING_DEPOSITS_LIMIT}, electra),
-        field(
-            "pending_partial_withdrawals", &S::pending_partial_withdrawals,
-            List<ssz::Container<PendingPartialWithdrawal>>{{}, p.pending_partial_withdrawals_limit},
-            electra),
+              limited_until_gloas<ssz::Container<PendingDeposit>>(shape, PENDING_DEPOSITS_LIMIT),
+              electra),
+        field("pending_partial_withdrawals", &S::pending_partial_withdrawals,
+              limited_until_gloas<ssz::Container<PendingPartialWithdrawal>>(
+                  shape, p.pending_partial_withdrawals_limit),
+              electra),
         field("pending_consolidations", &S::pending_consolidations,
-              List<ssz::Container<PendingConsolidation>>{{}, p.pending_consolidations_limit},
+              limited_until_gloas<ssz::Container<PendingConsolidation>>(
+                  shape, p.pending_consolidations_limit),
               electra),
         field("proposer_lookahead", &S::proposer_lookahead,
               Vector<Uint64>{{}, (MIN_SEED_LOOKAHEAD + 1) * p.slots_per_epoch},
-              shape.from(Fork::fulu))};
+              shape.from(Fork::fulu)),
+        field("builders", &S::builders, progressive_list<ssz::Container<Builder>>(), gloas),
+        field("next_withdrawal_builder_index", &S::next_withdrawal_builder_index, Uint64{}, gloas),
+        field("execution_payload_availability", &S::execution_payload_availability,
+              ssz::Bitvector{p.slots_per_historical_root}, gloas),
+        field("builder_pending_payments", &S::builder_pending_payments,
+              Vector<ssz::Container<BuilderPendingPayment>>{{}, 2 * p.slots_per_epoch}, gloas),
+        field("builder_pending_withdrawals", &S::builder_pending_withdrawals,
+              progressive_list<ssz::Container<BuilderPendingWithdrawal>>(), gloas),
+        field("latest_execution_payload_bid", &S::latest_execution_payload_bid,
+              ssz::Container<ExecutionPayloadBid>{}, gloas),
+        field("payload_expected_withdrawals", &S::payload_expected_withdrawals,
+              progressive_list<ssz::Container<Withdrawal>>(), gloas),
+        field(
+            "ptc_window", &S::ptc_window,
+            Vector<Vector<Uint64>>{{{}, p.ptc_size}, (2 + MIN_SEED_LOOKAHEAD) * p.slots_per_epoch},
+            gloas)};
 }
 
 }  // namespace vardel::consensus

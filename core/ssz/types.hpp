@@ -246,22 +246,37 @@ private:
 
 // ---- Containers.
 
+/// Whether the variant of a container being described has a field: a field that a later fork
+/// adds is absent from the earlier forks' variants, as one that a fork drops is from the later
+/// ones. A gap is a field that a ProgressiveContainer's variant lacks but whose position in its
+/// tree stays reserved (a 0 of its active_fields); outside progressive containers a gap is
+/// absent.
+enum class Presence : std::uint8_t { active, gap, absent };
+
 /// One field of container S: its name (as the consensus specs spell it), the member that holds
-/// its value, its type, and whether the variant of S being described has it (a field that a
-/// later fork adds is inactive in the earlier forks' variants).
+/// its value, its type, and its presence in the variant of S being described.
 template <typename S, SszType T>
 struct Field {
     std::string_view name;
     typename T::Value S::*member;
     T type;
-    bool active = true;
+    Presence presence = Presence::active;
+
+    constexpr bool active() const noexcept { return presence == Presence::active; }
+    /// Whether the field has a position in a ProgressiveContainer's tree.
+    constexpr bool placed() const noexcept { return presence != Presence::absent; }
 };
 
 /// The member's C++ type must be the value type of its SSZ type: a mismatch does not compile.
 template <typename S, typename M, SszType T>
 requires std::same_as<M, typename T::Value>
 constexpr Field<S, T> field(std::string_view name, M S::*member, T type, bool active = true) {
-    return {name, member, type, active};
+    return {name, member, type, active ? Presence::active : Presence::absent};
+}
+template <typename S, typename M, SszType T>
+requires std::same_as<M, typename T::Value>
+constexpr Field<S, T> field(std::string_view name, M S::*member, T type, Presence presence) {
+    return {name, member, type, presence};
 }
 
 /// The shape a fork-independent container is described for.
@@ -269,8 +284,9 @@ struct Unshaped {};
 
 /// Container S as `S::ssz_fields(shape)` lists it: a tuple of Field<S, ...>, in wire order.
 /// The shape (a fork and a preset, or Unshaped) selects the variant and its lengths. When S has
-/// `static Layout ssz_layout(const Shape&)`, a variant can be a ProgressiveContainer: its
-/// active fields are the fields declared active, at their positions in the declaration.
+/// `static Layout ssz_layout(const Shape&)`, a variant can be a ProgressiveContainer: its tree
+/// positions are its active fields and its gaps, in declaration order (absent fields take
+/// none), so active_fields is 1 for each active field and 0 for each gap.
 template <typename S, typename Shape = Unshaped>
 struct Container {
     using Value = S;
@@ -346,17 +362,16 @@ struct Container {
 
 private:
     /// mix_in_active_fields(merkleize_progressive(roots), active_fields): a zero chunk at the
-    /// position of each inactive field, up to the last active one.
+    /// position of each gap, up to the last active field.
     Root progressive_root(const S& value) const {
         std::vector<Root> chunks;
         std::vector<bool> active;
-        std::apply(
-            [&](const auto&... fields) {
-                ((chunks.push_back(fields.active ? fields.type.root(value.*fields.member) : Root{}),
-                  active.push_back(fields.active)),
-                 ...);
-            },
-            S::ssz_fields(shape));
+        const auto place = [&](const auto& f) {
+            if (!f.placed()) return;
+            chunks.push_back(f.active() ? f.type.root(value.*f.member) : Root{});
+            active.push_back(f.active());
+        };
+        std::apply([&](const auto&... fields) { (place(fields), ...); }, S::ssz_fields(shape));
         while (!active.empty() && !active.back()) {
             active.pop_back();
             chunks.pop_back();
@@ -369,7 +384,7 @@ private:
 
     template <typename F, typename Visit>
     static void visit_active(const F& field, Visit& visit) {
-        if (field.active) visit(field);
+        if (field.active()) visit(field);
     }
 };
 

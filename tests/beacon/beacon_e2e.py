@@ -71,7 +71,6 @@ with tempfile.TemporaryDirectory() as temp:
         ("number_of_validators", "number_of_validators: 0", "number_of_validators: must be between 1 and 4194304, not 0"),
         ("number_of_validators", "number_of_validators: 4194305", "must be between 1 and 4194304"),
         ("number_of_validators", "", "missing key number_of_validators"),
-        ("gloas_fork_epoch", "gloas_fork_epoch: 0", "gloas_fork_epoch: a genesis state at Gloas is not supported yet"),
         ("mnemonic", 'mnemonic: "test test test test test test test test test test junk test"',
          "mnemonic: not a valid BIP-39 mnemonic: its checksum does not match"),
         ("validator_mnemonic", "validator_mnemonic: [test, junk]",

@@ -113,6 +113,10 @@ TEST(ChainConfig, ForkVersionsConfiguredOrDerivedFromTheGenesisVersion) {
     }
 }
 
+const std::string ORDER_RULE =
+    ": the execution clients require fork times in the order shanghai, cancun, prague, osaka, "
+    "bpo1 to bpo5, amsterdam, equal times allowed";
+
 TEST(ChainConfig, GenesisForkAndTime) {
     EXPECT_EQ(chain_of(DEVNET).genesis_fork(), Fork::electra);
     EXPECT_EQ(chain_of(DEVNET).genesis_time(), 1735689660U);
@@ -125,6 +129,22 @@ TEST(ChainConfig, GenesisForkAndTime) {
     const ChainConfig capella = chain_of(capella_only);
     EXPECT_EQ(capella.genesis_fork(), Fork::capella);
     EXPECT_EQ(capella.fork_epochs[static_cast<std::size_t>(Fork::deneb)], FAR_FUTURE_EPOCH);
+
+    // Gloas at genesis: every fork before it at 0, and a BPO fork at most at 0 too (BPO forks
+    // have epochs of their own and come before Amsterdam).
+    std::string gloas = edited(edited(DEVNET, "fulu_fork_epoch", "fulu_fork_epoch: 0"),
+                               "bpo1_fork_epoch", "bpo1_fork_epoch: 0");
+    gloas = edited(edited(gloas, "bpo2_fork_epoch", ""), "gloas_fork_epoch", "gloas_fork_epoch: 0");
+    const ChainConfig at_gloas = chain_of(gloas);
+    EXPECT_EQ(at_gloas.genesis_fork(), Fork::gloas);
+    EXPECT_EQ(at_gloas.fork_epochs[static_cast<std::size_t>(Fork::heze)], FAR_FUTURE_EPOCH);
+    // A second BPO fork has to come after the first, so after Gloas: refused.
+    const std::string late_bpo =
+        test::failure_of([&] { chain_of(edited(gloas, "bpo2_fork_epoch", "bpo2_fork_epoch: 1")); });
+    EXPECT_EQ(late_bpo,
+              "test.yaml:19:19: gloas_fork_epoch: amsterdam at 0 would come before bpo2 at "
+              "1735690044 (test.yaml:20:18: bpo2_fork_epoch)" +
+                  ORDER_RULE);
 }
 
 TEST(ChainConfig, RefusalsNameTheKey) {
@@ -133,9 +153,6 @@ TEST(ChainConfig, RefusalsNameTheKey) {
         const char* line;
         std::string message;
     };
-    const std::string order_rule =
-        ": the execution clients require fork times in the order shanghai, cancun, prague, osaka, "
-        "bpo1 to bpo5, amsterdam, equal times allowed";
     const Case cases[] = {
         {"preset_base", "preset_base: gnosis",
          "test.yaml:5:14: preset_base: vardel-beacon knows the presets mainnet and minimal, not "
@@ -160,17 +177,14 @@ TEST(ChainConfig, RefusalsNameTheKey) {
         {"electra_fork_epoch", "electra_fork_epoch: 11",
          "test.yaml:13:18: fulu_fork_epoch: osaka at 1735693500 would come before prague at "
          "1735693884 (test.yaml:12:21: electra_fork_epoch)" +
-             order_rule},
+             ORDER_RULE},
         {"deneb_fork_epoch", "",
          "test.yaml:11:21: electra_fork_epoch: set deneb_fork_epoch too: a fork follows the one "
          "before it"},
         {"bpo2_fork_epoch", "bpo2_fork_epoch: 19",
          "test.yaml:15:18: bpo2_fork_epoch: bpo2 at 1735696956 would come before bpo1 at "
          "1735697340 (test.yaml:14:18: bpo1_fork_epoch)" +
-             order_rule},
-        {"gloas_fork_epoch", "gloas_fork_epoch: 0",
-         "test.yaml:20:19: gloas_fork_epoch: a genesis state at Gloas is not supported yet; "
-         "schedule Gloas after epoch 0"},
+             ORDER_RULE},
         {"genesis_delay", "genesis_delay: 18446744073709551615",
          "test.yaml:4:16: genesis_delay: genesis_timestamp plus genesis_delay is beyond 64 bits"},
         {"genesis_timestamp", "genesis_timestamp: -1",

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "beacon/validators.hpp"
 #include "tests/derivation/hex.hpp"
@@ -30,6 +32,17 @@ Built build(const std::string& name) {
     const auto deposits = genesis_deposits(config, out.chain, read_withdrawals(config));
     out.genesis = build_genesis_state(out.chain, deposits, out.block);
     return out;
+}
+
+/// The state read back from its serialisation, which must be the same state: the same bytes and
+/// the same root.
+consensus::BeaconState read_back(const Built& built) {
+    const ssz::Bytes bytes = serialize(built.genesis, built.chain);
+    const consensus::BeaconStateType type{built.genesis.shape};
+    consensus::BeaconState back = ssz::deserialize(type, bytes);
+    EXPECT_EQ(ssz::serialize(type, back), bytes);
+    EXPECT_EQ(type.root(back), hash_tree_root(built.genesis, built.chain));
+    return back;
 }
 
 TEST(GenesisState, FuluAtGenesisOnTheMinimalPreset) {
@@ -78,6 +91,95 @@ TEST(GenesisState, FuluAtGenesisOnTheMinimalPreset) {
               "a030cec37b355eb39580aff1ffa2c4617a65798713242239eeeebbf627595fa1");
 }
 
+TEST(GenesisState, GloasAtGenesisOnTheMinimalPreset) {
+    const Built built = build("gloas-minimal-bls");
+    const consensus::BeaconState& state = built.genesis.state;
+    const ssz::Root& block_hash = built.block.block_hash;
+    EXPECT_EQ(built.genesis.shape.fork, Fork::gloas);
+    // GLOAS_FORK_VERSION for both, as Lighthouse and Lodestar write them.
+    EXPECT_EQ(to_hex(state.fork.current_version), "80000038");
+    EXPECT_EQ(state.fork.previous_version, state.fork.current_version);
+    EXPECT_EQ(state.latest_block_hash, block_hash);
+    EXPECT_EQ(state.eth1_data.block_hash, block_hash);
+    const consensus::ExecutionPayloadBid& bid = state.latest_execution_payload_bid;
+    EXPECT_EQ(bid.parent_block_hash, block_hash);
+    EXPECT_EQ(bid.block_hash, ssz::Root{});
+    EXPECT_EQ(to_hex(bid.execution_requests_root),
+              "87b69a306c8e430d0857f7c4ac5e27cecffa1108d43c2e5df7388056fea7a423");
+    EXPECT_EQ(bid.slot, 0U);
+    EXPECT_EQ(bid.gas_limit, 0U);
+    EXPECT_EQ(state.deposit_requests_start_index, consensus::UNSET_DEPOSIT_REQUESTS_START_INDEX);
+    EXPECT_EQ(state.execution_payload_availability, std::vector<bool>(64, true));
+    EXPECT_EQ(state.builder_pending_payments.size(), 16U);
+    EXPECT_TRUE(state.builders.empty() && state.builder_pending_withdrawals.empty() &&
+                state.payload_expected_withdrawals.empty());
+    ASSERT_EQ(state.ptc_window.size(), 24U);
+    for (std::size_t slot = 0; slot < state.ptc_window.size(); ++slot) {
+        ASSERT_EQ(state.ptc_window[slot].size(), 16U);
+        // The previous epoch's committees are all zero at genesis.
+        if (slot < 8) {
+            EXPECT_EQ(state.ptc_window[slot], std::vector<std::uint64_t>(16, 0)) << slot;
+        }
+    }
+    EXPECT_EQ(state.proposer_lookahead.size(), 16U);
+
+    // The roots Lodestar gives the state it found equal to this one: its validators as a
+    // ProgressiveList, the body carrying the bid, the whole state.
+    EXPECT_EQ(to_hex(state.genesis_validators_root),
+              "50a8a674e36fc01f1dfd61d4c9e8b31305dd2005f262dbe989cb49e22e5a51a1");
+    EXPECT_EQ(to_hex(state.latest_block_header.body_root),
+              "2a65f3107d5899165b8d27d5e65af170bb3ba9ae7409b62d8dc6a77d450e6775");
+    EXPECT_EQ(to_hex(hash_tree_root(built.genesis, built.chain)),
+              "b85c94367fe360dc42da24cf45e5dbce6f7c6db4cacbc80369d9f2d7bfcabc0e");
+    EXPECT_EQ(serialize(built.genesis, built.chain).size(), 23525U);
+    EXPECT_EQ(read_back(built).ptc_window, state.ptc_window);
+}
+
+/// The genesis block as the clients rebuild it from the state.
+struct GenesisBlock {
+    std::uint64_t slot = 0;
+    std::uint64_t proposer_index = 0;
+    ssz::Root parent_root{};
+    ssz::Root state_root{};
+    consensus::BeaconBlockBody body;
+
+    static auto ssz_fields(const consensus::Shape& shape) {
+        using S = GenesisBlock;
+        return std::tuple{ssz::field("slot", &S::slot, ssz::Uint64{}),
+                          ssz::field("proposer_index", &S::proposer_index, ssz::Uint64{}),
+                          ssz::field("parent_root", &S::parent_root, consensus::RootType{}),
+                          ssz::field("state_root", &S::state_root, consensus::RootType{}),
+                          ssz::field("body", &S::body, consensus::BeaconBlockBodyType{shape})};
+    }
+};
+
+TEST(GenesisState, TheGenesisBlockIsTheLatestBlockHeaderOfTheState) {
+    for (const char* name :
+         {"gloas-minimal-bls", "gloas-minimal-compounding", "fulu-minimal-genesis"}) {
+        const Built built = build(name);
+        const consensus::Shape& shape = built.genesis.shape;
+        // Each client's genesis block: an empty body of the fork, with the state's bid from
+        // Gloas on, and the state's root (persistAnchorState compares the two roots).
+        GenesisBlock block;
+        block.body = consensus::empty_block_body(shape);
+        if (shape.from(Fork::gloas))
+            block.body.signed_execution_payload_bid.message =
+                built.genesis.state.latest_execution_payload_bid;
+        block.state_root = hash_tree_root(built.genesis, built.chain);
+        const consensus::BeaconBlockHeader header = genesis_block_header(built.genesis);
+        EXPECT_EQ(header.state_root, block.state_root) << name;
+        const ssz::Container<GenesisBlock, consensus::Shape> block_type{shape};
+        EXPECT_EQ(block_type.root(block),
+                  ssz::Container<consensus::BeaconBlockHeader>{}.root(header))
+            << name;
+    }
+    // Without the bid the body is another: the block of an all-default body is not the state's.
+    const Built gloas = build("gloas-minimal-bls");
+    EXPECT_NE(consensus::BeaconBlockBodyType{gloas.genesis.shape}.root(
+                  consensus::empty_block_body(gloas.genesis.shape)),
+              gloas.genesis.state.latest_block_header.body_root);
+}
+
 TEST(GenesisState, CapellaWithBlsCredentialsAndTheRoundTrip) {
     const Built built = build("capella-minimal-bls");
     const consensus::BeaconState& state = built.genesis.state;
@@ -88,13 +190,8 @@ TEST(GenesisState, CapellaWithBlsCredentialsAndTheRoundTrip) {
     EXPECT_EQ(to_hex(hash_tree_root(built.genesis, built.chain)),
               "38a9693d6be6fb1c25bd343794806cfe7981ec799ddcedb9f18c7e451177cfce");
 
-    // The state read back from its serialisation is the same state: the same bytes and root.
-    const ssz::Bytes bytes = serialize(built.genesis, built.chain);
-    EXPECT_EQ(bytes.size(), 19717U);
-    const consensus::BeaconStateType type{built.genesis.shape};
-    const consensus::BeaconState back = ssz::deserialize(type, bytes);
-    EXPECT_EQ(ssz::serialize(type, back), bytes);
-    EXPECT_EQ(type.root(back), hash_tree_root(built.genesis, built.chain));
+    EXPECT_EQ(serialize(built.genesis, built.chain).size(), 19717U);
+    const consensus::BeaconState back = read_back(built);
     EXPECT_EQ(back.latest_execution_payload_header.extra_data,
               state.latest_execution_payload_header.extra_data);
 }

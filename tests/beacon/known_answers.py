@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Known answers of vardel-beacon: the SHA-256 of genesis.ssz and config.yaml for three
+"""Known answers of vardel-beacon: the SHA-256 of genesis.ssz and config.yaml for five
 configurations, recorded from outputs that the Lodestar judge (tests/lodestar, scripts/ci/lodestar)
 found equal to its own genesis state and read as configured. A change to the SSZ declarations,
 the genesis state, the execution header or config.yaml fails here in seconds.
@@ -24,6 +24,14 @@ KNOWN = {
     "electra-mainnet-bpo": (
         "1f18a923bd9ea54f4174d60a48681819cfab595dd3dae863ed37c967cc3cbd4b",
         "adbf1ff34628ffbefd1c139719e99f65dde1b7315878e005f8c4fcb15d3b3bb6"),
+    # Gloas at genesis, minimal preset, BLS withdrawal credentials (0x00), no BPO fork.
+    "gloas-minimal-bls": (
+        "34f9647d5fd96ee63ff6c85fc78c8dd0436ed6385d695bb85d5c833d6639a252",
+        "241e042d3f63d37ded2b9b9e19bdebb2d314e95450e439c44f436be9299c3f77"),
+    # Gloas and a BPO fork at genesis, minimal preset, compounding credentials.
+    "gloas-minimal-compounding": (
+        "0f1edec22e779a844216b9c597eb317bda002543df8303fe8eebbedb056ce079",
+        "87e902c851fc5f23f0c776d37965bb66f999233fc95b1ddc911b4a9379538a61"),
     # Capella at genesis, minimal preset, BLS withdrawal credentials (0x00).
     "capella-minimal-bls": (
         "720da8c8d4fe80373dacf9c964ea40a1e3e928735873a8e4e987f25b0de77c2c",

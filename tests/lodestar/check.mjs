@@ -8,9 +8,13 @@
 //   not configured derived from the genesis version, the first byte the fork's position), and
 //   the request limits derived from the blob maxima and the churn are written and agree;
 // - Lodestar builds the genesis state itself (initializeBeaconStateFromEth1, and at Fulu
-//   initializeProposerLookahead) from deposits that it derives and signs with its own key
+//   initializeProposerLookahead; at Gloas each Gloas field filled from Lodestar's types and
+//   functions, gloas_genesis.mjs) from deposits that it derives and signs with its own key
 //   libraries (@chainsafe/bls-keygen, @chainsafe/blst) and from windrel's genesis block, whose
-//   hash and state root vardel-hash gives: its SSZ bytes equal genesis.ssz and so do the roots;
+//   hash and state root vardel-hash gives: its SSZ bytes equal genesis.ssz (at Gloas the fields
+//   that differ are named) and so do the roots;
+// - at Gloas, the genesis block as the clients build it (an empty body carrying the state's bid,
+//   the state's root) has the root of the state's latest block header with its state root;
 // - genesis.ssz read under that config is a valid genesis state (isValidGenesisState), and one
 //   epoch of slots runs on it; its execution header's block hash and timestamp are windrel's
 //   block's, and the first keys are the ones @chainsafe/bls-keygen derives;
@@ -31,6 +35,8 @@ import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
+
+import { differingFields, expectedGloasGenesis, genesisBlockRoots } from './gloas_genesis.mjs';
 
 const [packages, binDir, configPath, option, lodestarDir] = process.argv.slice(2);
 const lodestarOnly = option === '--lodestar-only';
@@ -75,6 +81,7 @@ const fulu = await import(
 const { deriveKeyFromMnemonic, deriveEth2ValidatorKeys } = await load('@chainsafe/bls-keygen');
 const { SecretKey } = await load('@chainsafe/blst');
 const { Tree } = await load('@chainsafe/persistent-merkle-tree');
+const { BitArray } = await load('@chainsafe/ssz');
 
 const out = lodestarOnly ? lodestarDir : mkdtempSync(join(tmpdir(), 'vardel-beacon-'));
 try {
@@ -147,7 +154,9 @@ try {
   // the genesis block's are empty.
   const emptyTransactions = ssz.bellatrix.Transactions.hashTreeRoot([]);
   const emptyWithdrawals = ssz.capella.Withdrawals.hashTreeRoot([]);
-  const headerType = config.getForkTypes(0).ExecutionPayloadHeader;
+  // Gloas's state holds no payload header; the header is built (and checked) as Fulu's.
+  const gloas = config.getForkSeq(0) >= params.ForkSeq.gloas;
+  const headerType = gloas ? ssz.fulu.ExecutionPayloadHeader : config.getForkTypes(0).ExecutionPayloadHeader;
   const header = headerType.defaultValue();
   Object.assign(header, {
     parentHash: new Uint8Array(32),
@@ -204,8 +213,11 @@ try {
     pubkeyCache: transition.createPubkeyCache(),
   });
   const state = transition.initializeBeaconStateFromEth1(
-    config, immutable(), bytes(blockHash), header.timestamp, deposits, undefined, headerType.toViewDU(header));
-  if (config.getForkSeq(0) >= params.ForkSeq.fulu) {
+    config, immutable(), bytes(blockHash), header.timestamp, deposits, undefined,
+    gloas ? undefined : headerType.toViewDU(header));
+  if (gloas) {
+    // Filled below, from the state's bytes.
+  } else if (config.getForkSeq(0) >= params.ForkSeq.fulu) {
     const view = config.getForkTypes(0).BeaconState.deserializeToViewDU(state.serialize());
     const cached = transition.createCachedBeaconState(view, {
       config: lodestarConfig.createBeaconConfig(chainConfig, view.genesisValidatorsRoot),
@@ -214,7 +226,10 @@ try {
     state.proposerLookahead = ssz.fulu.ProposerLookahead.toViewDU(fulu.initializeProposerLookahead(cached));
     state.commit();
   }
-  const expected = state.serialize();
+  const expected = gloas
+    ? expectedGloasGenesis(
+        { ssz, transition, fulu, lodestarConfig, chainConfig, BitArray, params }, state, bytes(blockHash))
+    : state.serialize();
   if (lodestarOnly) {
     writeFileSync(join(out, 'lodestar-genesis.ssz'), expected);
     process.exit(0);
@@ -222,10 +237,19 @@ try {
   const written = readFileSync(join(out, 'genesis.ssz'));
   let at = 0;
   while (at < Math.min(expected.length, written.length) && expected[at] === written[at]) at++;
+  const fields = () => (gloas && written.length > 0 ? '; fields: ' + differingFields(ssz, expected, written).join(', ') : '');
   check(`${name}: genesis.ssz is Lodestar's genesis state byte for byte (${written.length} bytes)`,
-    equal(expected, written), `first difference at byte ${at} of ${expected.length} (Lodestar) and ${written.length}`);
+    equal(expected, written), `first difference at byte ${at} of ${expected.length} (Lodestar) and ${written.length}${equal(expected, written) ? '' : fields()}`);
   const stateType = config.getForkTypes(0).BeaconState;
-  check(`${name}: the hash tree roots agree`, equal(stateType.hashTreeRoot(stateType.deserialize(written)), state.hashTreeRoot()));
+  // At Gloas, the roots of the states loaded from the bytes: Lodestar's view of its own state
+  // reports another.
+  const lodestarRoot = gloas ? stateType.hashTreeRoot(stateType.deserialize(expected)) : state.hashTreeRoot();
+  check(`${name}: the hash tree roots agree`, equal(stateType.hashTreeRoot(stateType.deserialize(written)), lodestarRoot));
+  if (gloas) {
+    const [blockRoot, headerRoot] = genesisBlockRoots(ssz, written);
+    check(`${name}: the genesis block's root is the latest block header's`, equal(blockRoot, headerRoot),
+      `block ${hex(blockRoot)}, header ${hex(headerRoot)}`);
+  }
 
   // ---- genesis.ssz as a client loads it.
   const loaded = stateType.deserializeToViewDU(written);
@@ -236,11 +260,19 @@ try {
   check(`${name}: isValidGenesisState`, transition.isValidGenesisState(config, cached));
   const after = transition.processSlots(cached, params.SLOTS_PER_EPOCH);
   check(`${name}: one epoch of slots runs`, after.slot === params.SLOTS_PER_EPOCH, `slot ${after.slot}`);
-  check(`${name}: the execution header is windrel's block`,
-    hex(loaded.latestExecutionPayloadHeader.blockHash) === blockHash &&
-      loaded.latestExecutionPayloadHeader.timestamp === number(el.timestamp) &&
-      loaded.genesisTime === number(el.timestamp) + input.genesis_delay,
-    `${hex(loaded.latestExecutionPayloadHeader.blockHash)} at ${loaded.latestExecutionPayloadHeader.timestamp}`);
+  if (gloas) {
+    check(`${name}: the latest block hash and the genesis bid's parent are windrel's block`,
+      hex(loaded.latestBlockHash) === blockHash &&
+        hex(loaded.latestExecutionPayloadBid.parentBlockHash) === blockHash &&
+        loaded.genesisTime === number(el.timestamp) + input.genesis_delay,
+      `${hex(loaded.latestBlockHash)}, bid parent ${hex(loaded.latestExecutionPayloadBid.parentBlockHash)}`);
+  } else {
+    check(`${name}: the execution header is windrel's block`,
+      hex(loaded.latestExecutionPayloadHeader.blockHash) === blockHash &&
+        loaded.latestExecutionPayloadHeader.timestamp === number(el.timestamp) &&
+        loaded.genesisTime === number(el.timestamp) + input.genesis_delay,
+      `${hex(loaded.latestExecutionPayloadHeader.blockHash)} at ${loaded.latestExecutionPayloadHeader.timestamp}`);
+  }
   const statePubkeys = [];
   for (let i = 0; i < Math.min(4, count); i++) statePubkeys.push(hex(loaded.validators.getReadonly(i).pubkey));
   check(`${name}: the first validators' keys are bls-keygen's`, JSON.stringify(statePubkeys) === JSON.stringify(firstKeys));

@@ -1,10 +1,11 @@
 // The consensus containers as declared in core/consensus: their field order per fork against the
-// consensus specs' lists (specs/{capella,deneb,electra,fulu}/beacon-chain.md), and roots that
-// Lodestar 1.46 (@chainsafe/ssz 1.7.0) gives for the same types.
+// consensus specs' lists (specs/{capella,deneb,electra,fulu,gloas}/beacon-chain.md), and roots
+// that Lodestar 1.46 (@chainsafe/ssz 1.7.0) gives for the same types.
 #include "core/consensus/consensus.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,19 @@ const std::vector<std::string> ELECTRA_STATE = joined(
      "pending_deposits", "pending_partial_withdrawals", "pending_consolidations"});
 const std::vector<std::string> FULU_STATE = joined(ELECTRA_STATE, {"proposer_lookahead"});
 
+/// Gloas's state, ProgressiveContainer(active_fields=[1] * 46): Fulu's with the payload header
+/// replaced by latest_block_hash in its place, then the builders' fields.
+std::vector<std::string> gloas_state() {
+    std::vector<std::string> state = FULU_STATE;
+    const auto header = std::find(state.begin(), state.end(), "latest_execution_payload_header");
+    *header = "latest_block_hash";
+    return joined(state,
+                  {"builders", "next_withdrawal_builder_index", "execution_payload_availability",
+                   "builder_pending_payments", "builder_pending_withdrawals",
+                   "latest_execution_payload_bid", "payload_expected_withdrawals", "ptc_window"});
+}
+const std::vector<std::string> GLOAS_STATE = gloas_state();
+
 const std::vector<std::string> CAPELLA_HEADER = {
     "parent_hash", "fee_recipient",    "state_root", "receipts_root",     "logs_bloom",
     "prev_randao", "block_number",     "gas_limit",  "gas_used",          "timestamp",
@@ -92,6 +106,15 @@ const std::vector<std::string> CAPELLA_BODY = {"randao_reveal",
                                                "bls_to_execution_changes"};
 const std::vector<std::string> DENEB_BODY = joined(CAPELLA_BODY, {"blob_kzg_commitments"});
 const std::vector<std::string> ELECTRA_BODY = joined(DENEB_BODY, {"execution_requests"});
+/// ProgressiveContainer(active_fields=[1] * 13): the payload, its blob commitments and its
+/// requests leave the body for the bid.
+std::vector<std::string> gloas_body() {
+    std::vector<std::string> body = CAPELLA_BODY;
+    body.erase(std::find(body.begin(), body.end(), "execution_payload"));
+    return joined(body, {"signed_execution_payload_bid", "payload_attestations",
+                         "parent_execution_requests"});
+}
+const std::vector<std::string> GLOAS_BODY = gloas_body();
 
 struct ForkFields {
     Fork fork;
@@ -106,6 +129,7 @@ const ForkFields FORK_FIELDS[] = {
     {Fork::deneb, CAPELLA_STATE, DENEB_HEADER, DENEB_PAYLOAD, DENEB_BODY},
     {Fork::electra, ELECTRA_STATE, DENEB_HEADER, DENEB_PAYLOAD, ELECTRA_BODY},
     {Fork::fulu, FULU_STATE, DENEB_HEADER, DENEB_PAYLOAD, ELECTRA_BODY},
+    {Fork::gloas, GLOAS_STATE, DENEB_HEADER, DENEB_PAYLOAD, GLOAS_BODY},
 };
 
 TEST(ConsensusContainers, FieldsInTheSpecsOrderPerFork) {
@@ -117,6 +141,42 @@ TEST(ConsensusContainers, FieldsInTheSpecsOrderPerFork) {
         EXPECT_EQ(field_names<ExecutionPayload>(shape), c.payload) << name;
         EXPECT_EQ(field_names<BeaconBlockBody>(shape), c.body) << name;
     }
+    EXPECT_EQ(GLOAS_STATE.size(), 46U);
+    EXPECT_EQ(GLOAS_BODY.size(), 13U);
+    const Shape gloas = shape_of(Fork::gloas, Preset::minimal);
+    EXPECT_EQ(field_names<ExecutionRequests>(gloas),
+              (std::vector<std::string>{"deposits", "withdrawals", "consolidations",
+                                        "builder_deposits", "builder_exits"}));
+    EXPECT_EQ(field_names<ExecutionRequests>(shape_of(Fork::fulu, Preset::minimal)),
+              (std::vector<std::string>{"deposits", "withdrawals", "consolidations"}));
+    std::vector<std::string> bid;
+    ssz::Container<ExecutionPayloadBid>{}.each_field(
+        [&](const auto& field) { bid.emplace_back(field.name); });
+    EXPECT_EQ(bid, (std::vector<std::string>{"parent_block_hash", "parent_block_root", "block_hash",
+                                             "prev_randao", "fee_recipient", "gas_limit",
+                                             "builder_index", "slot", "value", "execution_payment",
+                                             "blob_kzg_commitments", "execution_requests_root"}));
+}
+
+TEST(ConsensusContainers, GloasMerkleizesProgressivelyAndSerialisesAsBefore) {
+    // ssz.gloas.ExecutionRequests and ExecutionPayloadBid, default: the roots Lodestar gives.
+    const Shape gloas = shape_of(Fork::gloas, Preset::minimal);
+    EXPECT_EQ(to_hex(ssz::Container<ExecutionRequests, Shape>{gloas}.root({})),
+              "87b69a306c8e430d0857f7c4ac5e27cecffa1108d43c2e5df7388056fea7a423");
+    EXPECT_EQ(to_hex(ssz::Container<ExecutionPayloadBid>{}.root({})),
+              "83b932ee5875c06aa35328e3c3e3c976c703f2f4b1bc98e32991ceabbb2e4b63");
+    // Fulu's requests keep their limited lists: the root of three empty lists of their limits.
+    const ssz::Container<ExecutionRequests, Shape> fulu_requests{
+        shape_of(Fork::fulu, Preset::minimal)};
+    const ssz::Container<ExecutionRequests, Shape> gloas_requests{gloas};
+    EXPECT_NE(fulu_requests.root({}), gloas_requests.root({}));
+    // A progressive list serialises as the limited one does; only the root differs.
+    std::vector<Validator> validators(3);
+    validators[1].effective_balance = 32 * GWEI_PER_ETH;
+    const auto limited = validators_type(shape_of(Fork::fulu, Preset::minimal));
+    const auto progressive = validators_type(gloas);
+    EXPECT_EQ(ssz::serialize(limited, validators), ssz::serialize(progressive, validators));
+    EXPECT_NE(limited.root(validators), progressive.root(validators));
 }
 
 TEST(ConsensusContainers, FixedSizesOfTheRegistryAndDeposits) {
@@ -162,6 +222,11 @@ TEST(ConsensusContainers, EmptyBlockBodyRootsPerForkAndPreset) {
          "ca4f98890bc98a59f015d06375a5e00546b8f2ac1e88d31b1774ea28d4b3e7d1"},
         {Fork::fulu, Preset::mainnet,
          "ca4f98890bc98a59f015d06375a5e00546b8f2ac1e88d31b1774ea28d4b3e7d1"},
+        // ssz.gloas.BeaconBlockBody.defaultValue(): a default bid, sync bits of the preset.
+        {Fork::gloas, Preset::minimal,
+         "fce6bddd8fcae01996b343b48e89ea5ad777abd9c7170a6eae30746988abc20d"},
+        {Fork::gloas, Preset::mainnet,
+         "97bb2344fda1add4bfe7382ce4700ad02dba5dfe18250215c1063f8967670966"},
     };
     for (const Case& c : cases) {
         const Shape shape = shape_of(c.fork, c.preset);

@@ -10,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include "core/ssz/progressive.hpp"
 #include "core/ssz/types.hpp"
 #include "tests/derivation/hex.hpp"
 #include "tests/support/failure_of.hpp"
@@ -405,10 +406,11 @@ struct Evolving {
 
     static auto ssz_fields(bool progressive) {
         const Layout layout = progressive ? Layout::progressive : Layout::limited;
-        return std::tuple{field("a", &Evolving::a, Uint64{}),
-                          field("b", &Evolving::b, Uint64{}, !progressive),
-                          field("c", &Evolving::c, Uint64{}),
-                          field("d", &Evolving::d, List<Uint64>{{}, 16, layout})};
+        return std::tuple{
+            field("a", &Evolving::a, Uint64{}),
+            field("b", &Evolving::b, Uint64{}, progressive ? Presence::gap : Presence::active),
+            field("c", &Evolving::c, Uint64{}),
+            field("d", &Evolving::d, List<Uint64>{{}, 16, layout})};
     }
     static Layout ssz_layout(bool progressive) {
         return progressive ? Layout::progressive : Layout::limited;
@@ -432,6 +434,33 @@ TEST(SszProgressive, ContainersMixInTheirActiveFields) {
     const Root fields[] = {uint64_root(5), uint64_root(77), uint64_root(9),
                            uint64_list_root(value.d, 16)};
     EXPECT_EQ(plain.root(value), container_root(fields));
+}
+
+/// Evolving's fields as a fork that drops b would declare them: b is absent, not a gap, so the
+/// variant is ProgressiveContainer(active_fields=[1, 1, 1]) {a, c, d}, as Gloas's state drops
+/// its payload header and puts latest_block_hash in the next position.
+struct Dropped : Evolving {
+    static auto ssz_fields(bool progressive) {
+        const Layout layout = progressive ? Layout::progressive : Layout::limited;
+        return std::tuple{field("a", &Dropped::a, Uint64{}),
+                          field("b", &Dropped::b, Uint64{}, Presence::absent),
+                          field("c", &Dropped::c, Uint64{}),
+                          field("d", &Dropped::d, List<Uint64>{{}, 16, layout})};
+    }
+};
+
+TEST(SszProgressive, AFieldAForkDropsTakesNoPosition) {
+    Dropped value;
+    value.a = 5;
+    value.b = 77;
+    value.c = 9;
+    value.d = {1, 2, 3};
+    const Container<Dropped, bool> type{true};
+    const Root fields[] = {uint64_root(5), uint64_root(9),
+                           List<Uint64>{{}, 0, Layout::progressive}.root(value.d)};
+    EXPECT_EQ(type.root(value), progressive_container_root(fields, ActiveFields{1, 1, 1}));
+    // The wire form is that of the gap's variant: b is in neither.
+    EXPECT_EQ(serialize(type, value), serialize(Container<Evolving, bool>{true}, value));
 }
 
 TEST(SszTypes, BytesThatAreNoValueOfTheTypeAreRefused) {
