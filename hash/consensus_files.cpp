@@ -71,10 +71,10 @@ std::string variant_name(const StateLayout& layout) {
 /// The block the state starts from: its payload header's. A Gloas state holds no header (the
 /// builder's bid took its place), and its variant takes latest_block_hash here.
 consensus::Root block_hash_of(const consensus::BeaconState& state, const Shape& shape) {
-    static_assert(std::size(STATE_FORKS) == 4 && STATE_FORKS[3] == ConsensusFork::fulu,
-                  "a state of a fork after Fulu has its block hash elsewhere");
-    static_cast<void>(shape);
-    return state.latest_execution_payload_header.block_hash;
+    static_assert(std::size(STATE_FORKS) == 5 && STATE_FORKS[4] == ConsensusFork::gloas,
+                  "a state of a fork after Gloas may keep its block hash elsewhere again");
+    return shape.from(ConsensusFork::gloas) ? state.latest_block_hash
+                                            : state.latest_execution_payload_header.block_hash;
 }
 
 std::string state_fork_range() {

@@ -76,10 +76,10 @@ struct ConsensusConfig {
     std::optional<std::uint64_t> max_blobs_at(std::uint64_t epoch) const;
 };
 
-/// The forks whose BeaconState vardel-hash reads, in order. A Gloas state joins here once
-/// core/consensus declares it, with its block hash in latest_block_hash (cross_layer.cpp).
+/// The forks whose BeaconState vardel-hash reads, in order.
 inline constexpr ConsensusFork STATE_FORKS[] = {ConsensusFork::capella, ConsensusFork::deneb,
-                                                ConsensusFork::electra, ConsensusFork::fulu};
+                                                ConsensusFork::electra, ConsensusFork::fulu,
+                                                ConsensusFork::gloas};
 
 /// Whether `bytes` have the layout of a BeaconState of one of STATE_FORKS in either preset: the
 /// offset of its first variable-size field (historical_roots) where that variant has it,

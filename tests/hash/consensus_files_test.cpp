@@ -35,6 +35,13 @@ BeaconState empty_state(const Shape& shape, std::size_t validators) {
     state.next_sync_committee.pubkeys.resize(p.sync_committee_size);
     if (shape.from(ConsensusFork::fulu))
         state.proposer_lookahead.resize((consensus::MIN_SEED_LOOKAHEAD + 1) * p.slots_per_epoch);
+    if (shape.from(ConsensusFork::gloas)) {
+        state.execution_payload_availability.resize(p.slots_per_historical_root);
+        state.builder_pending_payments.resize(2 * p.slots_per_epoch);
+        state.ptc_window.assign((2 + consensus::MIN_SEED_LOOKAHEAD) * p.slots_per_epoch,
+                                consensus::PayloadTimelinessCommittee(p.ptc_size));
+        state.latest_block_hash[31] = 0x42;
+    }
     state.validators.resize(validators);
     state.balances.resize(validators, consensus::MIN_ACTIVATION_BALANCE);
     state.latest_execution_payload_header.block_hash[31] = 0x42;
@@ -71,7 +78,9 @@ TEST(ConsensusState, EveryVariantIsFoundByItsLayoutAndReadBack) {
             EXPECT_EQ(read.genesis_validators_root, state.genesis_validators_root);
             EXPECT_EQ(read.current_version, state.fork.current_version);
             EXPECT_EQ(read.validator_count, 3U);
-            EXPECT_EQ(read.block_hash, state.latest_execution_payload_header.block_hash);
+            EXPECT_EQ(read.block_hash, shape.from(ConsensusFork::gloas)
+                                           ? state.latest_block_hash
+                                           : state.latest_execution_payload_header.block_hash);
             EXPECT_EQ(read.state_root, ssz::hash_tree_root(BeaconStateType{shape}, state));
         }
     }
@@ -113,7 +122,7 @@ TEST(ConsensusState, NoTextHasAStateLayout) {
         EXPECT_FALSE(has_state_layout(
             std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())));
     }
-    EXPECT_EQ(failure_of({}), "x.ssz: is no BeaconState of Capella to Fulu, in either preset");
+    EXPECT_EQ(failure_of({}), "x.ssz: is no BeaconState of Capella to Gloas, in either preset");
 }
 
 // The forms of consensus-specs' configs/ and the clients' published files: quoted and plain

@@ -68,9 +68,10 @@ def read_config(path):
     return values, schedule
 
 
-def state_fields(ssz, preset):
+def state_fields(ssz, preset, gloas):
     """genesis_time, genesis_validators_root, fork.current_version, validator count and the
-    payload header's block_hash, read from the bytes by the BeaconState's field layout."""
+    block hash (the payload header's, or Gloas's latest_block_hash), read from the bytes by the
+    BeaconState's field layout."""
     roots = 8192 if preset == "mainnet" else 64
     genesis_time, = struct.unpack_from("<Q", ssz, 0)
     validators_root = "0x" + ssz[8:40].hex()
@@ -87,8 +88,11 @@ def state_fields(ssz, preset):
     committee = (512 if preset == "mainnet" else 32) * 48 + 48
     header_offset_at = (at + 8 + 32 * historical + 8 * slashings + 4 + 4 + 1 + 3 * 40 + 4 +
                         2 * committee)
-    header, = struct.unpack_from("<I", ssz, header_offset_at)
-    block_hash = "0x" + ssz[header + 472:header + 504].hex()
+    if gloas:  # latest_block_hash takes the header's place, in the fixed part
+        block_hash = "0x" + ssz[header_offset_at:header_offset_at + 32].hex()
+    else:
+        header, = struct.unpack_from("<I", ssz, header_offset_at)
+        block_hash = "0x" + ssz[header + 472:header + 504].hex()
     return genesis_time, validators_root, version, (balances - validators) // 121, block_hash
 
 
@@ -96,8 +100,9 @@ def expected_consensus_lines(folder, name):
     ssz = (folder / "genesis.ssz").read_bytes()
     values, schedule = read_config(folder / "config.yaml")
     preset = values["PRESET_BASE"]
-    genesis_time, validators_root, version, count, block_hash = state_fields(ssz, preset)
     epochs = {fork: int(values[fork.upper() + "_FORK_EPOCH"]) for fork in FORKS}
+    genesis_time, validators_root, version, count, block_hash = state_fields(
+        ssz, preset, epochs["gloas"] == 0)
     fork = next(f for f in reversed(FORKS) if values[f.upper() + "_FORK_VERSION"] == version)
     check("%s: the state's fork is the latest at epoch 0" % name,
           epochs[fork] == 0 and all(epochs[f] != 0 for f in FORKS[FORKS.index(fork) + 1:]))
