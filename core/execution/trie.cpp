@@ -200,8 +200,11 @@ Hash32 hashed_trie_root(std::size_t count, const KeyHasher& key_of,
     keyed.reserve(count);
     for (std::size_t i = 0; i < count; ++i)
         keyed.push_back({key_of(i), static_cast<std::uint32_t>(i)});
-    const auto repeated =
-        sort_then_find_repeat(keyed, [](const HashedItems::Keyed& k) { return sort_key(k.key); });
+    // Which of two items of one key comes first makes no difference to the refusal: an unstable
+    // sort, which needs no buffer of the items' size, will do.
+    const auto by_key = [](const HashedItems::Keyed& k) { return sort_key(k.key); };
+    std::ranges::sort(keyed, {}, by_key);
+    const auto repeated = std::ranges::adjacent_find(keyed, {}, by_key);
     if (repeated != keyed.end()) refuse_repeated(byte_view(repeated->key));
     return encoded_root(HashedItems(keyed, encode_value), count);
 }
