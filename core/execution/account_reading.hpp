@@ -69,10 +69,12 @@ struct Placed {
     std::uint32_t index;  ///< Its place in the order of the container.
 };
 
-/// Puts `state.accounts`, read in the container's order (`placed` gives each one's address,
-/// `keys` how the container writes it), in address order and computes the root. Fails at
-/// `where` for an address written twice.
-void settle_state(State& state, std::vector<Placed>& placed,
-                  const std::vector<std::string_view>& keys, const Place& where);
+/// Sorts `placed` by address (of an address written twice, the first read first) and returns
+/// the first of two places of one address, or the end.
+std::vector<Placed>::iterator sort_by_address(std::vector<Placed>& placed);
+
+/// Puts `state.accounts`, read in the container's order, in the address order of `placed`
+/// (sorted, each address once) and computes the root.
+void order_and_root(State& state, std::vector<Placed>& placed);
 
 }  // namespace vardel::execution::account_reading

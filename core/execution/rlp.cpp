@@ -68,6 +68,18 @@ void close_list(Bytes& out, std::size_t start) {
     out.insert(start, prefix);
 }
 
+char* put_list_prefix(char* items, std::size_t length) noexcept {
+    if (length <= SHORT_LIMIT) {
+        *--items = static_cast<char>(SHORT_LIST + length);
+        return items;
+    }
+    unsigned char count = 0;
+    for (std::size_t n = length; n != 0; n >>= 8U, ++count)
+        *--items = static_cast<char>(n & 0xFFU);
+    *--items = static_cast<char>(LONG_LIST + count);
+    return items;
+}
+
 Bytes list(std::initializer_list<std::string_view> encoded_items) {
     Bytes payload;
     for (const std::string_view item : encoded_items)

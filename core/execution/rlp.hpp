@@ -31,6 +31,14 @@ Bytes encode_list(std::string_view payload);
 /// the encoding of one list.
 void close_list(Bytes& out, std::size_t start);
 
+/// The most bytes a list prefix takes: a byte that counts the length's bytes, then up to eight.
+inline constexpr std::size_t MAX_LIST_PREFIX = 9;
+
+/// Writes the prefix of a list whose `length` bytes of items start at `items` into the bytes
+/// right before them (at most MAX_LIST_PREFIX), and returns where the prefix, and so the list's
+/// encoding, begins: for encoders that leave room for a prefix rather than move the items.
+char* put_list_prefix(char* items, std::size_t length) noexcept;
+
 /// The encoding of a list of already encoded items.
 Bytes list(std::initializer_list<std::string_view> encoded_items);
 

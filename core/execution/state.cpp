@@ -39,6 +39,13 @@ WrittenValue string_value(std::string_view text) {
     return {json::Kind::string, std::string(text)};
 }
 
+/// Asks for the cache lines of `account`, which is read soon.
+void prefetch(const Account& account) noexcept {
+    const auto* bytes = reinterpret_cast<const char*>(&account);
+    for (std::size_t line = 0; line < sizeof(Account); line += 64)
+        __builtin_prefetch(bytes + line);
+}
+
 /// `bytes` (at most 32) left-padded with zeros to a word.
 Hash32 padded_word(std::string_view bytes) {
     Hash32 word{};
@@ -131,27 +138,24 @@ std::vector<StorageSlot> kept_slots(const std::vector<WrittenSlot>& slots) {
     return kept;
 }
 
-void settle_state(State& state, std::vector<Placed>& placed,
-                  const std::vector<std::string_view>& keys, const Place& where) {
+std::vector<Placed>::iterator sort_by_address(std::vector<Placed>& placed) {
     // The accounts are sorted by their addresses alone, then moved once each into that order:
     // moving them while sorting would cost more than reading them. Of an address written twice,
     // the first comes first, as a stable sort would leave them, without its buffer.
     std::ranges::sort(placed, {},
                       [](const Placed& p) { return std::pair(sort_key(p.address), p.index); });
-    const auto by_address = [](const Placed& p) { return sort_key(p.address); };
-    const auto repeated = std::ranges::adjacent_find(placed, {}, by_address);
-    if (repeated != placed.end()) {
-        where.fail("account " + hex_text(repeated->address) + " is written twice, as " +
-                   std::string(keys[repeated->index]) + " and " +
-                   std::string(keys[(repeated + 1)->index]) +
-                   ": clients would keep only one of them");
-    }
-    put_in_order(state.accounts, placed);
+    return std::ranges::adjacent_find(placed, {},
+                                      [](const Placed& p) { return sort_key(p.address); });
+}
 
+void order_and_root(State& state, std::vector<Placed>& placed) {
+    put_in_order(state.accounts, placed);
     const std::vector<Account>& accounts = state.accounts;
     state.root = hashed_trie_root(
         accounts.size(), [&](std::size_t i) { return keccak_hash(byte_view(accounts[i].address)); },
-        [&](std::size_t i, Bytes& out) { append_account_rlp(out, accounts[i]); });
+        [&](std::size_t i, Bytes& out) { append_account_rlp(out, accounts[i]); },
+        // Leaves come in the order of their hashes, accounts in that of their addresses.
+        [&](std::size_t i) { prefetch(accounts[i]); });
 }
 
 }  // namespace account_reading
@@ -260,7 +264,14 @@ State read_state(JsonNode container, const Place& where, Container kind, const R
         state.accounts.push_back(read_account(entry, at, readers, address, slots));
         keys.push_back(member.key);
     }
-    settle_state(state, placed, keys, where);
+    const auto repeated = sort_by_address(placed);
+    if (repeated != placed.end()) {
+        where.fail("account " + hex_text(repeated->address) + " is written twice, as " +
+                   std::string(keys[repeated->index]) + " and " +
+                   std::string(keys[(repeated + 1)->index]) +
+                   ": clients would keep only one of them");
+    }
+    order_and_root(state, placed);
     return state;
 }
 

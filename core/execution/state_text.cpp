@@ -208,7 +208,6 @@ public:
     State read() {
         State state;
         std::vector<Placed> placed;
-        std::vector<std::string_view> keys;  // as written, for a diagnostic
         // Room for about as many accounts as the text could hold, were they all of the short
         // form of a large allocation (an address, a balance and a nonce): growing by copies
         // would touch fresh memory about twice over, where room reserved and not used is never
@@ -216,7 +215,6 @@ public:
         const std::size_t expected = cursor_.left() / SHORT_ENTRY_BYTES;
         state.accounts.reserve(expected);
         placed.reserve(expected);
-        keys.reserve(expected);
         cursor_.expect('{');
         if (!cursor_.take('}')) {
             do {
@@ -227,11 +225,12 @@ public:
                 if (!read_entry(at, address)) continue;
                 placed.push_back({address, static_cast<std::uint32_t>(state.accounts.size())});
                 state.accounts.push_back(std::move(account_));
-                keys.push_back(key);
             } while (cursor_.take(','));
             cursor_.expect('}');
         }
-        settle_state(state, placed, keys, where_);
+        // An address written twice: the document tells which keys.
+        if (sort_by_address(placed) != placed.end()) not_plain();
+        order_and_root(state, placed);
         return state;
     }
 
