@@ -1,5 +1,7 @@
 #include "core/execution/rlp.hpp"
 
+#include <array>
+
 namespace vardel::execution::rlp {
 namespace {
 
@@ -9,17 +11,28 @@ constexpr unsigned char SHORT_LIST = 0xc0;
 constexpr unsigned char LONG_LIST = 0xf7;
 constexpr std::size_t SHORT_LIMIT = 55;
 
-/// The prefix of a payload of `length` bytes: one byte up to 55 bytes, else a byte that counts
-/// the length's own bytes, then the length.
+/// Writes the prefix of a payload of `length` bytes into the bytes right before `end`, and
+/// returns where it begins: one byte up to 55 bytes, else a byte that counts the length's own
+/// bytes, then the length.
+char* prefix_before(char* end, std::size_t length, unsigned char short_base,
+                    unsigned char long_base) noexcept {
+    if (length <= SHORT_LIMIT) {
+        *--end = static_cast<char>(short_base + length);
+        return end;
+    }
+    unsigned char count = 0;
+    for (std::size_t n = length; n != 0; n >>= 8U, ++count)
+        *--end = static_cast<char>(n & 0xFFU);
+    *--end = static_cast<char>(long_base + count);
+    return end;
+}
+
 void append_prefix(Bytes& out, std::size_t length, unsigned char short_base,
                    unsigned char long_base) {
-    if (length <= SHORT_LIMIT) {
-        out += static_cast<char>(short_base + length);
-        return;
-    }
-    const Bytes length_bytes = integer_bytes(length);
-    out += static_cast<char>(long_base + length_bytes.size());
-    out += length_bytes;
+    std::array<char, MAX_LIST_PREFIX> prefix;
+    char* const end = prefix.data() + prefix.size();
+    const char* const first = prefix_before(end, length, short_base, long_base);
+    out.append(first, static_cast<std::size_t>(end - first));
 }
 
 }  // namespace
@@ -69,15 +82,7 @@ void close_list(Bytes& out, std::size_t start) {
 }
 
 char* put_list_prefix(char* items, std::size_t length) noexcept {
-    if (length <= SHORT_LIMIT) {
-        *--items = static_cast<char>(SHORT_LIST + length);
-        return items;
-    }
-    unsigned char count = 0;
-    for (std::size_t n = length; n != 0; n >>= 8U, ++count)
-        *--items = static_cast<char>(n & 0xFFU);
-    *--items = static_cast<char>(LONG_LIST + count);
-    return items;
+    return prefix_before(items, length, SHORT_LIST, LONG_LIST);
 }
 
 Bytes list(std::initializer_list<std::string_view> encoded_items) {
