@@ -73,8 +73,8 @@ struct Placed {
 /// the first of two places of one address, or the end.
 std::vector<Placed>::iterator sort_by_address(std::vector<Placed>& placed);
 
-/// Puts `state.accounts`, read in the container's order, in the address order of `placed`
-/// (sorted, each address once) and computes the root.
-void order_and_root(State& state, std::vector<Placed>& placed);
+/// Gives `state` the address order of its accounts from `placed` (sorted, each address once)
+/// and computes the root.
+void order_and_root(State& state, const std::vector<Placed>& placed);
 
 }  // namespace vardel::execution::account_reading

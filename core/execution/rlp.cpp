@@ -5,11 +5,9 @@
 namespace vardel::execution::rlp {
 namespace {
 
-constexpr unsigned char SHORT_STRING = 0x80;
 constexpr unsigned char LONG_STRING = 0xb7;
 constexpr unsigned char SHORT_LIST = 0xc0;
 constexpr unsigned char LONG_LIST = 0xf7;
-constexpr std::size_t SHORT_LIMIT = 55;
 
 /// Writes the prefix of a payload of `length` bytes into the bytes right before `end`, and
 /// returns where it begins: one byte up to 55 bytes, else a byte that counts the length's own
@@ -46,12 +44,7 @@ Bytes integer_bytes(std::uint64_t n) {
     return bytes;
 }
 
-void append_bytes(Bytes& out, std::string_view bytes) {
-    // A single byte below 0x80 is its own encoding.
-    if (bytes.size() == 1 && static_cast<unsigned char>(bytes[0]) < SHORT_STRING) {
-        out += bytes[0];
-        return;
-    }
+void append_long_bytes(Bytes& out, std::string_view bytes) {
     append_prefix(out, bytes.size(), SHORT_STRING, LONG_STRING);
     out += bytes;
 }

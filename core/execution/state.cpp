@@ -16,24 +16,6 @@ namespace vardel::execution {
 namespace account_reading {
 namespace {
 
-/// Moves each of `accounts` to the place of its address in `order` (sorted, as Placed), along the
-/// cycles of the permutation: every account moves once, through one spare.
-void put_in_order(std::vector<Account>& accounts, std::vector<Placed>& order) {
-    constexpr std::uint32_t PLACED = UINT32_MAX;
-    for (std::size_t cycle = 0; cycle < order.size(); ++cycle) {
-        if (order[cycle].index == PLACED) continue;
-        Account spare = std::move(accounts[cycle]);
-        std::size_t to = cycle;
-        while (order[to].index != cycle) {
-            const std::size_t from = std::exchange(order[to].index, PLACED);
-            accounts[to] = std::move(accounts[from]);
-            to = from;
-        }
-        order[to].index = PLACED;
-        accounts[to] = std::move(spare);
-    }
-}
-
 /// A value written as a JSON string.
 WrittenValue string_value(std::string_view text) {
     return {json::Kind::string, std::string(text)};
@@ -139,22 +121,23 @@ std::vector<StorageSlot> kept_slots(const std::vector<WrittenSlot>& slots) {
 }
 
 std::vector<Placed>::iterator sort_by_address(std::vector<Placed>& placed) {
-    // The accounts are sorted by their addresses alone, then moved once each into that order:
-    // moving them while sorting would cost more than reading them. Of an address written twice,
-    // the first comes first, as a stable sort would leave them, without its buffer.
+    // The places are sorted, not the accounts, which are far larger. Of an address written
+    // twice, the first comes first, as a stable sort would leave them, without its buffer.
     std::ranges::sort(placed, {},
                       [](const Placed& p) { return std::pair(sort_key(p.address), p.index); });
     return std::ranges::adjacent_find(placed, {},
                                       [](const Placed& p) { return sort_key(p.address); });
 }
 
-void order_and_root(State& state, std::vector<Placed>& placed) {
-    put_in_order(state.accounts, placed);
+void order_and_root(State& state, const std::vector<Placed>& placed) {
+    state.by_address.reserve(placed.size());
+    for (const Placed& place : placed)
+        state.by_address.push_back(place.index);
     const std::vector<Account>& accounts = state.accounts;
     state.root = hashed_trie_root(
         accounts.size(), [&](std::size_t i) { return keccak_hash(byte_view(accounts[i].address)); },
         [&](std::size_t i, Bytes& out) { append_account_rlp(out, accounts[i]); },
-        // Leaves come in the order of their hashes, accounts in that of their addresses.
+        // Leaves come in the order of their hashes, accounts in that of the container.
         [&](std::size_t i) { prefetch(accounts[i]); });
 }
 
@@ -236,6 +219,14 @@ Account read_account(JsonNode entry, const Place& where, const Readers& readers,
 }
 
 }  // namespace
+
+const Account* State::find(const Address& address) const {
+    const auto place = std::lower_bound(
+        by_address.begin(), by_address.end(), address,
+        [&](std::uint32_t i, const Address& wanted) { return accounts[i].address < wanted; });
+    if (place == by_address.end() || accounts[*place].address != address) return nullptr;
+    return &accounts[*place];
+}
 
 void append_account_rlp(Bytes& out, const Account& account) {
     const std::size_t start = out.size();

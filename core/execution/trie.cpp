@@ -176,7 +176,9 @@ public:
 
     HashedItems(std::span<const Keyed> sorted, const ValueEncoder& encode_value,
                 const ValueHint& coming)
-        : sorted_(sorted), encode_value_(encode_value), coming_(coming) {}
+        : sorted_(sorted), encode_value_(encode_value), coming_(coming) {
+        value_.reserve(VALUE_ROOM);
+    }
     std::string_view key(std::size_t i) const { return byte_view(sorted_[i].key); }
     /// Asked for in order of i.
     void append_value(Bytes& out, std::size_t i) const {
@@ -192,6 +194,8 @@ private:
     std::span<const Keyed> sorted_;
     const ValueEncoder& encode_value_;
     const ValueHint& coming_;
+    /// Room for an account's value, the largest of the state's.
+    static constexpr std::size_t VALUE_ROOM = 128;
     mutable Bytes value_;  ///< One value at a time.
 };
 
@@ -202,7 +206,12 @@ private:
 /// The root of the trie whose sorted entries are `sorted`, of which there is at least one.
 template <typename Entries>
 Hash32 encoded_root(const Entries& sorted, std::size_t count) {
+    // The buffer holds the nodes on one path from the root at a time (each child is hashed in
+    // its parent as soon as it is complete): room for a few branches saves the copies of
+    // growing it, which for a small storage trie cost about as much as encoding it.
+    constexpr std::size_t PATH_ROOM = 4096;
     Bytes encoded;
+    encoded.reserve(PATH_ROOM);
     const std::size_t begin = TrieEncoder<Entries>(sorted).node(encoded, 0, count, 0);
     return keccak_hash(std::string_view(encoded).substr(begin));
 }

@@ -46,7 +46,8 @@ std::string outcome(const std::function<Genesis()>& read) {
         const Genesis genesis = read();
         text = std::string(genesis.format) + " " + hex_text(genesis.block_hash) + " " +
                hex_text(genesis.state.root) + " " + std::to_string(genesis.state.accounts.size());
-        for (const execution::Account& a : genesis.state.accounts) {
+        for (std::size_t i = 0; i < genesis.state.by_address.size(); ++i) {
+            const execution::Account& a = genesis.state.in_address_order(i);
             text += "\n" + hex_text(a.address) + " " + hex_text(a.nonce) + " " +
                     hex_text(a.balance) + " " + hex_text(a.code_hash) + " " +
                     hex_text(a.storage_root);
