@@ -55,15 +55,19 @@ std::optional<std::string> account_difference(const Account& first, const Accoun
 }
 
 std::optional<std::string> state_difference(const State& first, const State& other) {
-    auto a = first.accounts.begin();
-    auto b = other.accounts.begin();
-    for (; a != first.accounts.end() && b != other.accounts.end(); ++a, ++b) {
-        if (a->address < b->address) return "account " + hex_text(a->address) + " is missing";
-        if (b->address < a->address) return "account " + hex_text(b->address) + " is extra";
-        if (auto difference = account_difference(*a, *b)) return difference;
+    const std::size_t a_count = first.by_address.size();
+    const std::size_t b_count = other.by_address.size();
+    std::size_t i = 0;
+    for (; i < a_count && i < b_count; ++i) {
+        const Account& a = first.in_address_order(i);
+        const Account& b = other.in_address_order(i);
+        if (a.address < b.address) return "account " + hex_text(a.address) + " is missing";
+        if (b.address < a.address) return "account " + hex_text(b.address) + " is extra";
+        if (auto difference = account_difference(a, b)) return difference;
     }
-    if (a != first.accounts.end()) return "account " + hex_text(a->address) + " is missing";
-    if (b != other.accounts.end()) return "account " + hex_text(b->address) + " is extra";
+    if (i < a_count)
+        return "account " + hex_text(first.in_address_order(i).address) + " is missing";
+    if (i < b_count) return "account " + hex_text(other.in_address_order(i).address) + " is extra";
     return std::nullopt;
 }
 

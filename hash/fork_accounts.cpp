@@ -18,11 +18,8 @@ using execution::keccak_hash;
 
 bool has_code(const State& state, const Address& address) {
     static const Hash32 no_code = keccak_hash({});
-    const auto account =
-        std::lower_bound(state.accounts.begin(), state.accounts.end(), address,
-                         [](const Account& a, const Address& b) { return a.address < b; });
-    return account != state.accounts.end() && account->address == address &&
-           account->code_hash != no_code;
+    const Account* account = state.find(address);
+    return account != nullptr && account->code_hash != no_code;
 }
 
 Address address_of(std::string_view text) {

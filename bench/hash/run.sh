@@ -8,6 +8,9 @@
 # inside a private mount namespace (nothing installed is touched; run as root). When the
 # EthereumJS packages of tests/ethereumjs are installed in the build tree (or ETHEREUMJS_PACKAGES
 # names a folder holding node_modules), EthereumJS computing the same state root is timed too.
+# The floor, keccak_floor (built with -DVARDEL_BENCH=ON), makes the Keccak-256 calls that
+# vardel-hash's reading of each file makes, over messages of the same lengths, and nothing else:
+# it runs in the same hyperfine run, and vardel-hash's CPU time over the floor's is printed.
 # Usage: bench/hash/run.sh [build dir] [size in MB]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -55,7 +58,10 @@ fi
 
 mkdir -p "$install"
 
-export bin work install published ethereumjs packages
+floor=$build/bin/keccak_floor
+[ -x "$floor" ] || { echo "keccak_floor not built (configure with -DVARDEL_BENCH=ON): floor left out"; floor=; }
+
+export bin work install published ethereumjs packages floor
 unshare --mount --propagation private bash -euo pipefail <<'INNER'
 # A scratch tmpfs keeps the real install folder out of reach; the files are bound onto it.
 mount -t tmpfs vardel-bench "$install"
@@ -71,9 +77,14 @@ compare() {  # compare LABEL FILE RUNS
   mount --bind "$file" "$install/mainnet/genesis.json"
   echo "== $label: $(stat -c %s "$file") bytes"
   "$bin/vardel-hash" "$file"
+  local floor_run=()
+  if [ -n "$floor" ]; then
+    "$floor" count "$file" > "$work/$label.calls"
+    floor_run=(-n keccak-floor "$floor hash $work/$label.calls")
+  fi
   hyperfine --warmup 1 --runs "$runs" -N --export-json "$work/$label.timing.json" \
-    -n vardel-hash "$bin/vardel-hash $file" -n windrel "$bin/windrel $work/mainnet.yaml" \
-    -n "jq ." "jq . $file" >/dev/null
+    -n vardel-hash "$bin/vardel-hash $file" "${floor_run[@]}" \
+    -n windrel "$bin/windrel $work/mainnet.yaml" -n "jq ." "jq . $file" >/dev/null
   if [ -n "$ethereumjs" ]; then
     # EthereumJS keeps zero-valued storage slots, which Geth leaves out: a file that has some
     # gets another root from it.
@@ -88,13 +99,14 @@ results = {r["command"]: r for path in sys.argv[2:] for r in json.load(open(path
 for name, r in results.items():
     print("%-12s %9.1f ms ± %5.1f   %7.1f MB/s" % (name, r["mean"] * 1e3, r["stddev"] * 1e3,
                                                  size / 1e6 / r["mean"]))
-for other in ("windrel", "jq .", "ethereumjs"):
+for other in ("keccak-floor", "windrel", "jq .", "ethereumjs"):
     if other in results:
         mine, theirs = results["vardel-hash"], results[other]
         print("vardel-hash / %s: %.2f wall, %.2f CPU" % (
             other, mine["mean"] / theirs["mean"],
             (mine["user"] + mine["system"]) / (theirs["user"] + theirs["system"])))
 PY
+  [ -z "$floor" ] || echo "floor: $("$floor" hash "$work/$label.calls")"
   echo "peak RSS: vardel-hash $(peak_mb "$bin/vardel-hash" "$file") MB," \
        "windrel $(peak_mb "$bin/windrel" "$work/mainnet.yaml") MB"
   umount "$install/mainnet/genesis.json"

@@ -163,8 +163,8 @@ private:
         std::size_t start = 0;  ///< where its items or members begin on their stack
         Node* key = nullptr;    ///< a mapping's key that awaits its value
         Mark key_mark;
-        /// The mapping's keys so far, with their hashes.
-        SeenKeys keys;
+        /// Where the mapping's keys so far, with their hashes, begin on their stack.
+        std::size_t keys_start = 0;
         /// The places of the keys written as aliases, by position: any other key stands where
         /// its node does. Few keys are aliases, and a long mapping's keys take less memory so.
         std::vector<std::pair<std::size_t, Mark>> alias_key_marks;
@@ -209,6 +209,7 @@ private:
     // time, never copied to a larger array: a long sequence costs its entries twice at most.
     std::deque<const Node*> items_;
     std::deque<Member> members_;
+    KeyStack keys_seen_;
     std::unordered_map<std::string, Node*> anchors_;
     KeyIdentity keys_;
     std::optional<RepeatedKey> repeated_;
@@ -397,6 +398,7 @@ void TreeBuilder::open_collection(Kind kind, const yaml_char_t* anchor, const ya
     Open& open = open_.emplace_back();
     open.node = &node;
     open.start = kind == Kind::mapping ? members_.size() : items_.size();
+    open.keys_start = keys_seen_.size();
 }
 
 // A collection that is a mapping's key is compared with the mapping's other keys once it is
@@ -408,6 +410,8 @@ void TreeBuilder::close_collection() {
         const auto first = members_.begin() + static_cast<std::ptrdiff_t>(open.start);
         closed.set_members(store_.keep(first, members_.end()));
         members_.erase(first, members_.end());
+        keys_seen_.erase(keys_seen_.begin() + static_cast<std::ptrdiff_t>(open.keys_start),
+                         keys_seen_.end());
     } else {
         const auto first = items_.begin() + static_cast<std::ptrdiff_t>(open.start);
         closed.set_items(store_.keep(first, items_.end()));
@@ -487,24 +491,25 @@ void TreeBuilder::check_repeated_key(Open& open, const Node& key, Mark mark) {
     const std::uint64_t hash = keys_.hash(
         key, [this](const Node& node) { return is_open(node); },
         collection ? mark_prefix(origin_, mark) : std::string());
-    const std::size_t position = open.keys.size();
-    open.keys.push_back(SeenKey{&key, hash});
+    const SeenKeys keys(keys_seen_, open.keys_start);
+    const std::size_t position = keys.size();
+    keys_seen_.push_back(SeenKey{&key, hash});
     if (mark.line != key.mark.line || mark.column != key.mark.column)
         open.alias_key_marks.emplace_back(position, mark);
     if (position == SEARCHED_KEYS) {
         open.index = std::make_unique<KeyIndex>();
         for (std::size_t i = 0; i < position; ++i)
-            open.index->find_or_add(open.keys, i, keys_);
+            open.index->find_or_add(keys, i, keys_);
     }
     std::optional<std::size_t> first;
     if (open.index != nullptr) {
-        first = open.index->find_or_add(open.keys, position, keys_);
+        first = open.index->find_or_add(keys, position, keys_);
     } else {
         for (std::size_t i = 0; i < position && !first; ++i)
-            if (open.keys[i].hash == hash && keys_.same(*open.keys[i].node, key)) first = i;
+            if (keys[i].hash == hash && keys_.same(*keys[i].node, key)) first = i;
     }
     if (!first) return;
-    const Node& earlier = *open.keys[*first].node;
+    const Node& earlier = *keys[*first].node;
     Mark earlier_mark = earlier.mark;
     for (const auto& [at, alias_mark] : open.alias_key_marks)
         if (at == *first) earlier_mark = alias_mark;

@@ -69,9 +69,23 @@ struct SeenKey {
     const Node* node = nullptr;
     std::uint64_t hash = 0;
 };
-/// The keys of a mapping so far, in order. They grow a block at a time: a long mapping's keys
-/// are never copied to a larger array, which would hold them three times over for a moment.
-using SeenKeys = std::deque<SeenKey>;
+/// The keys of all the open mappings, each mapping's after those of the mappings around it
+/// (only the innermost one takes keys): one store for every mapping, which allocates nothing
+/// for a short one. They grow a block at a time: a long mapping's keys are never copied to a
+/// larger array, which would hold them three times over for a moment.
+using KeyStack = std::deque<SeenKey>;
+
+/// The keys of the innermost open mapping so far, in order: those of `stack` from `start` on.
+class SeenKeys {
+public:
+    SeenKeys(const KeyStack& stack, std::size_t start) noexcept : stack_(&stack), start_(start) {}
+    std::size_t size() const noexcept { return stack_->size() - start_; }
+    const SeenKey& operator[](std::size_t i) const noexcept { return (*stack_)[start_ + i]; }
+
+private:
+    const KeyStack* stack_;
+    std::size_t start_;
+};
 
 /// The keys of one long mapping by hash: open addressing over the members' positions, so a key
 /// costs one hash and no memory of its own (a listed-accounts mapping may hold many thousands).

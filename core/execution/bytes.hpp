@@ -2,8 +2,10 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -32,8 +34,8 @@ std::pair<std::uint64_t, const std::array<std::uint8_t, N>&> sort_key(
     const std::array<std::uint8_t, N>& value) noexcept {
     static_assert(N >= 8);
     std::uint64_t head = 0;
-    for (std::size_t i = 0; i < 8; ++i)
-        head = (head << 8) | value[i];
+    std::memcpy(&head, value.data(), sizeof head);
+    if constexpr (std::endian::native == std::endian::little) head = __builtin_bswap64(head);
     return {head, value};
 }
 

@@ -21,6 +21,8 @@ enum class Client : std::uint8_t { geth, besu, nethermind };
 
 /// The clients that read the Geth and Besu genesis format (windrel's and quarnel's output).
 inline constexpr Client GETH_FORMAT_CLIENTS[] = {Client::geth, Client::besu};
+/// The clients that read the chainspec format (ovalith's output).
+inline constexpr Client CHAINSPEC_CLIENTS[] = {Client::nethermind};
 
 /// The kinds of value whose reading differs between clients.
 enum class FieldKind : std::uint8_t {

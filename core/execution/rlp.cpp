@@ -1,25 +1,36 @@
 #include "core/execution/rlp.hpp"
 
+#include <array>
+
 namespace vardel::execution::rlp {
 namespace {
 
-constexpr unsigned char SHORT_STRING = 0x80;
 constexpr unsigned char LONG_STRING = 0xb7;
 constexpr unsigned char SHORT_LIST = 0xc0;
 constexpr unsigned char LONG_LIST = 0xf7;
-constexpr std::size_t SHORT_LIMIT = 55;
 
-/// The prefix of a payload of `length` bytes: one byte up to 55 bytes, else a byte that counts
-/// the length's own bytes, then the length.
+/// Writes the prefix of a payload of `length` bytes into the bytes right before `end`, and
+/// returns where it begins: one byte up to 55 bytes, else a byte that counts the length's own
+/// bytes, then the length.
+char* prefix_before(char* end, std::size_t length, unsigned char short_base,
+                    unsigned char long_base) noexcept {
+    if (length <= SHORT_LIMIT) {
+        *--end = static_cast<char>(short_base + length);
+        return end;
+    }
+    unsigned char count = 0;
+    for (std::size_t n = length; n != 0; n >>= 8U, ++count)
+        *--end = static_cast<char>(n & 0xFFU);
+    *--end = static_cast<char>(long_base + count);
+    return end;
+}
+
 void append_prefix(Bytes& out, std::size_t length, unsigned char short_base,
                    unsigned char long_base) {
-    if (length <= SHORT_LIMIT) {
-        out += static_cast<char>(short_base + length);
-        return;
-    }
-    const Bytes length_bytes = integer_bytes(length);
-    out += static_cast<char>(long_base + length_bytes.size());
-    out += length_bytes;
+    std::array<char, MAX_LIST_PREFIX> prefix;
+    char* const end = prefix.data() + prefix.size();
+    const char* const first = prefix_before(end, length, short_base, long_base);
+    out.append(first, static_cast<std::size_t>(end - first));
 }
 
 }  // namespace
@@ -33,12 +44,7 @@ Bytes integer_bytes(std::uint64_t n) {
     return bytes;
 }
 
-void append_bytes(Bytes& out, std::string_view bytes) {
-    // A single byte below 0x80 is its own encoding.
-    if (bytes.size() == 1 && static_cast<unsigned char>(bytes[0]) < SHORT_STRING) {
-        out += bytes[0];
-        return;
-    }
+void append_long_bytes(Bytes& out, std::string_view bytes) {
     append_prefix(out, bytes.size(), SHORT_STRING, LONG_STRING);
     out += bytes;
 }
@@ -66,6 +72,10 @@ void close_list(Bytes& out, std::size_t start) {
     Bytes prefix;
     append_prefix(prefix, out.size() - start, SHORT_LIST, LONG_LIST);
     out.insert(start, prefix);
+}
+
+char* put_list_prefix(char* items, std::size_t length) noexcept {
+    return prefix_before(items, length, SHORT_LIST, LONG_LIST);
 }
 
 Bytes list(std::initializer_list<std::string_view> encoded_items) {

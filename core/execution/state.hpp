@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -28,8 +29,17 @@ struct Account {
 };
 
 struct State {
-    std::vector<Account> accounts;  ///< Ascending by address.
+    /// In the order of the container: putting them in address order would move each one to a
+    /// place far from the last, which costs more than reading it.
+    std::vector<Account> accounts;
+    /// The places in `accounts` in ascending order of their addresses.
+    std::vector<std::uint32_t> by_address;
     Hash32 root{};
+
+    /// The account of the i-th address in ascending order.
+    const Account& in_address_order(std::size_t i) const { return accounts[by_address[i]]; }
+    /// The account at `address`, or nullptr.
+    const Account* find(const Address& address) const;
 };
 
 /// Which entries of a container are accounts: a chainspec also lists precompiles there, and an

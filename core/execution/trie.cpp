@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <span>
 #include <stdexcept>
@@ -50,30 +51,52 @@ void append_path(Bytes& out, std::string_view key, std::size_t from, std::size_t
     } else {
         path[length++] = static_cast<char>(flag << 4);
     }
-    for (; i < to; i += 2)
-        path[length++] = static_cast<char>((nibble(key, i) << 4) | nibble(key, i + 1));
+    if (i % 2 == 0) {
+        // The pairs are the key's own bytes (always so for a leaf, whose path ends the key).
+        std::memcpy(path + length, key.data() + i / 2, (to - i) / 2);
+        length += (to - i) / 2;
+    } else {
+        for (; i < to; i += 2)
+            path[length++] = static_cast<char>((nibble(key, i) << 4) | nibble(key, i + 1));
+    }
     rlp::append_bytes(out, std::string_view(path, length));
 }
 
-/// Encodes every node into one buffer: a node's items are appended after the place where its
-/// list prefix goes, and the prefix is put in front once their length is known. A child of 32
-/// bytes or more is then replaced by its hash where it stands. `Entries` are sorted by key and
-/// give the key of the i-th and append the RLP of its value (see HeldEntries).
+/// Opens a list at the end of `out`, leaving room for its prefix, and returns where the room
+/// begins: the items follow it, and the prefix goes right before them once their length is
+/// known, so that no list moves to make room for its prefix.
+std::size_t open_list(Bytes& out) {
+    const std::size_t room = out.size();
+    out.append(rlp::MAX_LIST_PREFIX, '\0');
+    return room;
+}
+
+/// Closes the list opened at `room` and returns where its encoding begins; the bytes of the
+/// room before that are left unused.
+std::size_t close_list(Bytes& out, std::size_t room) {
+    char* const items = out.data() + room + rlp::MAX_LIST_PREFIX;
+    const std::size_t length = out.size() - room - rlp::MAX_LIST_PREFIX;
+    return static_cast<std::size_t>(rlp::put_list_prefix(items, length) - out.data());
+}
+
+/// Encodes every node into one buffer, each list after the room for its prefix (open_list). A
+/// child of 32 bytes or more is then replaced by its hash where it stands, a shorter one moved
+/// over the room it did not use. `Entries` are sorted by key and give the key of the i-th and
+/// append the RLP of its value (see HeldEntries).
 template <typename Entries>
 class TrieEncoder {
 public:
     explicit TrieEncoder(const Entries& sorted) : entries_(sorted) {}
 
     /// Appends to `out` the encoding of the node that holds entries [lo, hi), all of which
-    /// share their first `depth` nibbles.
-    void node(Bytes& out, std::size_t lo, std::size_t hi, std::size_t depth) const {
+    /// share their first `depth` nibbles, and returns where it begins: from there to the end.
+    std::size_t node(Bytes& out, std::size_t lo, std::size_t hi, std::size_t depth) const {
         const std::string_view first = entries_.key(lo);
-        const std::size_t start = out.size();
         if (hi - lo == 1) {
+            const std::size_t room = open_list(out);
             append_path(out, first, depth, nibble_count(first), true);
             entries_.append_value(out, lo);
-            rlp::close_list(out, start);
-            return;
+            return close_list(out, room);
         }
         // Sorted keys: what the first and the last share, all share.
         const std::string_view last = entries_.key(hi - 1);
@@ -81,19 +104,17 @@ public:
         std::size_t shared = depth;
         while (shared < end && nibble(first, shared) == nibble(last, shared))
             ++shared;
-        if (shared == depth) {
-            branch(out, lo, hi, depth);
-            return;
-        }
+        if (shared == depth) return branch(out, lo, hi, depth);
+        const std::size_t room = open_list(out);
         append_path(out, first, depth, shared, false);
-        append_reference(out, [&] { branch(out, lo, hi, shared); });
-        rlp::close_list(out, start);
+        append_reference(out, [&] { return branch(out, lo, hi, shared); });
+        return close_list(out, room);
     }
 
 private:
     /// Entries [lo, hi) part at nibble `depth`; a key that ends there is the branch's value.
-    void branch(Bytes& out, std::size_t lo, std::size_t hi, std::size_t depth) const {
-        const std::size_t start = out.size();
+    std::size_t branch(Bytes& out, std::size_t lo, std::size_t hi, std::size_t depth) const {
+        const std::size_t room = open_list(out);
         std::size_t i = lo;
         const bool valued = nibble_count(entries_.key(i)) == depth;
         if (valued) ++i;
@@ -102,7 +123,7 @@ private:
             while (j < hi && nibble(entries_.key(j), depth) == digit)
                 ++j;
             if (j > i) {
-                append_reference(out, [&] { node(out, i, j, depth + 1); });
+                append_reference(out, [&] { return node(out, i, j, depth + 1); });
             } else {
                 rlp::append_bytes(out, {});
             }
@@ -113,16 +134,20 @@ private:
         } else {
             rlp::append_bytes(out, {});
         }
-        rlp::close_list(out, start);
+        return close_list(out, room);
     }
 
     /// A child in its parent: embedded when its encoding is shorter than a hash, else hashed.
+    /// `encode` appends the child and returns where its encoding begins.
     template <typename Encode>
     static void append_reference(Bytes& out, const Encode& encode) {
         const std::size_t start = out.size();
-        encode();
-        if (out.size() - start < HASH_SIZE) return;
-        const Hash32 hash = keccak_hash(std::string_view(out).substr(start));
+        const std::size_t begin = encode();
+        if (out.size() - begin < HASH_SIZE) {
+            out.erase(start, begin - start);
+            return;
+        }
+        const Hash32 hash = keccak_hash(std::string_view(out).substr(begin));
         out.resize(start);
         rlp::append_bytes(out, byte_view(hash));
     }
@@ -149,10 +174,17 @@ public:
         std::uint32_t item;
     };
 
-    HashedItems(std::span<const Keyed> sorted, const ValueEncoder& encode_value)
-        : sorted_(sorted), encode_value_(encode_value) {}
+    HashedItems(std::span<const Keyed> sorted, const ValueEncoder& encode_value,
+                const ValueHint& coming)
+        : sorted_(sorted), encode_value_(encode_value), coming_(coming) {
+        value_.reserve(VALUE_ROOM);
+    }
     std::string_view key(std::size_t i) const { return byte_view(sorted_[i].key); }
+    /// Asked for in order of i.
     void append_value(Bytes& out, std::size_t i) const {
+        // Far enough ahead for a fetch from memory to arrive before the leaf is encoded.
+        constexpr std::size_t AHEAD = 8;
+        if (coming_ && i + AHEAD < sorted_.size()) coming_(sorted_[i + AHEAD].item);
         value_.clear();
         encode_value_(sorted_[i].item, value_);
         rlp::append_bytes(out, value_);
@@ -161,6 +193,9 @@ public:
 private:
     std::span<const Keyed> sorted_;
     const ValueEncoder& encode_value_;
+    const ValueHint& coming_;
+    /// Room for an account's value, the largest of the state's.
+    static constexpr std::size_t VALUE_ROOM = 128;
     mutable Bytes value_;  ///< One value at a time.
 };
 
@@ -171,9 +206,14 @@ private:
 /// The root of the trie whose sorted entries are `sorted`, of which there is at least one.
 template <typename Entries>
 Hash32 encoded_root(const Entries& sorted, std::size_t count) {
+    // The buffer holds the nodes on one path from the root at a time (each child is hashed in
+    // its parent as soon as it is complete): room for a few branches saves the copies of
+    // growing it, which for a small storage trie cost about as much as encoding it.
+    constexpr std::size_t PATH_ROOM = 4096;
     Bytes encoded;
-    TrieEncoder<Entries>(sorted).node(encoded, 0, count, 0);
-    return keccak_hash(encoded);
+    encoded.reserve(PATH_ROOM);
+    const std::size_t begin = TrieEncoder<Entries>(sorted).node(encoded, 0, count, 0);
+    return keccak_hash(std::string_view(encoded).substr(begin));
 }
 
 }  // namespace
@@ -194,16 +234,19 @@ Hash32 trie_root(std::vector<TrieEntry> entries) {
 }
 
 Hash32 hashed_trie_root(std::size_t count, const KeyHasher& key_of,
-                        const ValueEncoder& encode_value) {
+                        const ValueEncoder& encode_value, const ValueHint& coming) {
     if (count == 0) return trie_root({});
     std::vector<HashedItems::Keyed> keyed;
     keyed.reserve(count);
     for (std::size_t i = 0; i < count; ++i)
         keyed.push_back({key_of(i), static_cast<std::uint32_t>(i)});
-    const auto repeated =
-        sort_then_find_repeat(keyed, [](const HashedItems::Keyed& k) { return sort_key(k.key); });
+    // Which of two items of one key comes first makes no difference to the refusal: an unstable
+    // sort, which needs no buffer of the items' size, will do.
+    const auto by_key = [](const HashedItems::Keyed& k) { return sort_key(k.key); };
+    std::ranges::sort(keyed, {}, by_key);
+    const auto repeated = std::ranges::adjacent_find(keyed, {}, by_key);
     if (repeated != keyed.end()) refuse_repeated(byte_view(repeated->key));
-    return encoded_root(HashedItems(keyed, encode_value), count);
+    return encoded_root(HashedItems(keyed, encode_value, coming), count);
 }
 
 }  // namespace vardel::execution

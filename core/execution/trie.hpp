@@ -30,11 +30,15 @@ using KeyHasher = std::function<Hash32(std::size_t)>;
 /// Appends to its second argument the value of the i-th item.
 using ValueEncoder = std::function<void(std::size_t, Bytes&)>;
 
+/// Told the i-th item a little before its value is encoded, to fetch what that reads.
+using ValueHint = std::function<void(std::size_t)>;
+
 /// The root of the trie that maps `key_of(i)` to the value that `encode_value(i, out)` appends,
 /// for each of `count` items (the state trie, a storage trie). A value is encoded only when its
-/// leaf is: the values are never all held at once. The keys must differ (throws
-/// std::invalid_argument otherwise).
+/// leaf is: the values are never all held at once, and they are asked for in the order of
+/// their keys, which `coming` (when given) learns a few items ahead. The keys must differ
+/// (throws std::invalid_argument otherwise).
 Hash32 hashed_trie_root(std::size_t count, const KeyHasher& key_of,
-                        const ValueEncoder& encode_value);
+                        const ValueEncoder& encode_value, const ValueHint& coming = {});
 
 }  // namespace vardel::execution
