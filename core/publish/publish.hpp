@@ -7,13 +7,19 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace vardel::publish {
 
-/// One file of the set: its path below the folder, at most one subfolder deep ("config.yaml",
-/// "cl/genesis.ssz").
+/// One file of the set: its path below the folder, with '/' between names ("config.yaml",
+/// "cl/genesis.ssz", "keys/teku/keys/0x….json").
 using FileName = std::string_view;
+
+/// The modes of the set's files and of the subfolders it makes, unless added with others.
+inline constexpr mode_t FILE_MODE = 0644;
+inline constexpr mode_t FOLDER_MODE = 0755;
 
 /// The identity of a file or folder, as the kernel tells them apart.
 struct FileId {
@@ -53,6 +59,16 @@ public:
     Folder& operator=(const Folder&) = delete;
     ~Folder();
 
+    /// Adds `folder`, below the folder, to the set's subfolders: made with `mode` where missing
+    /// (missing parents with FOLDER_MODE), checked as the constructor checks the set's folders.
+    /// A folder that exists with permission bits beyond `mode` loses them when the set is
+    /// committed, never before: a folder that holds secrets must not stay readable by others.
+    void add_folder(std::string_view folder, mode_t mode);
+
+    /// Adds `name` to the set, its new file created with `mode` (less the umask), checked as the
+    /// constructor checks the set's names. Throws vardel::Failure as the constructor does.
+    void add_file(FileName name, mode_t mode);
+
     /// Writes `bytes` as the new content of `name`, one of the set, flushed to the disk.
     void write(FileName name, std::string_view bytes);
 
@@ -63,20 +79,30 @@ private:
     struct Entry {
         std::string name;       ///< below the folder
         std::string temporary;  ///< below the folder, once written
+        mode_t mode = FILE_MODE;
         bool published = false;
+    };
+    /// An existing folder of the set and the mode it is narrowed to on commit.
+    struct Narrowed {
+        std::string folder;
+        mode_t mode = 0;
     };
 
     Entry& entry_of(FileName name);
     std::string shown(std::string_view name) const;
-    void check_folder(const std::string& folder, const Source& source);
-    void check_names(const Source& source);
+    void check_folder(const std::string& folder, mode_t mode);
+    void check_name(const Entry& entry);
     void undo_swaps(std::size_t count) noexcept;
     void remove_created() noexcept;
 
     std::string path_;
+    Source source_;
     int fd_ = -1;
     std::vector<Entry> entries_;
-    std::vector<std::string> folders_;          ///< the set's subfolders
+    std::unordered_map<std::string, std::size_t> entry_index_;  ///< name to its place in entries_
+    std::vector<std::string> folders_;                          ///< the set's subfolders
+    std::unordered_set<std::string> folder_set_;                ///< the same, to look up
+    std::vector<Narrowed> narrowed_;
     std::vector<std::string> created_folders_;  ///< those this run created, in creation order
     std::vector<std::string> created_parents_;  ///< absolute, the folder itself last
     bool committed_ = false;
