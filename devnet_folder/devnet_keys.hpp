@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "core/config/config.hpp"
@@ -22,9 +23,12 @@ std::optional<keystore::KeystoreSettings> read_key_settings(const config::Docume
                                                             std::uint64_t validator_count);
 
 /// Adds KEYS_FOLDER/ and every file of the keystores of `settings` (keystore::key_layout, with
-/// its modes) to `out`'s set and writes them. The keystores are spread over every CPU the
-/// process may use: call it when no other work runs.
-void write_keys(publish::Folder& out, const config::Document& config,
+/// its modes) to `out`'s set, published into `dir`, and writes them. Throws Failure naming the
+/// name when `dir`'s keys folder already holds keys or layouts that the set does not (a key of
+/// a validator the configuration no longer has, a range it no longer names); the clients' own
+/// files beside the keys (locks, definitions, hidden names) are left to them. The keystores are
+/// spread over every CPU the process may use: call it when no other work runs.
+void write_keys(publish::Folder& out, const std::string& dir, const config::Document& config,
                 const keystore::KeystoreSettings& settings);
 
 }  // namespace vardel::devnet

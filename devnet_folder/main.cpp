@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
         out.write(devnet::CHAIN_CONFIG, genesis.config_text);
         out.write(devnet::GENESIS_STATE, genesis.state_bytes());
         // The keystores take every CPU, as the signing did: one after the other.
-        if (keys) devnet::write_keys(out, config, *keys);
+        if (keys) devnet::write_keys(out, argv[2], config, *keys);
         for (const devnet::DevnetFile& file : files)
             out.write(file.name, file.bytes);
         out.commit();

@@ -133,6 +133,8 @@ Folder::Folder(const std::string& path, std::span<const FileName> names, const S
         if (is_source(source, id_of(status)))
             throw Failure("cannot write into " + path + ": it holds the configuration " +
                           source.path);
+        devices_.push_back(status.st_dev);
+        sync_points_.emplace_back(".");
         check_writable(fd_, path);
         for (FileName name : names)
             add_file(name, FILE_MODE);
@@ -187,6 +189,10 @@ void Folder::check_folder(const std::string& folder, mode_t mode) {
                           source_.path);
         // A folder made just now takes files as its parent did.
         if (!created) check_writable(sub, shown(folder));
+        if (std::find(devices_.begin(), devices_.end(), status.st_dev) == devices_.end()) {
+            devices_.push_back(status.st_dev);
+            sync_points_.push_back(folder);
+        }
     } catch (...) {
         ::close(sub);
         throw;
@@ -251,14 +257,24 @@ void Folder::write(FileName name, std::string_view bytes) {
         ::close(fd);
         throw Failure("cannot write " + shown(entry.temporary) + ": " + std::strerror(error));
     }
-    if (::fsync(fd) != 0 || ::close(fd) != 0)
-        throw Failure("cannot write " + shown(entry.temporary) + ": " + reason());
+    if (::close(fd) != 0) throw Failure("cannot write " + shown(entry.temporary) + ": " + reason());
 }
 
 void Folder::commit() {
     for (const Entry& entry : entries_)
         if (entry.temporary.empty())
             throw Failure("cannot publish " + shown(entry.name) + ": not written");
+    // One flush of each file system instead of one per file: a devnet's keys are thousands of
+    // small files, and the set must be on the disk before any name leads to it.
+    for (const std::string& folder : sync_points_) {
+        const int sub = ::openat(fd_, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (sub < 0 || ::syncfs(sub) != 0) {
+            const int error = errno;
+            if (sub >= 0) ::close(sub);
+            throw Failure("cannot write into " + shown(folder) + ": " + std::strerror(error));
+        }
+        ::close(sub);
+    }
     // Runs into one folder swap their sets one after the other, so the folder always ends with
     // the whole set of one of them.
     while (::flock(fd_, LOCK_EX) != 0)

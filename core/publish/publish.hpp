@@ -47,10 +47,11 @@ Source source_of(const std::string& path);
 /// removed), each name of the set is missing or a file that a rename can replace, and neither
 /// the folder nor any name of the set is `source`'s file or one of its folders. Each file is
 /// then written under a temporary name of its own (created with O_EXCL, so a name that exists
-/// is never used), and commit() swaps the whole set in: with the folder locked (flock) against
-/// other runs, each name is exchanged with its new file (renameat2 RENAME_EXCHANGE) and the
-/// files it held are removed afterwards. A set not committed, or a commit that fails, removes
-/// exactly the names this run created and leaves every file of the folder as it was.
+/// is never used), and commit() flushes them (syncfs) and swaps the whole set in: with the folder
+/// locked (flock) against other runs, each name is exchanged with its new file (renameat2
+/// RENAME_EXCHANGE) and the files it held are removed afterwards. A set not committed, or a commit
+/// that fails, removes exactly the names this run created and leaves every file of the folder as it
+/// was.
 class Folder {
 public:
     /// Throws vardel::Failure naming the path and the reason when the folder cannot take the set.
@@ -69,7 +70,8 @@ public:
     /// constructor checks the set's names. Throws vardel::Failure as the constructor does.
     void add_file(FileName name, mode_t mode);
 
-    /// Writes `bytes` as the new content of `name`, one of the set, flushed to the disk.
+    /// Writes `bytes` as the new content of `name`, one of the set; commit() flushes it to the
+    /// disk before any name leads to it.
     void write(FileName name, std::string_view bytes);
 
     /// Puts every file written in place at once. Every name of the set must have been written.
@@ -103,6 +105,8 @@ private:
     std::vector<std::string> folders_;                          ///< the set's subfolders
     std::unordered_set<std::string> folder_set_;                ///< the same, to look up
     std::vector<Narrowed> narrowed_;
+    std::vector<dev_t> devices_;                ///< the file systems the set is written on
+    std::vector<std::string> sync_points_;      ///< a folder of the set on each of them
     std::vector<std::string> created_folders_;  ///< those this run created, in creation order
     std::vector<std::string> created_parents_;  ///< absolute, the folder itself last
     bool committed_ = false;

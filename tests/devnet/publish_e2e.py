@@ -419,6 +419,35 @@ def keys_folder(temp):
         check(f"{setting.strip()!r} over a written folder keeps every file",
               result.returncode == 1 and listing(out) == before, result)
 
+    # Keys the configuration no longer gives are refused, not left beside the new ones: a node
+    # would sign for validators that another range now holds. The clients' own files are not.
+    (out / "keys/lighthouse/validators/validator_definitions.yml").write_text("[]\n")
+    lock = next((out / "keys/teku/keys").iterdir()).name + ".lock"
+    (out / "keys/teku/keys" / lock).write_text("")
+    result = run("vardel-devnet", config, out)
+    check("a re-run beside the clients' own files (definitions, locks) succeeds",
+          result.returncode == 0 and (out / "keys/teku/keys" / lock).exists(), result)
+    before = listing(out)
+    fewer = temp / "fewer.yaml"
+    fewer.write_text(re.sub(r"(?m)^number_of_validators: .*$", "number_of_validators: 6", BASE)
+                     + KEYS)
+    result = run("vardel-devnet", fewer, out)
+    check("fewer validators over written keys: refused naming an old key, every file kept",
+          one_line_failure(result, "keys/lighthouse/validators/0x", "no longer gives")
+          and listing(out) == before, result)
+    moved = temp / "moved.yaml"
+    moved.write_text(BASE + KEYS + 'keystore_ranges:\n  node-b: "5-7"\n  node-c: "0-4"\n')
+    before = listing(temp / "ranged")
+    result = run("vardel-devnet", moved, temp / "ranged")
+    check("a range no longer named is refused, every file kept",
+          one_line_failure(result, "keys/node-a", "no longer gives")
+          and listing(temp / "ranged") == before, result)
+    before = listing(out)
+    result = run("vardel-devnet", moved, out)
+    check("ranges over an unsplit keys folder are refused, every file kept",
+          one_line_failure(result, "keys/lighthouse", "no longer gives")
+          and listing(out) == before, result)
+
     # A keys folder that cannot be written fails before any key is derived too.
     held = temp / "held"
     held.mkdir()
