@@ -54,7 +54,9 @@ void refuse_other_keys(const std::string& dir, const keystore::KeyLayout& layout
         std::error_code error;
         for (const auto& entry : std::filesystem::directory_iterator(keys / folder, error)) {
             const std::string name = entry.path().filename().string();
-            const std::string path = folder.empty() ? name : folder + "/" + name;
+            std::string path = folder;
+            if (!path.empty()) path += '/';
+            path += name;
             if (name.starts_with('.') || names.contains(path)) continue;
             const std::string_view name_stem = stem(name);
             const bool other_key =
@@ -65,9 +67,9 @@ void refuse_other_keys(const std::string& dir, const keystore::KeyLayout& layout
                 std::any_of(keystore::CLIENTS.begin(), keystore::CLIENTS.end(),
                             [&](keystore::Client c) { return name == keystore::client_name(c); });
             if (other_key || other_layout)
-                throw Failure("cannot write into " + (keys / path).string() +
-                              ": it holds validator keys that the configuration no longer gives; "
-                              "remove it to write the new keys");
+                throw Failure("cannot write the keys: " + (keys / path).string() +
+                              " is of keys that the configuration no longer gives; remove it "
+                              "to write the new ones");
         }
     }
 }

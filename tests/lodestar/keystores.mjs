@@ -20,7 +20,7 @@ import { mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join, relative } from 'node:path';
-import { load } from './packages.mjs';
+import { checks, load } from './packages.mjs';
 
 const [packages, binDir, configPath] = process.argv.slice(2);
 const require = createRequire(join(packages, 'package.json'));
@@ -32,12 +32,7 @@ const lodestarConfig = await load(packages, '@lodestar/config');
 const keystores = await load(packages, '@chainsafe/bls-keystore');
 const { SecretKey } = await load(packages, '@chainsafe/blst');
 
-let passed = 0;
-let failed = 0;
-function check(name, ok, detail = '') {
-  console.log((ok ? 'ok   ' : 'FAIL ') + name + (ok ? '' : ': ' + detail));
-  ok ? passed++ : failed++;
-}
+const { check, finish } = checks();
 const hex = (bytes) => '0x' + Buffer.from(bytes).toString('hex');
 
 // "ﬁ" becomes "fi" under NFKD: a library that skipped the processing would not decrypt.
@@ -202,5 +197,4 @@ try {
 } finally {
   rmSync(temp, { recursive: true, force: true });
 }
-console.log(`${passed} passed, ${failed} failed`);
-process.exit(failed === 0 ? 0 : 1);
+finish();
