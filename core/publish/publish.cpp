@@ -86,11 +86,6 @@ void check_writable(int folder_fd, const std::string& shown) {
     throw Failure("cannot write into " + shown + ": no free temporary name");
 }
 
-void sync_folder(int fd, const std::string& shown) {
-    if (::fsync(fd) != 0 && errno != EINVAL)
-        throw Failure("cannot write into " + shown + ": " + reason());
-}
-
 }  // namespace
 
 Source source_of(const std::string& path) {
@@ -264,17 +259,8 @@ void Folder::commit() {
     for (const Entry& entry : entries_)
         if (entry.temporary.empty())
             throw Failure("cannot publish " + shown(entry.name) + ": not written");
-    // One flush of each file system instead of one per file: a devnet's keys are thousands of
-    // small files, and the set must be on the disk before any name leads to it.
-    for (const std::string& folder : sync_points_) {
-        const int sub = ::openat(fd_, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (sub < 0 || ::syncfs(sub) != 0) {
-            const int error = errno;
-            if (sub >= 0) ::close(sub);
-            throw Failure("cannot write into " + shown(folder) + ": " + std::strerror(error));
-        }
-        ::close(sub);
-    }
+    // The set is on the disk before any name leads to it.
+    sync_file_systems();
     // Runs into one folder swap their sets one after the other, so the folder always ends with
     // the whole set of one of them.
     while (::flock(fd_, LOCK_EX) != 0)
@@ -296,14 +282,7 @@ void Folder::commit() {
         entry.published = true;
     }
     try {
-        sync_folder(fd_, path_);
-        for (const std::string& folder : folders_) {
-            const int sub = ::openat(fd_, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            if (sub >= 0) {
-                sync_folder(sub, shown(folder));
-                ::close(sub);
-            }
-        }
+        sync_file_systems();  // and so are the renames
     } catch (...) {
         ::flock(fd_, LOCK_UN);
         throw;
@@ -318,6 +297,20 @@ void Folder::commit() {
         if (exchanged[i]) ::unlinkat(fd_, entries_[i].temporary.c_str(), 0);
     ::close(fd_);
     fd_ = -1;
+}
+
+// One flush of each file system instead of one fsync for each file and folder: a devnet's keys
+// are tens of thousands of small files in thousands of folders, each fsync a journal commit.
+void Folder::sync_file_systems() const {
+    for (const std::string& folder : sync_points_) {
+        const int sub = ::openat(fd_, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (sub < 0 || ::syncfs(sub) != 0) {
+            const int error = errno;
+            if (sub >= 0) ::close(sub);
+            throw Failure("cannot write into " + shown(folder) + ": " + std::strerror(error));
+        }
+        ::close(sub);
+    }
 }
 
 void Folder::undo_swaps(std::size_t count) noexcept {

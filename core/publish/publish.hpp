@@ -94,6 +94,7 @@ private:
     std::string shown(std::string_view name) const;
     void check_folder(const std::string& folder, mode_t mode);
     void check_name(const Entry& entry);
+    void sync_file_systems() const;
     void undo_swaps(std::size_t count) noexcept;
     void remove_created() noexcept;
 
