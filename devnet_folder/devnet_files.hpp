@@ -1,5 +1,5 @@
 // The files of a devnet folder: the execution clients' genesis in each format (el/), the consensus
-// clients' testnet folder (cl/); the validator clients' keys (keys/) are to come.
+// clients' testnet folder (cl/); the validator clients' keys (keys/) are devnet_keys.hpp's.
 #pragma once
 
 #include <array>

@@ -57,7 +57,7 @@ std::vector<std::string> create_folders(const std::string& path) {
     for (const auto& part : std::filesystem::path(path)) {
         prefix /= part;
         if (part == "/" || part.empty()) continue;
-        if (::mkdir(prefix.c_str(), 0755) == 0) {
+        if (::mkdir(prefix.c_str(), FOLDER_MODE) == 0) {
             created.push_back(prefix.string());
         } else if (errno != EEXIST) {
             const int error = errno;
@@ -84,11 +84,6 @@ void check_writable(int folder_fd, const std::string& shown) {
         if (errno != EEXIST) throw Failure("cannot write into " + shown + ": " + reason());
     }
     throw Failure("cannot write into " + shown + ": no free temporary name");
-}
-
-void sync_folder(int fd, const std::string& shown) {
-    if (::fsync(fd) != 0 && errno != EINVAL)
-        throw Failure("cannot write into " + shown + ": " + reason());
 }
 
 }  // namespace
@@ -119,7 +114,7 @@ Source source_of(const std::string& path) {
 }
 
 Folder::Folder(const std::string& path, std::span<const FileName> names, const Source& source)
-    : path_(path) {
+    : path_(path), source_(source) {
     if (path.empty()) throw Failure("cannot write into the folder \"\": no such folder");
     created_parents_ = create_folders(path);
     try {
@@ -133,10 +128,11 @@ Folder::Folder(const std::string& path, std::span<const FileName> names, const S
         if (is_source(source, id_of(status)))
             throw Failure("cannot write into " + path + ": it holds the configuration " +
                           source.path);
+        devices_.push_back(status.st_dev);
+        sync_points_.emplace_back(".");
         check_writable(fd_, path);
         for (FileName name : names)
-            entries_.push_back({std::string(name), std::string(), false});
-        check_names(source);
+            add_file(name, FILE_MODE);
     } catch (...) {
         remove_created();
         throw;
@@ -151,8 +147,25 @@ std::string Folder::shown(std::string_view name) const {
     return path_ + (path_.ends_with('/') ? "" : "/") + std::string(name);
 }
 
-void Folder::check_folder(const std::string& folder, const Source& source) {
-    if (::mkdirat(fd_, folder.c_str(), 0755) == 0)
+void Folder::add_folder(std::string_view folder, mode_t mode) {
+    check_folder(std::string(folder), mode);
+}
+
+void Folder::add_file(FileName name, mode_t mode) {
+    if (entry_index_.contains(std::string(name)))
+        throw Failure("cannot write " + shown(name) + " twice");
+    Entry entry{std::string(name), std::string(), mode, false};
+    check_name(entry);
+    entry_index_.emplace(entry.name, entries_.size());
+    entries_.push_back(std::move(entry));
+}
+
+void Folder::check_folder(const std::string& folder, mode_t mode) {
+    if (folder_set_.contains(folder)) return;
+    const std::string parent = split(folder).first;
+    if (!parent.empty()) check_folder(parent, FOLDER_MODE);
+    const bool created = ::mkdirat(fd_, folder.c_str(), mode) == 0;
+    if (created)
         created_folders_.push_back(folder);
     else if (errno != EEXIST)
         throw Failure("cannot create the folder " + shown(folder) + ": " + reason());
@@ -161,56 +174,60 @@ void Folder::check_folder(const std::string& folder, const Source& source) {
         throw Failure("cannot write into " + shown(folder) +
                       (errno == ENOTDIR ? std::string(": not a folder") : ": " + reason()));
     folders_.push_back(folder);
+    folder_set_.insert(folder);
     struct stat status {};
     try {
         if (::fstat(sub, &status) != 0)
             throw Failure("cannot write into " + shown(folder) + ": " + reason());
-        if (is_source(source, id_of(status)))
+        if (is_source(source_, id_of(status)))
             throw Failure("cannot write into " + shown(folder) + ": it holds the configuration " +
-                          source.path);
-        check_writable(sub, shown(folder));
+                          source_.path);
+        // A folder made just now takes files as its parent did.
+        if (!created) check_writable(sub, shown(folder));
+        if (std::find(devices_.begin(), devices_.end(), status.st_dev) == devices_.end()) {
+            devices_.push_back(status.st_dev);
+            sync_points_.push_back(folder);
+        }
     } catch (...) {
         ::close(sub);
         throw;
     }
     ::close(sub);
+    if (!created && (status.st_mode & 07777 & ~mode) != 0)
+        narrowed_.push_back({folder, static_cast<mode_t>(status.st_mode & 07777 & mode)});
 }
 
-void Folder::check_names(const Source& source) {
-    const uid_t user = ::geteuid();
-    for (const Entry& entry : entries_) {
-        const std::string folder = split(entry.name).first;
-        if (!folder.empty() &&
-            std::find(folders_.begin(), folders_.end(), folder) == folders_.end())
-            check_folder(folder, source);
-        struct stat folder_status {};
-        if (::fstatat(fd_, folder.empty() ? "." : folder.c_str(), &folder_status, 0) != 0)
-            throw Failure("cannot write into " + shown(folder) + ": " + reason());
+void Folder::check_name(const Entry& entry) {
+    const std::string folder = split(entry.name).first;
+    if (!folder.empty()) check_folder(folder, FOLDER_MODE);
+    struct stat folder_status {};
+    if (::fstatat(fd_, folder.empty() ? "." : folder.c_str(), &folder_status, 0) != 0)
+        throw Failure("cannot write into " + shown(folder) + ": " + reason());
 
-        struct stat status {};
-        if (::fstatat(fd_, entry.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno == ENOENT) continue;
-            throw Failure("cannot replace " + shown(entry.name) + ": " + reason());
-        }
-        if (S_ISDIR(status.st_mode))
-            throw Failure("cannot replace " + shown(entry.name) + ": it is a folder");
-        struct stat target {};
-        const bool links_to_source =
-            ::fstatat(fd_, entry.name.c_str(), &target, 0) == 0 && is_source(source, id_of(target));
-        if (is_source(source, id_of(status)) || links_to_source)
-            throw Failure("cannot replace " + shown(entry.name) + ": it is the configuration " +
-                          source.path);
-        // In a sticky folder (/tmp) only the owner of a file, or of the folder, may rename it.
-        if ((folder_status.st_mode & S_ISVTX) != 0 && user != 0 && status.st_uid != user &&
-            folder_status.st_uid != user)
-            throw Failure("cannot replace " + shown(entry.name) +
-                          ": another user's file in a folder with the sticky bit");
+    struct stat status {};
+    if (::fstatat(fd_, entry.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT) return;
+        throw Failure("cannot replace " + shown(entry.name) + ": " + reason());
     }
+    if (S_ISDIR(status.st_mode))
+        throw Failure("cannot replace " + shown(entry.name) + ": it is a folder");
+    struct stat target {};
+    const bool links_to_source =
+        ::fstatat(fd_, entry.name.c_str(), &target, 0) == 0 && is_source(source_, id_of(target));
+    if (is_source(source_, id_of(status)) || links_to_source)
+        throw Failure("cannot replace " + shown(entry.name) + ": it is the configuration " +
+                      source_.path);
+    // In a sticky folder (/tmp) only the owner of a file, or of the folder, may rename it.
+    const uid_t user = ::geteuid();
+    if ((folder_status.st_mode & S_ISVTX) != 0 && user != 0 && status.st_uid != user &&
+        folder_status.st_uid != user)
+        throw Failure("cannot replace " + shown(entry.name) +
+                      ": another user's file in a folder with the sticky bit");
 }
 
 Folder::Entry& Folder::entry_of(FileName name) {
-    for (Entry& entry : entries_)
-        if (entry.name == name) return entry;
+    const auto found = entry_index_.find(std::string(name));
+    if (found != entry_index_.end()) return entries_[found->second];
     throw Failure("cannot write " + shown(name) + ": not a file of this run");
 }
 
@@ -221,7 +238,7 @@ void Folder::write(FileName name, std::string_view bytes) {
     for (int attempt = 0; attempt < TEMPORARY_NAME_TRIES && fd < 0; ++attempt) {
         const std::string temporary = temporary_name(name, attempt);
         fd = ::openat(fd_, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                      0644);
+                      entry.mode);
         if (fd >= 0)
             entry.temporary = temporary;
         else if (errno != EEXIST)
@@ -235,14 +252,15 @@ void Folder::write(FileName name, std::string_view bytes) {
         ::close(fd);
         throw Failure("cannot write " + shown(entry.temporary) + ": " + std::strerror(error));
     }
-    if (::fsync(fd) != 0 || ::close(fd) != 0)
-        throw Failure("cannot write " + shown(entry.temporary) + ": " + reason());
+    if (::close(fd) != 0) throw Failure("cannot write " + shown(entry.temporary) + ": " + reason());
 }
 
 void Folder::commit() {
     for (const Entry& entry : entries_)
         if (entry.temporary.empty())
             throw Failure("cannot publish " + shown(entry.name) + ": not written");
+    // The set is on the disk before any name leads to it.
+    sync_file_systems();
     // Runs into one folder swap their sets one after the other, so the folder always ends with
     // the whole set of one of them.
     while (::flock(fd_, LOCK_EX) != 0)
@@ -264,18 +282,14 @@ void Folder::commit() {
         entry.published = true;
     }
     try {
-        sync_folder(fd_, path_);
-        for (const std::string& folder : folders_) {
-            const int sub = ::openat(fd_, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            if (sub >= 0) {
-                sync_folder(sub, shown(folder));
-                ::close(sub);
-            }
-        }
+        sync_file_systems();  // and so are the renames
     } catch (...) {
         ::flock(fd_, LOCK_UN);
         throw;
     }
+    // Only now, with the set in place: a failed run leaves every folder as it was.
+    for (const Narrowed& folder : narrowed_)
+        (void)::fchmodat(fd_, folder.folder.c_str(), folder.mode, 0);
     ::flock(fd_, LOCK_UN);
     committed_ = true;
     // The temporary names now hold the files they replaced.
@@ -283,6 +297,20 @@ void Folder::commit() {
         if (exchanged[i]) ::unlinkat(fd_, entries_[i].temporary.c_str(), 0);
     ::close(fd_);
     fd_ = -1;
+}
+
+// One flush of each file system instead of one fsync for each file and folder: a devnet's keys
+// are tens of thousands of small files in thousands of folders, each fsync a journal commit.
+void Folder::sync_file_systems() const {
+    for (const std::string& folder : sync_points_) {
+        const int sub = ::openat(fd_, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (sub < 0 || ::syncfs(sub) != 0) {
+            const int error = errno;
+            if (sub >= 0) ::close(sub);
+            throw Failure("cannot write into " + shown(folder) + ": " + std::strerror(error));
+        }
+        ::close(sub);
+    }
 }
 
 void Folder::undo_swaps(std::size_t count) noexcept {

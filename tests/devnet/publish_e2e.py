@@ -8,12 +8,15 @@ programs: concurrent runs, a failed run after a good one, the configuration insi
 planted at the temporary names, an unusable DIR with a run that would sign for hours, a number
 of 100,000 digits. Then vardel-devnet's own folder: every file, el/ equal to the generators'
 output, cl/ equal to vardel-beacon's, the small files' bytes, the bootstrap nodes, the progress
-line on a terminal.
+line on a terminal, and the validator keys (keys/): each client's layout with its modes, the
+same bytes on a re-run, the ranges, and bad keystore settings refused before any key is signed.
 """
+import json
 import os
 import pty
 import re
 import select
+import stat
 import subprocess
 import sys
 import tempfile
@@ -288,6 +291,182 @@ def progress_line(temp):
           status == 0 and text.startswith("\rsigning validators: ")
           and text.endswith("5000 / 5000\r\n") and text.count("\n") == 1, repr(text[-200:]))
 
+PASSWORD = "vardel e2e password"
+KEYS = f'keystore_password: "{PASSWORD}"\nkeystore_kdf_cost: 16\n'
+CLIENTS = ["lighthouse", "nimbus", "teku", "lodestar", "prysm"]
+
+
+def key_files(base, keystores):
+    """The files each client's layout holds below `base`, for {index: pubkey}: the keystores,
+    then the passwords."""
+    keystore_files, password_files = {}, []
+    for index, pubkey in keystores.items():
+        keystore_files[f"{base}lighthouse/validators/{pubkey}/voting-keystore.json"] = index
+        keystore_files[f"{base}nimbus/validators/{pubkey}/keystore.json"] = index
+        keystore_files[f"{base}teku/keys/{pubkey}.json"] = index
+        keystore_files[f"{base}lodestar/keystores/{pubkey}.json"] = index
+        keystore_files[f"{base}prysm/keys/keystore-m_12381_3600_{index}_0_0.json"] = index
+        password_files += [f"{base}lighthouse/secrets/{pubkey}", f"{base}nimbus/secrets/{pubkey}",
+                           f"{base}teku/secrets/{pubkey}.txt"]
+    password_files += [f"{base}lodestar/password.txt", f"{base}prysm/password.txt"]
+    return keystore_files, password_files
+
+
+def check_keys(name, out, ranges):
+    """keys/ of a run over `ranges` ({base: validator indexes}): exactly each client's names, the
+    same keystore bytes in every layout, named by their pubkey and path, the passwords, the
+    modes."""
+    keys = out / "keys"
+    found = {str(p.relative_to(out)): p for p in keys.rglob("*")}
+    expected_files, problems = set(), []
+    for base, indexes in ranges.items():
+        # Lighthouse's folder names give each validator's pubkey; every other layout must agree.
+        pubkeys = {}
+        for folder in (keys / base / "lighthouse/validators").iterdir():
+            keystore = json.loads((folder / "voting-keystore.json").read_text())
+            index = int(keystore["path"].split("/")[3])
+            pubkeys[index] = folder.name
+            if "0x" + keystore["pubkey"] != folder.name:
+                problems.append(f"{folder}: pubkey {keystore['pubkey']}")
+            if keystore["path"] != f"m/12381/3600/{index}/0/0":
+                problems.append(f"{folder}: path {keystore['path']}")
+        if sorted(pubkeys) != list(indexes):
+            problems.append(f"{base}: validators {sorted(pubkeys)}")
+        keystore_files, password_files = key_files("keys/" + (base + "/" if base else ""),
+                                                   pubkeys)
+        for path, index in keystore_files.items():
+            reference = keys / base / "lighthouse/validators" / pubkeys[index] / "voting-keystore.json"
+            if path not in found or found[path].read_bytes() != reference.read_bytes():
+                problems.append(f"{path}: not validator {index}'s keystore")
+        for path in password_files:
+            if path not in found or found[path].read_text() != PASSWORD:
+                problems.append(f"{path}: not the password")
+        expected_files |= set(keystore_files) | set(password_files)
+    files = {p for p, f in found.items() if f.is_file()}
+    if files != expected_files:
+        problems.append(f"names {sorted(files ^ expected_files)[:4]}")
+    for path, found_path in [("keys", keys), *found.items()]:
+        mode = stat.S_IMODE(found_path.stat().st_mode)
+        if mode != (0o700 if found_path.is_dir() else 0o600):
+            problems.append(f"{path}: mode {mode:o}")
+    check(name, not problems, problems[:5])
+
+
+def keys_folder(temp):
+    config = temp / "keys.yaml"
+    config.write_text(BASE + KEYS)
+    out = temp / "keys-out"
+    result = run("vardel-devnet", config, out)
+    check("keystore_password: keys/ joins the set, nothing printed",
+          result.returncode == 0 and result.stdout == b"" and result.stderr == b""
+          and the_set(out, DEVNET_FILES) == the_set(temp / "vardel-devnet/ref-a", DEVNET_FILES),
+          result)
+    check_keys("keys/: every client's layout of validators 0-7, modes 0600 and 0700", out,
+               {"": range(8)})
+    before = listing(out)
+    result = run("vardel-devnet", config, out)
+    check("a second run changes no file's bytes and adds no name",
+          result.returncode == 0 and listing(out) == before, result)
+
+    # A keys folder that exists readable by others is narrowed to its owner once published.
+    opened = temp / "opened"
+    (opened / "keys/teku").mkdir(parents=True)
+    (opened / "keys").chmod(0o755)
+    (opened / "keys/teku").chmod(0o755)
+    result = run("vardel-devnet", config, opened)
+    check("existing keys folders readable by others are narrowed to 0700",
+          result.returncode == 0
+          and stat.S_IMODE((opened / "keys").stat().st_mode) == 0o700
+          and stat.S_IMODE((opened / "keys/teku").stat().st_mode) == 0o700, result)
+
+    ranged = temp / "ranged.yaml"
+    ranged.write_text(BASE + KEYS + 'keystore_ranges:\n  node-b: "5-7"\n  node-a: "0-2"\n')
+    result = run("vardel-devnet", ranged, temp / "ranged")
+    check("keystore_ranges: keys/<name>/<client>/ for each range, the others get none",
+          result.returncode == 0
+          and sorted(p.name for p in (temp / "ranged/keys").iterdir()) == ["node-a", "node-b"],
+          result)
+    check_keys("keystore_ranges: each range's layouts hold its validators alone", temp / "ranged",
+               {"node-a": range(0, 3), "node-b": range(5, 8)})
+    single = {p.name for p in (out / "keys/teku/keys").iterdir()}
+    split = {p.name for r in ("node-a", "node-b") for p in (temp / f"ranged/keys/{r}/teku/keys").iterdir()}
+    check("keystore_ranges: a range's keystores are those of the same validators unsplit",
+          split < single and all((temp / f"ranged/keys/node-a/teku/keys/{n}").read_bytes()
+                                 == (out / f"keys/teku/keys/{n}").read_bytes()
+                                 for n in (temp / "ranged/keys/node-a/teku/keys").iterdir()
+                                 for n in [n.name]))
+
+    # Bad settings fail at once: the run would sign 4,194,304 deposits and its phrase is not
+    # valid, yet the message is the setting's; it never shows the password or the phrase.
+    cap = CAP_WITH_BAD_PHRASE + f'keystore_password: "{PASSWORD}"\n'
+    rows = [("keystore_kdf: argon2\n", "keystore_kdf", "must be pbkdf2 or scrypt"),
+            ("keystore_kdf_cost: 0\n", "keystore_kdf_cost", "positive"),
+            ("keystore_kdf: scrypt\nkeystore_kdf_cost: 1000\n", "keystore_kdf_cost", "power of two"),
+            ("keystore_kdf: scrypt\nkeystore_kdf_cost: 0\n", "keystore_kdf_cost", ""),
+            ('keystore_ranges:\n  a: "0-4194304"\n', "keystore_ranges", "not within the validators"),
+            ('keystore_ranges:\n  a: "0-9"\n  b: "9-12"\n', "keystore_ranges", "overlaps a"),
+            ('keystore_ranges:\n  a: "3-1"\n', "keystore_ranges", "ends before it begins")]
+    for number, (setting, key, reason) in enumerate(rows):
+        bad = temp / f"bad-keys-{number}.yaml"
+        bad.write_text(cap + setting)
+        target = temp / f"bad-keys-{number}"
+        result = run("vardel-devnet", bad, target)
+        stderr = result.stderr.decode()
+        check(f"{setting.strip()!r} fails before any key, naming {key}",
+              one_line_failure(result, key, reason) and not target.exists()
+              and PASSWORD not in stderr and "abandon" not in stderr, result)
+        result = run("vardel-devnet", bad, out)
+        check(f"{setting.strip()!r} over a written folder keeps every file",
+              result.returncode == 1 and listing(out) == before, result)
+
+    # Keys the configuration no longer gives are refused, not left beside the new ones: a node
+    # would sign for validators that another range now holds. The clients' own files are not.
+    (out / "keys/lighthouse/validators/validator_definitions.yml").write_text("[]\n")
+    lock = next((out / "keys/teku/keys").iterdir()).name + ".lock"
+    (out / "keys/teku/keys" / lock).write_text("")
+    result = run("vardel-devnet", config, out)
+    check("a re-run beside the clients' own files (definitions, locks) succeeds",
+          result.returncode == 0 and (out / "keys/teku/keys" / lock).exists(), result)
+    before = listing(out)
+    fewer = temp / "fewer.yaml"
+    fewer.write_text(re.sub(r"(?m)^number_of_validators: .*$", "number_of_validators: 6", BASE)
+                     + KEYS)
+    result = run("vardel-devnet", fewer, out)
+    check("fewer validators over written keys: refused naming an old key, every file kept",
+          one_line_failure(result, "keys/lighthouse/validators/0x", "no longer gives")
+          and listing(out) == before, result)
+    moved = temp / "moved.yaml"
+    moved.write_text(BASE + KEYS + 'keystore_ranges:\n  node-b: "5-7"\n  node-c: "0-4"\n')
+    before = listing(temp / "ranged")
+    result = run("vardel-devnet", moved, temp / "ranged")
+    check("a range no longer named is refused, every file kept",
+          one_line_failure(result, "keys/node-a", "no longer gives")
+          and listing(temp / "ranged") == before, result)
+    before = listing(out)
+    result = run("vardel-devnet", moved, out)
+    check("ranges over an unsplit keys folder are refused, every file kept",
+          one_line_failure(result, "keys/lighthouse", "no longer gives")
+          and listing(out) == before, result)
+
+    # A keys folder that cannot be written fails before any key is derived too.
+    held = temp / "held"
+    held.mkdir()
+    (held / "keys").write_text("")
+    bad = temp / "held.yaml"
+    bad.write_text(cap)
+    result = run("vardel-devnet", bad, held)
+    check("DIR/keys held by a file fails before any key",
+          one_line_failure(result, "keys", "not a folder")
+          and sorted(listing(held)) == ["keys"], result)
+    # One keystore's name held by a folder: the keys are made, nothing is published.
+    (out / "keys/lodestar/password.txt").unlink()
+    (out / "keys/lodestar/password.txt").mkdir()
+    before = listing(out)
+    result = run("vardel-devnet", config, out)
+    check("a keys name held by a folder fails and keeps every file",
+          one_line_failure(result, "keys/lodestar/password.txt", "it is a folder")
+          and listing(out) == before, result)
+
 
 with tempfile.TemporaryDirectory() as temp_name:
     temp = Path(temp_name)
@@ -295,6 +474,7 @@ with tempfile.TemporaryDirectory() as temp_name:
         (temp / program).mkdir()
         table(program, files, temp / program)
     devnet_folder(temp)
+    keys_folder(temp)
     progress_line(temp)
 
 print(f"{failures} failed")

@@ -35,6 +35,7 @@ import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
+import { checks } from './packages.mjs';
 
 import { differingFields, expectedGloasGenesis, genesisBlockRoots } from './gloas_genesis.mjs';
 
@@ -51,12 +52,7 @@ function load(name) {
 }
 const yaml = require('js-yaml');
 
-let passed = 0;
-let failed = 0;
-function check(name, ok, detail = '') {
-  console.log((ok ? 'ok   ' : 'FAIL ') + name + (ok ? '' : ': ' + detail));
-  ok ? passed++ : failed++;
-}
+const { check, finish } = checks();
 const hex = (bytes) => '0x' + Buffer.from(bytes).toString('hex');
 const bytes = (text) => new Uint8Array(Buffer.from(text.replace(/^0x/, ''), 'hex'));
 const equal = (a, b) => Buffer.from(a).equals(Buffer.from(b));
@@ -307,5 +303,4 @@ try {
 } finally {
   rmSync(out, { recursive: true, force: true });
 }
-console.log(`${passed} passed, ${failed} failed`);
-process.exit(failed === 0 ? 0 : 1);
+finish();

@@ -11,3 +11,19 @@ export function load(packages, name) {
   while (typeof entry === 'object') entry = entry.import ?? entry.default ?? entry.require;
   return import(pathToFileURL(join(dir, entry)).href);
 }
+
+// The judges' report: one line per check, then "N passed, N failed", and the exit status.
+export function checks() {
+  let passed = 0;
+  let failed = 0;
+  return {
+    check(name, ok, detail = '') {
+      console.log((ok ? 'ok   ' : 'FAIL ') + name + (ok ? '' : ': ' + detail));
+      ok ? passed++ : failed++;
+    },
+    finish() {
+      console.log(`${passed} passed, ${failed} failed`);
+      process.exit(failed === 0 && passed > 0 ? 0 : 1);
+    },
+  };
+}
