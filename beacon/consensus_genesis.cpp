@@ -1,5 +1,8 @@
 #include "beacon/consensus_genesis.hpp"
 
+#include <cstdint>
+#include <utility>
+
 #include "beacon/execution_header.hpp"
 #include "beacon/genesis_state.hpp"
 #include "beacon/validators.hpp"
@@ -14,8 +17,8 @@ ConsensusGenesis consensus_genesis(const config::Document& config, SigningProgre
     const Withdrawals withdrawals = read_withdrawals(config);
     const consensus::ExecutionPayload block = execution_genesis_payload(network);
     if (progress != nullptr) progress->total = chain.min_genesis_active_validator_count;
-    // Only each deposit's share of the state and its root are kept, not the deposits (184 bytes
-    // each beside the validator's 128): the largest sets fit in little more than their output.
+    // Each deposit leaves only its share of the state and its root behind, so that the deposits
+    // (184 bytes each) are never held beside the validators (128) and the output.
     GenesisRegistry registry(chain.min_genesis_active_validator_count);
     sign_genesis_deposits(
         config, chain, withdrawals,

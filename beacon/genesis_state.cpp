@@ -3,6 +3,7 @@
 #include <cryptopp/sha.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "beacon/committees.hpp"
 #include "beacon/shuffling.hpp"
