@@ -3,9 +3,11 @@
 #include <cryptopp/sha.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "beacon/committees.hpp"
 #include "beacon/shuffling.hpp"
+#include "core/parallel/parallel.hpp"
 
 namespace vardel::beacon {
 namespace {
@@ -27,24 +29,25 @@ std::uint64_t max_effective_balance(const ssz::Root& credentials) noexcept {
                                                     : consensus::MIN_ACTIVATION_BALANCE;
 }
 
-void add_validators(BeaconState& state, std::span<const DepositData> deposits) {
-    state.validators.reserve(deposits.size());
-    state.balances.reserve(deposits.size());
-    for (const DepositData& deposit : deposits) {
-        Validator validator;
-        validator.pubkey = deposit.pubkey;
-        validator.withdrawal_credentials = deposit.withdrawal_credentials;
-        const std::uint64_t balance = deposit.amount;
-        validator.effective_balance =
-            std::min(balance - balance % consensus::EFFECTIVE_BALANCE_INCREMENT,
-                     max_effective_balance(deposit.withdrawal_credentials));
-        if (validator.effective_balance >= consensus::MIN_ACTIVATION_BALANCE) {
-            validator.activation_eligibility_epoch = 0;
-            validator.activation_epoch = 0;
-        }
-        state.validators.push_back(validator);
-        state.balances.push_back(balance);
+Validator validator_of(const DepositData& deposit) {
+    Validator validator;
+    validator.pubkey = deposit.pubkey;
+    validator.withdrawal_credentials = deposit.withdrawal_credentials;
+    const std::uint64_t balance = deposit.amount;
+    validator.effective_balance =
+        std::min(balance - balance % consensus::EFFECTIVE_BALANCE_INCREMENT,
+                 max_effective_balance(deposit.withdrawal_credentials));
+    if (validator.effective_balance >= consensus::MIN_ACTIVATION_BALANCE) {
+        validator.activation_eligibility_epoch = 0;
+        validator.activation_epoch = 0;
     }
+    return validator;
+}
+
+/// Gives the memory of a list that is no longer needed back at once, not when the state is.
+template <typename T>
+void release(std::vector<T>& values) {
+    std::vector<T>().swap(values);
 }
 
 std::vector<std::uint64_t> active_at_genesis(const BeaconState& state) {
@@ -126,34 +129,60 @@ void add_builder_fields(BeaconState& state, const Shape& shape) {
 
 }  // namespace
 
+GenesisRegistry::GenesisRegistry(std::uint64_t count)
+    : validators(count), balances(count), deposit_roots(count), validator_roots(count) {}
+
+void GenesisRegistry::add(std::uint64_t index, const DepositData& deposit) {
+    validators[index] = validator_of(deposit);
+    balances[index] = deposit.amount;
+    deposit_roots[index] = consensus::hash_tree_root(deposit);
+    validator_roots[index] = ssz::Container<Validator>{}.root(validators[index]);
+}
+
 GenesisState build_genesis_state(const ChainConfig& chain, std::span<const DepositData> deposits,
+                                 const consensus::ExecutionPayload& execution_block) {
+    GenesisRegistry registry(deposits.size());
+    // A few microseconds of hashing each: pieces large enough that the counter is not contended.
+    constexpr std::uint64_t DEPOSITS_PER_PIECE = 1024;
+    parallel::for_each_index(deposits.size(), parallel::allowed_cpus(), DEPOSITS_PER_PIECE,
+                             [&](std::uint64_t i) { registry.add(i, deposits[i]); });
+    return build_genesis_state(chain, std::move(registry), execution_block);
+}
+
+GenesisState build_genesis_state(const ChainConfig& chain, GenesisRegistry registry,
                                  const consensus::ExecutionPayload& execution_block) {
     GenesisState genesis{consensus::shape_of(chain.genesis_fork(), chain.preset), {}};
     const Shape& shape = genesis.shape;
     const PresetValues& preset = shape.values();
     BeaconState& state = genesis.state;
     const Version& fork_version = chain.fork_versions[static_cast<std::size_t>(shape.fork)];
+    const std::uint64_t count = registry.validators.size();
     state.genesis_time = chain.genesis_time();
     state.fork = {fork_version, fork_version, 0};
+    state.latest_block_header.body_root =
+        consensus::BeaconBlockBodyType{shape}.root(consensus::empty_block_body(shape));
     state.block_roots = filled(preset.slots_per_historical_root, ssz::Root{});
     state.state_roots = state.block_roots;
 
-    // The deposit contract's root: List[DepositData, 2^32] of the deposits, hashed as they come.
-    ssz::Merkleizer deposit_tree;
-    for (const DepositData& deposit : deposits)
-        deposit_tree.add(consensus::hash_tree_root(deposit));
+    // The deposit contract's root: List[DepositData, 2^32] of the deposits.
     const ssz::Root deposit_root =
-        ssz::mix_in_length(deposit_tree.finish(consensus::DEPOSIT_CONTRACT_LIMIT), deposits.size());
-    state.eth1_data = {deposit_root, deposits.size(), execution_block.block_hash};
-    state.eth1_deposit_index = deposits.size();
+        ssz::List<ssz::Container<DepositData>>{{}, consensus::DEPOSIT_CONTRACT_LIMIT}
+            .root_of_elements(registry.deposit_roots);
+    release(registry.deposit_roots);
+    state.eth1_data = {deposit_root, count, execution_block.block_hash};
+    state.eth1_deposit_index = count;
 
-    add_validators(state, deposits);
+    state.validators = std::move(registry.validators);
+    state.balances = std::move(registry.balances);
+    state.genesis_validators_root =
+        consensus::validators_type(shape).root_of_elements(registry.validator_roots);
+    release(registry.validator_roots);
     state.randao_mixes = filled(preset.epochs_per_historical_vector, state.eth1_data.block_hash);
     state.slashings = filled(preset.epochs_per_slashings_vector, std::uint64_t{0});
-    state.previous_epoch_participation = filled(deposits.size(), consensus::ParticipationFlags{0});
+    state.previous_epoch_participation = filled(count, consensus::ParticipationFlags{0});
     state.current_epoch_participation = state.previous_epoch_participation;
     state.justification_bits = filled(consensus::JUSTIFICATION_BITS_LENGTH, false);
-    state.inactivity_scores = filled(deposits.size(), std::uint64_t{0});
+    state.inactivity_scores = filled(count, std::uint64_t{0});
     if (shape.from(Fork::gloas)) {
         add_genesis_bid(state, shape, execution_block.block_hash);
         add_builder_fields(state, shape);
@@ -167,7 +196,6 @@ GenesisState build_genesis_state(const ChainConfig& chain, std::span<const Depos
     state.latest_block_header.body_root =
         consensus::BeaconBlockBodyType{shape}.root(genesis_block_body(genesis));
 
-    state.genesis_validators_root = consensus::validators_type(shape).root(state.validators);
     const std::vector<std::uint64_t> active = active_at_genesis(state);
     const std::vector<std::uint64_t> balances = effective_balances(state);
     state.current_sync_committee = genesis_sync_committee(state, shape, active, balances);

@@ -5,7 +5,9 @@
 // payload (latest_block_hash and the genesis bid) and the PTC window is initialize_ptc_window's.
 #pragma once
 
+#include <cstdint>
 #include <span>
+#include <vector>
 
 #include "beacon/chain_config.hpp"
 #include "beacon/deposits.hpp"
@@ -21,11 +23,29 @@ struct GenesisState {
     consensus::BeaconState state;
 };
 
+/// The genesis validators as their deposits come, each deposit's share kept and its signature
+/// dropped: the validator and balance the state holds, and the roots of the deposit and of the
+/// validator, made where the deposit is (on the thread that signed it) instead of in one pass
+/// over the whole registry afterwards.
+struct GenesisRegistry {
+    std::vector<consensus::Validator> validators;
+    std::vector<std::uint64_t> balances;
+    std::vector<ssz::Root> deposit_roots;
+    std::vector<ssz::Root> validator_roots;
+
+    explicit GenesisRegistry(std::uint64_t count);
+    /// Deposit `index`; distinct indices may be added at the same time from different threads.
+    void add(std::uint64_t index, const DepositData& deposit);
+};
+
 /// The state after the genesis deposits (one per validator, each 32 ETH, valid) and the
 /// activations at genesis.
 /// `execution_block` is the execution genesis block, whose header the state holds: its fields,
 /// and the SSZ roots of its empty transaction and withdrawal lists.
 GenesisState build_genesis_state(const ChainConfig& chain, std::span<const DepositData> deposits,
+                                 const consensus::ExecutionPayload& execution_block);
+/// The same state from the registry its deposits filled, whose roots it releases once used.
+GenesisState build_genesis_state(const ChainConfig& chain, GenesisRegistry registry,
                                  const consensus::ExecutionPayload& execution_block);
 
 /// The body of the genesis block: the genesis fork's empty body, which from Gloas on carries

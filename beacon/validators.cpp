@@ -40,9 +40,9 @@ Withdrawals read_withdrawals(const config::Document& config) {
     return withdrawals;
 }
 
-std::vector<DepositData> genesis_deposits(const config::Document& config, const ChainConfig& chain,
-                                          const Withdrawals& withdrawals,
-                                          std::atomic<std::uint64_t>* signed_count) {
+void sign_genesis_deposits(const config::Document& config, const ChainConfig& chain,
+                           const Withdrawals& withdrawals, const DepositSink& take,
+                           std::atomic<std::uint64_t>* signed_count) {
     const std::string key = config.is_set("validator_mnemonic") ? "validator_mnemonic" : "mnemonic";
     const config::Node& phrase = config.need(key);
     if (phrase.kind != config::Kind::string)
@@ -52,7 +52,6 @@ std::vector<DepositData> genesis_deposits(const config::Document& config, const 
         derivation::checked_seed(phrase.text, "", config.locate(key, phrase)));
 
     const std::uint64_t count = chain.min_genesis_active_validator_count;
-    std::vector<DepositData> deposits(count);
     const Version& version = chain.fork_versions[0];
     // Each validator costs three EIP-2333 derivations, a public key and a signature, about a
     // millisecond: pieces of a few validators keep every allowed CPU busy to the end, and each
@@ -60,10 +59,19 @@ std::vector<DepositData> genesis_deposits(const config::Document& config, const 
     constexpr std::uint64_t VALIDATORS_PER_PIECE = 8;
     parallel::for_each_index(
         count, parallel::allowed_cpus(), VALIDATORS_PER_PIECE, [&](std::uint64_t i) {
-            deposits[i] = signed_deposit(tree.keys(static_cast<std::uint32_t>(i)), withdrawals.type,
-                                         withdrawals.address, GENESIS_DEPOSIT_AMOUNT, version);
+            take(i, signed_deposit(tree.keys(static_cast<std::uint32_t>(i)), withdrawals.type,
+                                   withdrawals.address, GENESIS_DEPOSIT_AMOUNT, version));
             if (signed_count != nullptr) signed_count->fetch_add(1, std::memory_order_relaxed);
         });
+}
+
+std::vector<DepositData> genesis_deposits(const config::Document& config, const ChainConfig& chain,
+                                          const Withdrawals& withdrawals,
+                                          std::atomic<std::uint64_t>* signed_count) {
+    std::vector<DepositData> deposits(chain.min_genesis_active_validator_count);
+    sign_genesis_deposits(
+        config, chain, withdrawals,
+        [&](std::uint64_t i, const DepositData& deposit) { deposits[i] = deposit; }, signed_count);
     return deposits;
 }
 

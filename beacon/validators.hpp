@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "beacon/chain_config.hpp"
@@ -29,5 +30,16 @@ Withdrawals read_withdrawals(const config::Document& config);
 std::vector<DepositData> genesis_deposits(const config::Document& config, const ChainConfig& chain,
                                           const Withdrawals& withdrawals,
                                           std::atomic<std::uint64_t>* signed_count = nullptr);
+
+/// Receives deposit `index` once, on whichever thread signed it; distinct indices may arrive at
+/// the same time.
+using DepositSink = std::function<void(std::uint64_t index, const DepositData& deposit)>;
+
+/// As genesis_deposits, handing each deposit to `take` as it is signed instead of keeping them
+/// all: a caller that needs only part of each deposit (184 bytes, the signature half of them)
+/// holds no more than that.
+void sign_genesis_deposits(const config::Document& config, const ChainConfig& chain,
+                           const Withdrawals& withdrawals, const DepositSink& take,
+                           std::atomic<std::uint64_t>* signed_count = nullptr);
 
 }  // namespace vardel::beacon

@@ -235,6 +235,21 @@ struct List {
         }
         return mix_in_length(detail::sequence_merkle_root(element, value, limit), value.size());
     }
+    /// root() of a list of composite elements from their own roots, made elsewhere (on several
+    /// threads, or as the elements came), so that the elements need not be held together.
+    Root root_of_elements(std::span<const Root> element_roots) const requires(!E::BASIC) {
+        check_limit(element_roots.size());
+        if (layout == Layout::progressive) {
+            ProgressiveMerkleizer tree;
+            for (const Root& root : element_roots)
+                tree.add(root);
+            return mix_in_length(tree.finish(), element_roots.size());
+        }
+        Merkleizer tree;
+        for (const Root& root : element_roots)
+            tree.add(root);
+        return mix_in_length(tree.finish(limit), element_roots.size());
+    }
 
 private:
     void check_limit(std::size_t count) const {

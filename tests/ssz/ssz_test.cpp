@@ -341,6 +341,24 @@ TEST(SszMerkleizer, BuiltAsTheChunksComeItIsTheWholeTree) {
     EXPECT_EQ(test::failure_of([&] { full.finish(1); }), "2 chunks exceed the type's limit of 1");
 }
 
+// The registry's roots are made from its validators' roots, on the threads that made the
+// validators: the same root as from the elements, padded to the limit, and the limit still held.
+TEST(SszRoots, ListRootFromElementRootsIsTheListRoot) {
+    const List<Container<Checkpoint>> checkpoints{{}, 16};
+    for (const std::uint64_t count : {0U, 1U, 5U, 16U}) {
+        std::vector<Checkpoint> values;
+        std::vector<Root> roots;
+        for (std::uint64_t i = 0; i < count; ++i) {
+            values.push_back(checkpoint(i, static_cast<std::uint8_t>(i + 1)));
+            roots.push_back(Container<Checkpoint>{}.root(values.back()));
+        }
+        EXPECT_EQ(checkpoints.root_of_elements(roots), checkpoints.root(values)) << count;
+    }
+    const std::vector<Root> too_many(17);
+    EXPECT_EQ(test::failure_of([&] { checkpoints.root_of_elements(too_many); }),
+              test::failure_of([&] { checkpoints.root(std::vector<Checkpoint>(17)); }));
+}
+
 // Progressive lists and containers (EIP-7916, EIP-7495) as Gloas declares its types, against
 // @chainsafe/ssz 1.7.0's ProgressiveListBasicType, ProgressiveListCompositeType,
 // ProgressiveByteListType, ProgressiveBitListType and ProgressiveContainerType.
@@ -381,6 +399,11 @@ TEST(SszProgressive, ListsGrowBySubtreesOfOneFourSixteenChunks) {
         for (std::uint64_t i = 0; i < c.count; ++i)
             values.push_back(checkpoint(i, static_cast<std::uint8_t>(i)));
         EXPECT_EQ(to_hex(checkpoints.root(values)), c.root) << c.count;
+        std::vector<Root> roots;
+        roots.reserve(values.size());
+        for (const Checkpoint& value : values)
+            roots.push_back(Container<Checkpoint>{}.root(value));
+        EXPECT_EQ(to_hex(checkpoints.root_of_elements(roots)), c.root) << c.count;
     }
 
     const ByteList bytes{0, Layout::progressive};
