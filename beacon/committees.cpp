@@ -1,7 +1,5 @@
 #include "beacon/committees.hpp"
 
-#include <cryptopp/sha.h>
-
 #include <algorithm>
 #include <array>
 #include <string>
@@ -9,20 +7,6 @@
 #include "core/failure.hpp"
 
 namespace vardel::beacon {
-namespace {
-
-/// hash(seed + uint_to_bytes(value)), value as 8 little-endian bytes.
-ssz::Root hash_with_number(const ssz::Root& seed, std::uint64_t value) {
-    std::array<std::uint8_t, 40> input{};
-    std::copy(seed.begin(), seed.end(), input.begin());
-    for (std::size_t i = 0; i < 8; ++i)
-        input[32 + i] = static_cast<std::uint8_t>(value >> (8 * i));
-    ssz::Root out;
-    CryptoPP::SHA256().CalculateDigest(out.data(), input.data(), input.size());
-    return out;
-}
-
-}  // namespace
 
 std::uint64_t committee_count_per_slot(std::uint64_t active_count, std::uint64_t slots_per_epoch,
                                        const CommitteeSizes& sizes) {
@@ -84,7 +68,7 @@ std::vector<std::uint64_t> balance_weighted_selection(
     ssz::Root random{};
     for (std::uint64_t i = 0; selected.size() < size; ++i) {
         const std::uint64_t offset = i % 16 * 2;
-        if (offset == 0) random = hash_with_number(seed, i / 16);
+        if (offset == 0) random = seed_hash(seed, i / 16);
         const std::uint64_t next = shuffling.shuffled_index(i % candidates.size());
         const std::uint64_t value = random[offset] | std::uint64_t{random[offset + 1]} << 8;
         if (effective_balances[candidates[next]] * MAX_RANDOM_VALUE >=
@@ -105,8 +89,7 @@ std::vector<std::uint64_t> payload_timeliness_committee(
         throw Failure("slot " + std::to_string(slot) +
                       " has no beacon committee member to draw its payload timeliness committee "
                       "from: there are fewer active validators than slots in an epoch");
-    const ssz::Root seed =
-        hash_with_number(seed_of(DOMAIN_PTC_ATTESTER, committees.epoch(), mix), slot);
+    const ssz::Root seed = seed_hash(seed_of(DOMAIN_PTC_ATTESTER, committees.epoch(), mix), slot);
     return balance_weighted_selection(members, effective_balances, seed, sizes.ptc_size, 0);
 }
 

@@ -1,7 +1,5 @@
 #include "beacon/genesis_state.hpp"
 
-#include <cryptopp/sha.h>
-
 #include <algorithm>
 #include <utility>
 
@@ -87,14 +85,8 @@ std::vector<std::uint64_t> proposer_lookahead(const BeaconState& state, const Sh
             seed_of(DOMAIN_BEACON_PROPOSER, epoch, state.eth1_data.block_hash);
         for (std::uint64_t slot = epoch * shape.values().slots_per_epoch;
              slot < (epoch + 1) * shape.values().slots_per_epoch; ++slot) {
-            std::array<std::uint8_t, 40> input{};
-            std::copy(epoch_seed.begin(), epoch_seed.end(), input.begin());
-            for (std::size_t i = 0; i < 8; ++i)
-                input[32 + i] = static_cast<std::uint8_t>(slot >> (8 * i));
-            ssz::Root seed;
-            CryptoPP::SHA256().CalculateDigest(seed.data(), input.data(), input.size());
-            proposers.push_back(
-                proposer_index(active, balances, seed, shape.values().shuffle_round_count));
+            proposers.push_back(proposer_index(active, balances, seed_hash(epoch_seed, slot),
+                                               shape.values().shuffle_round_count));
         }
     }
     return proposers;

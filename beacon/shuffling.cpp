@@ -27,15 +27,14 @@ std::uint64_t little_endian(const std::uint8_t* bytes, std::size_t count) {
     return value;
 }
 
-/// hash(seed + uint_to_bytes(value)), value as 8 little-endian bytes.
+}  // namespace
+
 ssz::Root seed_hash(const ssz::Root& seed, std::uint64_t value) {
     std::array<std::uint8_t, 40> input;
     std::copy(seed.begin(), seed.end(), input.begin());
     put_little_endian(input.data() + 32, value, 8);
     return sha256(input);
 }
-
-}  // namespace
 
 ssz::Root seed_of(const DomainType& domain, std::uint64_t epoch, const ssz::Root& mix) {
     std::array<std::uint8_t, 44> input;

@@ -18,6 +18,10 @@ constexpr DomainType DOMAIN_SYNC_COMMITTEE{0x07, 0x00, 0x00, 0x00};
 /// the execution genesis block's hash).
 ssz::Root seed_of(const DomainType& domain, std::uint64_t epoch, const ssz::Root& mix);
 
+/// hash(seed + uint_to_bytes(value)), value as 8 little-endian bytes: a slot's seed from its
+/// epoch's, and the random bytes of a balance-weighted sampling.
+ssz::Root seed_hash(const ssz::Root& seed, std::uint64_t value);
+
 /// compute_shuffled_index for one seed and list size. The pivots of the rounds and the hashes
 /// of each 256 positions are computed once and kept, so that the many indexes a sampling asks
 /// for cost a few table lookups each.
