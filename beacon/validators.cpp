@@ -40,16 +40,21 @@ Withdrawals read_withdrawals(const config::Document& config) {
     return withdrawals;
 }
 
-void sign_genesis_deposits(const config::Document& config, const ChainConfig& chain,
-                           const Withdrawals& withdrawals, const DepositSink& take,
-                           std::atomic<std::uint64_t>* signed_count) {
-    const std::string key = config.is_set("validator_mnemonic") ? "validator_mnemonic" : "mnemonic";
+bls::ValidatorKeyTree validator_key_tree(const config::Document& config) {
+    const std::string_view key =
+        config.is_set("validator_mnemonic") ? "validator_mnemonic" : "mnemonic";
     const config::Node& phrase = config.need(key);
     if (phrase.kind != config::Kind::string)
         throw Failure(config.locate(key, phrase) + ": must be text, not " +
                       config::kind_form(phrase));
-    const bls::ValidatorKeyTree tree(
+    return bls::ValidatorKeyTree(
         derivation::checked_seed(phrase.text, "", config.locate(key, phrase)));
+}
+
+void sign_genesis_deposits(const config::Document& config, const ChainConfig& chain,
+                           const Withdrawals& withdrawals, const DepositSink& take,
+                           std::atomic<std::uint64_t>* signed_count) {
+    const bls::ValidatorKeyTree tree = validator_key_tree(config);
 
     const std::uint64_t count = chain.min_genesis_active_validator_count;
     const Version& version = chain.fork_versions[0];

@@ -22,6 +22,11 @@ struct Withdrawals {
 
 Withdrawals read_withdrawals(const config::Document& config);
 
+/// The EIP-2333 tree of the validators' keys: from `validator_mnemonic`, else `mnemonic`. The
+/// genesis deposits and the keystores both take their keys from it. Throws Failure naming the
+/// key when it is missing, not text or not a valid mnemonic, never showing the phrase.
+bls::ValidatorKeyTree validator_key_tree(const config::Document& config);
+
 /// The signed deposits of validators 0 to count - 1, from `validator_mnemonic`, or `mnemonic`
 /// where that is not set, with an empty passphrase. The keys are derived and the deposits
 /// signed on every core; `signed_count`, when given, counts the deposits signed, for a caller that

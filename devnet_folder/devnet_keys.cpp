@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "beacon/chain_config.hpp"
+#include "beacon/validators.hpp"
 #include "core/failure.hpp"
 
 namespace vardel::devnet {
@@ -84,7 +85,7 @@ std::optional<keystore::KeystoreSettings> read_key_settings(const config::Docume
 
 void write_keys(publish::Folder& out, const std::string& dir, const config::Document& config,
                 const keystore::KeystoreSettings& settings) {
-    const bls::ValidatorKeyTree tree = keystore::validator_key_tree(config);
+    const bls::ValidatorKeyTree tree = beacon::validator_key_tree(config);
     const std::vector<keystore::ValidatorKeystore> keystores =
         keystore::validator_keystores(tree, settings);
     const keystore::KeyLayout layout = keystore::key_layout(keystores, settings);

@@ -117,11 +117,6 @@ struct KeystoreSettings {
 std::optional<KeystoreSettings> read_settings(const config::Document& config,
                                               std::uint32_t validator_count);
 
-/// The EIP-2333 tree of the validators' keys: from `validator_mnemonic`, else `mnemonic`, as
-/// the genesis state's validators are derived. Throws Failure naming the key when it is missing,
-/// not text or not a valid mnemonic.
-bls::ValidatorKeyTree validator_key_tree(const config::Document& config);
-
 /// The EIP-2334 signing path of validator `index`: m/12381/3600/index/0/0.
 std::string signing_path(std::uint32_t index);
 

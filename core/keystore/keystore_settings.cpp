@@ -2,7 +2,6 @@
 #include <charconv>
 #include <numeric>
 
-#include "core/derivation/derivation.hpp"
 #include "core/failure.hpp"
 #include "core/keystore/keystore.hpp"
 #include "core/text/ascii.hpp"
@@ -179,17 +178,6 @@ std::optional<KeystoreSettings> read_settings(const config::Document& config,
     if (!config.is_set(PASSWORD_KEY)) return std::nullopt;
     settings.password = read_password(config);
     return settings;
-}
-
-bls::ValidatorKeyTree validator_key_tree(const config::Document& config) {
-    const std::string_view key =
-        config.is_set("validator_mnemonic") ? "validator_mnemonic" : "mnemonic";
-    const config::Node& phrase = config.need(key);
-    if (phrase.kind != config::Kind::string)
-        throw Failure(config.locate(key, phrase) + ": must be text, not " +
-                      config::kind_form(phrase));
-    return bls::ValidatorKeyTree(
-        derivation::checked_seed(phrase.text, "", config.locate(key, phrase)));
 }
 
 std::string signing_path(std::uint32_t index) {

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include "beacon/validators.hpp"
 #include "core/derivation/derivation.hpp"
 #include "tests/derivation/hex.hpp"
+#include "tests/support/failure_of.hpp"
 
 namespace vardel::beacon {
 namespace {
@@ -75,6 +77,24 @@ TEST(Deposits, SignedDepositsOfEachWithdrawalType) {
         EXPECT_EQ(to_hex({encoded.data(), 48}), to_hex(deposit.pubkey));
         EXPECT_EQ(to_hex({encoded.data() + 80, 8}), "0040597307000000");
     }
+}
+
+TEST(ValidatorKeyTree, FromValidatorMnemonicElseMnemonic) {
+    constexpr std::string_view ABANDON =
+        "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon "
+        "about";
+    constexpr std::string_view ZOO = "zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo wrong";
+    const auto key_of = [](const std::string& yaml) {
+        const config::Document config = config::Document::parse(yaml, "c.yaml");
+        return bls::public_key(validator_key_tree(config).keys(0).signing);
+    };
+    const std::string mnemonic = "mnemonic: \"" + std::string(ABANDON) + "\"\n";
+    const std::string validator_mnemonic = "validator_mnemonic: \"" + std::string(ZOO) + "\"\n";
+    EXPECT_EQ(key_of(mnemonic + validator_mnemonic), key_of(validator_mnemonic));
+    EXPECT_NE(key_of(mnemonic + validator_mnemonic), key_of(mnemonic));
+    const std::string message = test::failure_of([&] { key_of("validator_mnemonic: 12\n"); });
+    EXPECT_EQ(message, "c.yaml:1:21: validator_mnemonic: must be text, not an integer");
+    EXPECT_NE(test::failure_of([&] { key_of("x: 1\n"); }).find("mnemonic"), std::string::npos);
 }
 
 }  // namespace

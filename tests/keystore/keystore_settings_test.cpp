@@ -133,24 +133,6 @@ TEST(KeystoreSettings, PasswordIsASecretOfTheConfiguration) {
               "c.yaml:1:20: keystore_kdf: must be pbkdf2 or scrypt, not a string");
 }
 
-TEST(ValidatorKeyTree, FromValidatorMnemonicElseMnemonic) {
-    constexpr std::string_view ABANDON =
-        "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon "
-        "about";
-    constexpr std::string_view ZOO = "zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo wrong";
-    const auto key_of = [](const std::string& yaml) {
-        const config::Document config = config::Document::parse(yaml, "c.yaml");
-        return bls::public_key(validator_key_tree(config).keys(0).signing);
-    };
-    const std::string mnemonic = "mnemonic: \"" + std::string(ABANDON) + "\"\n";
-    const std::string validator_mnemonic = "validator_mnemonic: \"" + std::string(ZOO) + "\"\n";
-    EXPECT_EQ(key_of(mnemonic + validator_mnemonic), key_of(validator_mnemonic));
-    EXPECT_NE(key_of(mnemonic + validator_mnemonic), key_of(mnemonic));
-    const std::string message = test::failure_of([&] { key_of("validator_mnemonic: 12\n"); });
-    EXPECT_EQ(message, "c.yaml:1:21: validator_mnemonic: must be text, not an integer");
-    EXPECT_NE(test::failure_of([&] { key_of("x: 1\n"); }).find("mnemonic"), std::string::npos);
-}
-
 TEST(SigningPath, IsEip2334sSigningKeyOfTheValidator) {
     EXPECT_EQ(signing_path(0), "m/12381/3600/0/0/0");
     EXPECT_EQ(signing_path(4294967295u), "m/12381/3600/4294967295/0/0");
