@@ -83,6 +83,10 @@ private:
 /// Appends `text` as a JSON string: quoted, with the fixed escape table.
 void append_string(TextBuffer& buffer, std::string_view text);
 
+/// The end of the run of bytes of `text` from `from` on that a JSON string holds as they are
+/// printed: it stops at a quote, a backslash, a control character and any byte from 0x7f on.
+std::size_t plain_run_end(std::string_view text, std::size_t from);
+
 /// The one printer of JSON text: it takes a value's events, from a walk of the tree or from the
 /// reader going over a kept text, and writes the output form: two-space indentation, a line per
 /// entry, ": " after a key, "{}" and "[]" for empty containers. An opening bracket goes out at
@@ -106,6 +110,18 @@ public:
         out_.append(": ");
         after_key_ = true;
     }
+    /// A string, or a key, that prints as it stands: none of its bytes takes an escape
+    /// (plain_run_end reaches its end).
+    void plain_string(std::string_view text) {
+        entry();
+        quoted(text);
+    }
+    void plain_key(std::string_view text) {
+        member();
+        quoted(text);
+        out_.append(": ");
+        after_key_ = true;
+    }
     void open(char bracket) {
         entry();
         out_.append(bracket);
@@ -119,6 +135,11 @@ public:
     }
 
 private:
+    void quoted(std::string_view text) {
+        out_.append('"');
+        out_.append(text);
+        out_.append('"');
+    }
     /// What goes before a value: a key's value follows its key, an element its comma and line.
     void entry() {
         if (after_key_ || open_.empty()) {
