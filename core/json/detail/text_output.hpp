@@ -4,6 +4,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstring>
@@ -113,13 +114,14 @@ public:
     /// A string, or a key, that prints as it stands: none of its bytes takes an escape
     /// (plain_run_end reaches its end).
     void plain_string(std::string_view text) {
-        entry();
-        quoted(text);
+        if (after_key_ || open_.empty()) {
+            after_key_ = false;
+            return quoted(text, {});
+        }
+        quoted_member(text, {});
     }
     void plain_key(std::string_view text) {
-        member();
-        quoted(text);
-        out_.append(": ");
+        quoted_member(text, ": ");
         after_key_ = true;
     }
     void open(char bracket) {
@@ -135,10 +137,39 @@ public:
     }
 
 private:
-    void quoted(std::string_view text) {
-        out_.append('"');
-        out_.append(text);
-        out_.append('"');
+    /// A member of the innermost container: its line, then `text` quoted and `after`, made in
+    /// the buffer at once when they are short (most keys and values of an allocation are).
+    void quoted_member(std::string_view text, std::string_view after) {
+        const std::size_t indent = 2 * open_.size();
+        const std::size_t size = 2 + indent + 2 + text.size() + after.size();
+        if (size > TextBuffer::CAPACITY / 4) {
+            member();
+            return quoted(text, after);
+        }
+        char* out = out_.reserve(size);
+        if (open_.back()) *out++ = ',';
+        open_.back() = true;
+        *out++ = '\n';
+        std::memset(out, ' ', indent);
+        out += indent;
+        out_.commit(put_quoted(out, text, after));
+    }
+    /// `text` quoted, then `after`.
+    void quoted(std::string_view text, std::string_view after) {
+        const std::size_t size = text.size() + after.size() + 2;
+        if (size > TextBuffer::CAPACITY / 4) {
+            out_.append('"');
+            out_.append(text);
+            out_.append('"');
+            return out_.append(after);
+        }
+        out_.commit(put_quoted(out_.reserve(size), text, after));
+    }
+    static char* put_quoted(char* out, std::string_view text, std::string_view after) {
+        *out++ = '"';
+        out = std::copy(text.begin(), text.end(), out);
+        *out++ = '"';
+        return std::copy(after.begin(), after.end(), out);
     }
     /// What goes before a value: a key's value follows its key, an element its comma and line.
     void entry() {
