@@ -13,12 +13,8 @@
 # The floor beside them: bench/json/rapidjson_floor (built with -DVARDEL_BENCH=ON), one bare
 # RapidJSON SAX pass over the same file with the JSON reader's flags, alone and with the UTF-8
 # check, taken from the bin dir, else from build-bench/bin or build/bin, else left out.
-# BEFORE names the bin dir of another build (one configured with the same install folder, e.g.
-# the commit before a change): its windrel then runs in the same hyperfine runs, its output
-# compared byte for byte with windrel's, and the ratio of the two is printed.
 # Usage: bench/json/run.sh [windrel bin dir] [size of the large file in MB]
-#        RUNS sets hyperfine's runs on the large file (default 5); FLOOR names the floor program;
-#        BEFORE the other build's bin dir.
+#        RUNS sets hyperfine's runs on the large file (default 5); FLOOR names the floor program.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../../scripts/setup.sh"
@@ -39,8 +35,6 @@ for candidate in "$bin/rapidjson_floor" "$root/build-bench/bin/rapidjson_floor" 
   [ -n "$floor" ] || [ ! -x "$candidate" ] || floor=$candidate
 done
 [ -n "$floor" ] || echo "no rapidjson_floor (configure with -DVARDEL_BENCH=ON): floor left out" >&2
-before=${BEFORE:+$(cd "$BEFORE" && pwd)}
-[ -z "$before" ] || [ -x "$before/windrel" ] || { echo "windrel not found in $before" >&2; exit 1; }
 
 # The interpreter itself, not a version manager's shim script in front of it.
 python=$(python3 -c 'import sys; print(sys.executable)')
@@ -52,7 +46,7 @@ printf 'chain_id: 1\n' > "$work/mainnet.yaml"
 printf 'chain_id: 11155111\n' > "$work/sepolia.yaml"
 mkdir -p "$install"
 
-export bin work install published python runs here floor before
+export bin work install published python runs here floor
 unshare --mount --propagation private bash -euo pipefail <<'INNER'
 # A scratch tmpfs keeps the real install folder out of reach; the files are bound onto it.
 mount -t tmpfs vardel-bench "$install"
@@ -76,16 +70,6 @@ compare() {
   fi
   mount --bind "$file" "$install/mainnet/genesis.json"
   "$bin/windrel" "$work/mainnet.yaml" > "$work/windrel.out"
-  if [ -n "$before" ]; then
-    extra+=(-n "windrel before" "$before/windrel $work/mainnet.yaml")
-    "$before/windrel" "$work/mainnet.yaml" > "$work/before.out"
-    if cmp -s "$work/windrel.out" "$work/before.out"; then
-      echo "windrel output is byte-identical to the build before's"
-    else
-      echo "windrel output differs from the build before's: $(cmp "$work/windrel.out" "$work/before.out" || true)"
-    fi
-    rm -f "$work/before.out"
-  fi
   "$python" -c "$python_rewrite" "$file" > "$work/python.out"
   echo >> "$work/python.out"
   local bytes
@@ -105,10 +89,8 @@ compare() {
   windrel_kb=$(peak_kb "$bin/windrel" "$work/mainnet.yaml")
   jq_kb=$(peak_kb jq . "$file")
   python_kb=$(peak_kb "$python" -c "$python_rewrite" "$file")
-  local before_kb=0
-  [ -z "$before" ] || before_kb=$(peak_kb "$before/windrel" "$work/mainnet.yaml")
   umount "$install/mainnet/genesis.json"
-  python3 - "$work/$name.timing.json" "$bytes" "$windrel_kb" "$jq_kb" "$python_kb" "$before_kb" <<'PY'
+  python3 - "$work/$name.timing.json" "$bytes" "$windrel_kb" "$jq_kb" "$python_kb" <<'PY'
 import json, sys
 results = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
 size = int(sys.argv[2])
@@ -118,13 +100,6 @@ for name, kb in zip(("windrel", "jq", "python"), sys.argv[3:6]):
     print("%-8s %9.2f ms median (CPU %8.2f ms)  %7.1f MB/s   peak RSS %7.1f MB = %.2fx the file"
           % (name, wall[name] * 1e3, cpu[name] * 1e3, size / 1e6 / wall[name], int(kb) / 1024,
              int(kb) * 1024 / size))
-if "windrel before" in wall:
-    kb = int(sys.argv[6])
-    print("windrel before %9.2f ms median (CPU %8.2f ms)  %7.1f MB/s   peak RSS %7.1f MB = %.2fx the file"
-          % (wall["windrel before"] * 1e3, cpu["windrel before"] * 1e3,
-             size / 1e6 / wall["windrel before"], kb / 1024, kb * 1024 / size))
-    print("windrel / windrel before: wall %.3f, CPU %.3f"
-          % (wall["windrel"] / wall["windrel before"], cpu["windrel"] / cpu["windrel before"]))
 for other in ("jq", "python"):
     print("windrel / %-7s wall %.3f (%.1fx its throughput), CPU %.3f"
           % (other, wall["windrel"] / wall[other], wall[other] / wall["windrel"],

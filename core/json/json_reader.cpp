@@ -1,9 +1,5 @@
 #include <rapidjson/error/en.h>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -45,35 +41,10 @@ std::optional<Value> detail::number_value(std::string_view text, bool may_view) 
     return Value(mpz_class(std::string(text), 10));
 }
 
-std::size_t detail::number_length(std::string_view text) {
-    std::size_t i = 0;
-    const auto digits = [&] {
-        const std::size_t start = i;
-        while (i < text.size() && is_digit(text[i]))
-            ++i;
-        return i - start;
-    };
-    if (i < text.size() && text[i] == '-') ++i;
-    if (i < text.size() && text[i] == '0')
-        ++i;
-    else if (digits() == 0)
-        return 0;
-    if (i < text.size() && text[i] == '.') {
-        ++i;
-        if (digits() == 0) return 0;
-    }
-    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-        ++i;
-        if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-        if (digits() == 0) return 0;
-    }
-    return i;
-}
-
 namespace {
 
-// UTF-8 is checked just ahead of the reader (ByteCheck), which is much faster than the reader's
-// own check and leaves the reader free to copy strings in blocks. The document's strings without
+// UTF-8 is checked before parsing, in one pass that is much faster than the reader's own check
+// and that leaves the reader free to copy strings in blocks. The document's strings without
 // escapes, its keys and integers are views of the text; only strings with escapes are decoded
 // into the arena.
 using detail::PADDING;
@@ -89,7 +60,7 @@ using detail::PARSE_FLAGS;
 /// the writer prints a kept value from its text, member by member, which matches the tree (where
 /// a repeated key takes its first place and its last value) only when every key is unique.
 /// A key is kept as one word: its offset in the text (keys with escapes are not taken, so a key
-/// ends at the first quote after it) and its hash above it.
+/// ends at the first quote after it) and, once its object is sorted, its hash above it.
 class KeyRepeats {
 public:
     /// Keys of `text`, about `expected` of them.
@@ -99,9 +70,7 @@ public:
     std::size_t mark() const noexcept { return keys_.size(); }
     /// `key`: a key without escapes, as it stands in the text.
     void add(std::string_view key) {
-        // Hashed while the reader has just gone over it, so that a close compares words.
-        keys_.push_back(static_cast<std::uint64_t>(key.data() - text_) |
-                        static_cast<std::uint64_t>(std::hash<std::string_view>{}(key)) << 32);
+        keys_.push_back(static_cast<std::uint64_t>(key.data() - text_));
     }
 
     /// Forgets the keys from `start` on, those of the object that closes; true when one of them
@@ -132,13 +101,15 @@ private:
     bool repeats_pairwise(Keys first, Keys last) const {
         for (auto a = first; a != last; ++a)
             for (auto b = a + 1; b != last; ++b)
-                if (*a >> 32 == *b >> 32 && text_of(*a) == text_of(*b)) return true;
+                if (text_of(*a) == text_of(*b)) return true;
         return false;
     }
 
     /// Sorted by hash, so that only keys of equal hashes are compared; a run of equal hashes is
     /// sorted by text, so that even keys made to collide cost no more than a sort.
     bool repeats_by_hash(Keys first, Keys last) const {
+        for (auto key = first; key != last; ++key)
+            *key |= static_cast<std::uint64_t>(std::hash<std::string_view>{}(text_of(*key))) << 32;
         std::sort(first, last);
         const auto by_text = [&](std::uint64_t a, std::uint64_t b) {
             return text_of(a) < text_of(b);
@@ -160,80 +131,6 @@ private:
     std::vector<std::uint64_t> keys_;
 };
 
-/// A failure at a byte offset of `text`: "origin:line:column: what", columns counted in bytes
-/// as the reader's offsets are.
-[[noreturn]] void fail_at(std::string_view origin, std::string_view text, std::size_t offset,
-                          std::string_view what) {
-    std::string message(origin);
-    message += ':';
-    message += line_column(position_at(text, offset, Counting::bytes));
-    message += ": ";
-    message += what;
-    throw Failure(message);
-}
-
-/// The offset of the first byte from `from` on that is not plain ASCII text (a NUL or a byte
-/// from 0x80 on), or the size of `view`. Sixteen bytes at a time where the processor allows:
-/// genesis files are nearly all ASCII, and this one look at each byte is the whole check there.
-std::size_t plain_ascii_end(std::string_view view, std::size_t from) {
-    std::size_t i = from;
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    for (; i + 32 <= view.size(); i += 32) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(view.data() + i));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(view.data() + i + 16));
-        // A byte's top bit, or all bits of a zero byte.
-        const __m128i flagged = _mm_or_si128(_mm_or_si128(a, _mm_cmpeq_epi8(a, zero)),
-                                             _mm_or_si128(b, _mm_cmpeq_epi8(b, zero)));
-        if (_mm_movemask_epi8(flagged) != 0) break;
-    }
-#endif
-    while (i < view.size() && static_cast<unsigned char>(view[i]) - 1u < 0x7fu)
-        ++i;
-    return i;
-}
-
-/// The check that `view` holds only bytes JSON text can hold, made a piece at a time just
-/// ahead of the reader, so that each byte is fetched from memory once for both: a NUL (the zero
-/// after the text ends it for the reader; JSON text never holds one itself) and a byte that is
-/// not part of a well-formed UTF-8 sequence are refused. The first such byte in the text is the
-/// failure, whatever the reader found after it: before the reader's own refusal is reported, and
-/// before a text it took is used, the rest is checked. A bad byte near the start of a large
-/// file is refused without reading the rest (a mapped file is read from the disk only as far
-/// as the reader goes).
-class ByteCheck {
-public:
-    ByteCheck(std::string_view view, std::string_view origin) : view_(view), origin_(origin) {}
-
-    /// Checks at least AHEAD bytes past `offset`, where the reader stands.
-    void ahead_of(std::size_t offset) {
-        if (offset + AHEAD > checked_) check_until(std::min(view_.size(), offset + 2 * AHEAD));
-    }
-    void rest() { check_until(view_.size()); }
-
-private:
-    /// About the bytes the processor's second-level cache holds with room to spare.
-    static constexpr std::size_t AHEAD = std::size_t{64} << 10;
-
-    /// Checks the sequences that start in [checked_, until); the last may end past `until`.
-    void check_until(std::size_t until) {
-        const std::string_view piece = view_.substr(0, until);
-        std::size_t i = plain_ascii_end(piece, checked_);
-        while (i < until) {
-            if (view_[i] == '\0') fail_at(origin_, view_, i, "NUL byte");
-            // One sequence, from the byte from 0x80 on that starts it.
-            const std::size_t next = invalid_utf8_from(view_, i, i + 1);
-            if (next == i) fail_at(origin_, view_, i, "invalid UTF-8");
-            i = plain_ascii_end(piece, next);
-        }
-        checked_ = std::max(checked_, i);
-    }
-
-    std::string_view view_;
-    std::string_view origin_;
-    std::size_t checked_ = 0;  ///< Where the next sequence to check starts.
-};
-
 /// Builds the document from the reader's events. The reader hands over each string and number
 /// as a copy; the builder finds it in the text instead. The reader parses a value on a local
 /// copy of the stream and moves the stream on after the handler returns, so during the call the
@@ -250,14 +147,13 @@ public:
     /// `stream` reads `text`; `stand_ins` maps the offset of a stand-in number in it to the
     /// number text the stand-in replaces (see put_stand_ins).
     DocumentBuilder(const rapidjson::StringStream& stream, const char* text, std::size_t size,
-                    const std::unordered_map<std::size_t, std::string>& stand_ins, ByteCheck& check,
+                    const std::unordered_map<std::size_t, std::string>& stand_ins,
                     std::pmr::memory_resource* arena, std::string_view keep,
                     std::string_view origin)
         : stream_(stream),
           text_(text),
           origin_(origin),
           stand_ins_(stand_ins),
-          check_(check),
           arena_(arena),
           keep_(keep),
           kept_keys_(text, keep.empty() ? 0 : size / SCRATCH_BYTES_PER_ITEM + 16) {
@@ -283,11 +179,9 @@ public:
         return add(number(std::string_view(text_ + at, length), true));
     }
     bool String(const char* copy, rapidjson::SizeType length, bool) {
-        check_.ahead_of(stream_.Tell());
         return in_kept() || add(Value::borrowed_string(in_text(copy, length)));
     }
     bool Key(const char* copy, rapidjson::SizeType length, bool) {
-        check_.ahead_of(stream_.Tell());
         if (in_kept()) {
             // A key with escapes is rare enough in an allocation to have it built.
             if (!escape_free(length)) return give_up_keeping();
@@ -382,7 +276,6 @@ private:
     }
 
     bool open(bool object) {
-        check_.ahead_of(stream_.Tell());
         if (frames_.size() >= MAX_DEPTH) {
             refusal_ = "nesting deeper than " + std::to_string(MAX_DEPTH) + " levels";
             return false;
@@ -426,7 +319,6 @@ private:
     const char* text_;
     std::string_view origin_;
     const std::unordered_map<std::size_t, std::string>& stand_ins_;
-    ByteCheck& check_;
     std::pmr::memory_resource* arena_;
     std::string_view keep_;
     bool keep_seen_ = false;  ///< The top-level key `keep_` has been read.
@@ -454,6 +346,34 @@ bool beyond_reader_range(std::string_view number) {
     return exponent.size() > 3 || (exponent.size() == 3 && exponent >= "250");
 }
 
+/// The length of the RFC 8259 number at the start of `text`, or 0 when none starts there.
+/// Only a run of number characters that is one well-formed number may be hidden behind a
+/// stand-in; any other run is left for the reader to refuse.
+std::size_t number_length(std::string_view text) {
+    std::size_t i = 0;
+    const auto digits = [&] {
+        const std::size_t start = i;
+        while (i < text.size() && is_digit(text[i]))
+            ++i;
+        return i - start;
+    };
+    if (i < text.size() && text[i] == '-') ++i;
+    if (i < text.size() && text[i] == '0')
+        ++i;
+    else if (digits() == 0)
+        return 0;
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        if (digits() == 0) return 0;
+    }
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+        if (digits() == 0) return 0;
+    }
+    return i;
+}
+
 /// Replaces each number beyond the reader's range in `text`, outside strings, by the stand-in
 /// "0" padded with spaces to the same length, so that offsets stay the same. Fills `stand_ins`
 /// with the offset of each stand-in and the original text.
@@ -470,7 +390,7 @@ void put_stand_ins(char* text, std::size_t size,
             const std::size_t end = view.find_first_not_of("0123456789+-.eE", i);
             const std::size_t length = (end == std::string_view::npos ? size : end) - i;
             const std::string_view run = view.substr(i, length);
-            if (detail::number_length(run) == length && beyond_reader_range(run)) {
+            if (number_length(run) == length && beyond_reader_range(run)) {
                 stand_ins.emplace(i, std::string(run));
                 std::memset(text + i, ' ', length);
                 text[i] = '0';
@@ -479,6 +399,38 @@ void put_stand_ins(char* text, std::size_t size,
         } else {
             ++i;
         }
+    }
+}
+
+/// A failure at a byte offset of `text`: "origin:line:column: what", columns counted in bytes
+/// as the reader's offsets are.
+[[noreturn]] void fail_at(std::string_view origin, std::string_view text, std::size_t offset,
+                          std::string_view what) {
+    std::string message(origin);
+    message += ':';
+    message += line_column(position_at(text, offset, Counting::bytes));
+    message += ": ";
+    message += what;
+    throw Failure(message);
+}
+
+/// The bytes checked at a time before parsing: a bad byte near the start of a large file is
+/// refused without reading the rest (a mapped file is read from the disk only as far as the
+/// check goes).
+constexpr std::size_t CHECK_PIECE = std::size_t{1} << 20;
+
+/// Refuses the first byte of `view` that JSON text cannot hold: a NUL (the zero after the text
+/// ends it for the reader; JSON text never holds one itself), or one that is not part of a
+/// well-formed UTF-8 sequence.
+void check_bytes(std::string_view view, std::string_view origin) {
+    std::size_t sequence = 0;  // Where the next UTF-8 sequence starts.
+    for (std::size_t from = 0; from < view.size(); from += CHECK_PIECE) {
+        const std::size_t until = std::min(view.size(), from + CHECK_PIECE);
+        const std::size_t nul = view.substr(0, until).find('\0', from);
+        const std::size_t stop = nul == std::string_view::npos ? until : nul;
+        sequence = invalid_utf8_from(view, sequence, stop);
+        if (sequence < stop) fail_at(origin, view, sequence, "invalid UTF-8");
+        if (nul != std::string_view::npos) fail_at(origin, view, nul, "NUL byte");
     }
 }
 
@@ -493,25 +445,22 @@ Value parse_text(const char* text, std::size_t size, std::string_view origin,
     const std::string_view view(text, size);
     if (view.starts_with(BYTE_ORDER_MARK))
         throw Failure(std::string(origin) + ": begins with a byte-order mark");
-    ByteCheck check(view, origin);
+    check_bytes(view, origin);
+
     std::unordered_map<std::size_t, std::string> stand_ins;
     const char* parsed = text;
     for (;;) {
         rapidjson::StringStream stream(parsed);
-        DocumentBuilder builder(stream, parsed, size, stand_ins, check, arena, keep, origin);
+        DocumentBuilder builder(stream, parsed, size, stand_ins, arena, keep, origin);
         rapidjson::Reader reader;
         const rapidjson::ParseResult result = reader.Parse<PARSE_FLAGS>(stream, builder);
-        if (result) {
-            check.rest();
-            return builder.take_root();
-        }
+        if (result) return builder.take_root();
         // A member that cannot be kept as text is built, as everything is in the rare texts
         // that need stand-ins: the writer reads a kept value's text as it stands.
         if (builder.gave_up_keeping()) {
             keep = {};
             continue;
         }
-        check.rest();
         // Numbers too big for the reader are rare: only then is the text scanned for them, in
         // a copy that the stand-ins may change.
         if (result.Code() == rapidjson::kParseErrorNumberTooBig && stand_ins.empty()) {

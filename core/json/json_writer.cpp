@@ -48,8 +48,7 @@ bool word_needs_escape(std::uint64_t word) {
     return (control | upper | has_zero(word ^ ('"' * ONES)) | has_zero(word ^ ('\\' * ONES))) != 0;
 }
 
-}  // namespace
-
+/// The end of the run of bytes from `from` on that are written as they are.
 std::size_t plain_run_end(std::string_view text, std::size_t from) {
     std::size_t run = from;
 #if defined(__SSE2__)
@@ -61,18 +60,14 @@ std::size_t plain_run_end(std::string_view text, std::size_t from) {
     const __m128i tilde = _mm_xor_si128(_mm_set1_epi8(0x7e), flip);
     const __m128i quote = _mm_set1_epi8('"');
     const __m128i backslash = _mm_set1_epi8('\\');
-    const auto bad = [&](std::size_t at) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+    for (; run + 16 <= text.size(); run += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + run));
         const __m128i flipped = _mm_xor_si128(bytes, flip);
-        return _mm_or_si128(
+        const __m128i bad = _mm_or_si128(
             _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)),
             _mm_or_si128(_mm_cmpgt_epi8(flipped, tilde), _mm_cmpgt_epi8(space, flipped)));
-    };
-    // Two blocks a step for long runs of hex digits, then the block that holds the stop.
-    for (; run + 32 <= text.size(); run += 32)
-        if (_mm_movemask_epi8(_mm_or_si128(bad(run), bad(run + 16))) != 0) break;
-    for (; run + 16 <= text.size(); run += 16)
-        if (_mm_movemask_epi8(bad(run)) != 0) break;
+        if (_mm_movemask_epi8(bad) != 0) break;
+    }
 #endif
     for (std::uint64_t word; run + 8 <= text.size(); run += 8) {
         std::memcpy(&word, text.data() + run, 8);
@@ -82,6 +77,8 @@ std::size_t plain_run_end(std::string_view text, std::size_t from) {
         ++run;
     return run;
 }
+
+}  // namespace
 
 void append_string(TextBuffer& buffer, std::string_view text) {
     buffer.append('"');

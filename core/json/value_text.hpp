@@ -2,7 +2,6 @@
 // printer's events for a value. The detail headers know nothing of values; these join the two.
 #pragma once
 
-#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -15,11 +14,6 @@ namespace vardel::json::detail {
 /// lets through that JSON writers never produce (Inf, -NaN). An integer's value views `text`
 /// when `may_view` holds, so `text` must then outlive it; otherwise it owns its digits.
 std::optional<Value> number_value(std::string_view text, bool may_view);
-
-/// The length of the RFC 8259 number at the start of `text`, or 0 when none starts there. Only
-/// a run of number characters that is one well-formed number may be hidden behind a stand-in
-/// (any other run is left for the reader to refuse), or printed from a kept text.
-std::size_t number_length(std::string_view text);
 
 /// Prints `value`, through its elements and members.
 void print_value(ValuePrinter& printer, const Value& value);

@@ -47,15 +47,6 @@ TEST(JsonKeptMember, PrintsAsTheBuiltMember) {
          R"( 12345678901234567890123456789]})",
          true},
         {"{\r\n\t\"a\"\t:\r\n[ 1 ,2 ]\r\n}", true},
-        // Printed from the text as it stands, or from the one string or number that prints
-        // otherwise: raw characters from U+007F on go out escaped, in keys too.
-        {"{ \"Z\xC3\xBCrich \xE2\x98\x83\" : { \"\x7F\": \"\xF0\x9F\x9A\x80\" } "
-         ",\"b\":\"\xE6\x9D\xB1\"}",
-         true},
-        {"[ { } , [\n\n] ,{\"a\":[ {\t} ]} ,\"\" , -0 ,0, 7e0 ]", true},
-        {"{\"" + std::string(70000, 'k') + "\": [\"" + std::string(70000, 'v') + "\", \"" +
-             std::string(70000, 'e') + "\\u0065\"]}",
-         true},
         {"{\"w\": " + wide + "}", true},
         {test::nested(1000), true},
         // A repeated key takes its first place and last value: only the tree knows.

@@ -9,7 +9,6 @@
 #include <fstream>
 #include <thread>
 
-#include "core/text/text_position.hpp"
 #include "json_test_support.hpp"
 #include "tests/support/failure_of.hpp"
 #include "tests/support/temp_folder.hpp"
@@ -190,56 +189,20 @@ TEST(JsonReader, RefusalsNameOriginLineAndColumn) {
         EXPECT_EQ(rewrite(c.input, "net.json"), c.output) << c.input;
 }
 
-// The bytes are checked a piece at a time, just ahead of the reader: a character or a bad byte
-// across the border of two pieces is read as in one piece, wherever the borders fall.
+// The bytes are checked a piece at a time: a character or a bad byte across the border of two
+// pieces (every megabyte) is read as in one piece.
 TEST(JsonReader, ChecksBytesAcrossPieces) {
     const std::string euro = "\xE2\x82\xAC";
-    for (const std::size_t border :
-         {std::size_t{1} << 16, std::size_t{1} << 17, std::size_t{3} << 16, std::size_t{1} << 20}) {
-        for (std::size_t shift = 0; shift < 4; ++shift) {
-            const std::string before = "[\"" + std::string(border - 2 - shift, 'a');
-            const std::string column = std::to_string(before.size() + 1);
-            EXPECT_FALSE(rewrite(before + euro + "\"]").starts_with("failure")) << shift;
-            EXPECT_EQ(rewrite(before + "\xE2\x82\"]"),
-                      "failure: test.json:1:" + column + ": invalid UTF-8")
-                << border << " " << shift;
-            EXPECT_EQ(rewrite(before + euro + std::string("\0\"]", 3)),
-                      "failure: test.json:1:" + std::to_string(before.size() + 4) + ": NUL byte")
-                << border << " " << shift;
-        }
-    }
-}
-
-// The reader may stop, or finish, before the check reached a bad byte: the bad byte is still
-// the failure, near or far behind where the reader stopped, in a member kept as text too.
-TEST(JsonReader, BadBytesComeBeforeTheReadersRefusal) {
-    const std::string far(std::size_t{300} << 10, ' ');
-    const std::string nul(1, '\0');
-    const struct {
-        std::string text;
-        std::string_view bad;  ///< The bad byte, first of its kind in the text.
-        std::string_view what;
-    } cases[] = {
-        {"[1,,\n\"\xFF\"]", "\xFF", "invalid UTF-8"},
-        {"[x" + far + "\"\xFF\"]", "\xFF", "invalid UTF-8"},
-        {"{}" + nul, nul, "NUL byte"},
-        {"{}" + far + nul, nul, "NUL byte"},
-        {R"({"alloc": {"a": 1)" + far + "\"\xC3\"}}", "\xC3", "invalid UTF-8"},
-        {R"({"alloc": {"a": ")" + far + "\xC3\"}}", "\xC3", "invalid UTF-8"},
-    };
-    for (const auto& c : cases) {
-        const std::string expected =
-            "failure: net.json:" +
-            line_column(position_at(c.text, c.text.find(c.bad), Counting::bytes)) + ": " +
-            std::string(c.what);
-        EXPECT_EQ(rewrite(c.text, "net.json"), expected) << c.text.substr(0, 40);
-        std::string kept;
-        try {
-            kept = format_document(read_text(c.text, "net.json", "alloc"));
-        } catch (const Failure& failure) {
-            kept = std::string("failure: ") + failure.what();
-        }
-        EXPECT_EQ(kept, expected) << c.text.substr(0, 40);
+    for (std::size_t shift = 0; shift < 4; ++shift) {
+        const std::string before = "[\"" + std::string((std::size_t{1} << 20) - 2 - shift, 'a');
+        const std::string column = std::to_string(before.size() + 1);
+        EXPECT_FALSE(rewrite(before + euro + "\"]").starts_with("failure")) << shift;
+        EXPECT_EQ(rewrite(before + "\xE2\x82\"]"),
+                  "failure: test.json:1:" + column + ": invalid UTF-8")
+            << shift;
+        EXPECT_EQ(rewrite(before + euro + std::string("\0\"]", 3)),
+                  "failure: test.json:1:" + std::to_string(before.size() + 4) + ": NUL byte")
+            << shift;
     }
 }
 

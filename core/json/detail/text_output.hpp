@@ -4,7 +4,6 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstring>
@@ -84,10 +83,6 @@ private:
 /// Appends `text` as a JSON string: quoted, with the fixed escape table.
 void append_string(TextBuffer& buffer, std::string_view text);
 
-/// The end of the run of bytes of `text` from `from` on that a JSON string holds as they are
-/// printed: it stops at a quote, a backslash, a control character and any byte from 0x7f on.
-std::size_t plain_run_end(std::string_view text, std::size_t from);
-
 /// The one printer of JSON text: it takes a value's events, from a walk of the tree or from the
 /// reader going over a kept text, and writes the output form: two-space indentation, a line per
 /// entry, ": " after a key, "{}" and "[]" for empty containers. An opening bracket goes out at
@@ -111,19 +106,6 @@ public:
         out_.append(": ");
         after_key_ = true;
     }
-    /// A string, or a key, that prints as it stands: none of its bytes takes an escape
-    /// (plain_run_end reaches its end).
-    void plain_string(std::string_view text) {
-        if (after_key_ || open_.empty()) {
-            after_key_ = false;
-            return quoted(text, {});
-        }
-        quoted_member(text, {});
-    }
-    void plain_key(std::string_view text) {
-        quoted_member(text, ": ");
-        after_key_ = true;
-    }
     void open(char bracket) {
         entry();
         out_.append(bracket);
@@ -137,40 +119,6 @@ public:
     }
 
 private:
-    /// A member of the innermost container: its line, then `text` quoted and `after`, made in
-    /// the buffer at once when they are short (most keys and values of an allocation are).
-    void quoted_member(std::string_view text, std::string_view after) {
-        const std::size_t indent = 2 * open_.size();
-        const std::size_t size = 2 + indent + 2 + text.size() + after.size();
-        if (size > TextBuffer::CAPACITY / 4) {
-            member();
-            return quoted(text, after);
-        }
-        char* out = out_.reserve(size);
-        if (open_.back()) *out++ = ',';
-        open_.back() = true;
-        *out++ = '\n';
-        std::memset(out, ' ', indent);
-        out += indent;
-        out_.commit(put_quoted(out, text, after));
-    }
-    /// `text` quoted, then `after`.
-    void quoted(std::string_view text, std::string_view after) {
-        const std::size_t size = text.size() + after.size() + 2;
-        if (size > TextBuffer::CAPACITY / 4) {
-            out_.append('"');
-            out_.append(text);
-            out_.append('"');
-            return out_.append(after);
-        }
-        out_.commit(put_quoted(out_.reserve(size), text, after));
-    }
-    static char* put_quoted(char* out, std::string_view text, std::string_view after) {
-        *out++ = '"';
-        out = std::copy(text.begin(), text.end(), out);
-        *out++ = '"';
-        return std::copy(after.begin(), after.end(), out);
-    }
     /// What goes before a value: a key's value follows its key, an element its comma and line.
     void entry() {
         if (after_key_ || open_.empty()) {
