@@ -23,21 +23,8 @@ long status_kb(const std::string& key) {
     return 0;
 }
 
-consensus::BeaconState synthetic_state(const consensus::PresetValues& preset, std::size_t count) {
-    consensus::BeaconState state;
-    state.block_roots.resize(preset.slots_per_historical_root);
-    state.state_roots.resize(preset.slots_per_historical_root);
-    state.randao_mixes.resize(preset.epochs_per_historical_vector);
-    state.slashings.resize(preset.epochs_per_slashings_vector);
-    state.justification_bits.resize(consensus::JUSTIFICATION_BITS_LENGTH);
-    state.current_sync_committee.pubkeys.resize(preset.sync_committee_size);
-    state.next_sync_committee.pubkeys.resize(preset.sync_committee_size);
-    state.proposer_lookahead.resize((consensus::MIN_SEED_LOOKAHEAD + 1) * preset.slots_per_epoch);
-    state.validators.resize(count);
-    state.balances.assign(count, consensus::MIN_ACTIVATION_BALANCE);
-    state.previous_epoch_participation.resize(count);
-    state.current_epoch_participation.resize(count);
-    state.inactivity_scores.resize(count);
+consensus::BeaconState synthetic_state(const consensus::Shape& shape, std::size_t count) {
+    consensus::BeaconState state = consensus::empty_state(shape, count);
     for (std::size_t i = 0; i < count; ++i)
         for (std::size_t b = 0; b < sizeof i; ++b)
             state.validators[i].pubkey[b] = static_cast<std::uint8_t>(i >> (8 * b));
@@ -54,7 +41,7 @@ int main(int argc, char** argv) {
     const std::size_t count = argc > 1 ? std::stoul(argv[1]) : 1'500'000;
     const consensus::Shape shape =
         consensus::shape_of(consensus::Fork::fulu, consensus::Preset::mainnet);
-    const consensus::BeaconState state = synthetic_state(shape.values(), count);
+    const consensus::BeaconState state = synthetic_state(shape, count);
     const consensus::BeaconStateType type{shape};
 
     std::ofstream("/proc/self/clear_refs") << "5";  // resets VmHWM to the resident set

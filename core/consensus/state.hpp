@@ -12,7 +12,8 @@
 
 namespace vardel::consensus {
 
-/// The spec's `Fork` container (the name is the fork enumeration's here).
+/// The `Fork` container of the consensus layer: the names `Fork` stands for the fork
+/// enumeration here.
 struct ForkVersions {
     Version previous_version{};
     Version current_version{};
@@ -290,5 +291,10 @@ inline auto BeaconState::ssz_fields(const Shape& shape) {
             Vector<Vector<Uint64>>{{{}, p.ptc_size}, (2 + MIN_SEED_LOOKAHEAD) * p.slots_per_epoch},
             gloas)};
 }
+
+/// A state of `shape` whose every vector has its length and every value is zero, with
+/// `validators` default validators of MIN_ACTIVATION_BALANCE each: a base for states made up
+/// for tests and benchmarks.
+BeaconState empty_state(const Shape& shape, std::size_t validators);
 
 }  // namespace vardel::consensus

@@ -20,30 +20,13 @@ using consensus::BeaconStateType;
 using consensus::FAR_FUTURE_EPOCH;
 using consensus::Shape;
 
-BeaconState empty_state(const Shape& shape, std::size_t validators) {
-    const consensus::PresetValues& p = shape.values();
-    BeaconState state;
+/// An empty state of `shape` with a few values set, so that reading it back tells them apart.
+BeaconState marked_state(const Shape& shape, std::size_t validators) {
+    BeaconState state = consensus::empty_state(shape, validators);
     state.genesis_time = 1'700'000'030;
     state.genesis_validators_root[0] = 0x9a;
     state.fork.current_version = {0x70, 0, 0, 0x38};
-    state.block_roots.resize(p.slots_per_historical_root);
-    state.state_roots.resize(p.slots_per_historical_root);
-    state.randao_mixes.resize(p.epochs_per_historical_vector);
-    state.slashings.resize(p.epochs_per_slashings_vector);
-    state.justification_bits.resize(consensus::JUSTIFICATION_BITS_LENGTH);
-    state.current_sync_committee.pubkeys.resize(p.sync_committee_size);
-    state.next_sync_committee.pubkeys.resize(p.sync_committee_size);
-    if (shape.from(ConsensusFork::fulu))
-        state.proposer_lookahead.resize((consensus::MIN_SEED_LOOKAHEAD + 1) * p.slots_per_epoch);
-    if (shape.from(ConsensusFork::gloas)) {
-        state.execution_payload_availability.resize(p.slots_per_historical_root);
-        state.builder_pending_payments.resize(2 * p.slots_per_epoch);
-        state.ptc_window.assign((2 + consensus::MIN_SEED_LOOKAHEAD) * p.slots_per_epoch,
-                                consensus::PayloadTimelinessCommittee(p.ptc_size));
-        state.latest_block_hash[31] = 0x42;
-    }
-    state.validators.resize(validators);
-    state.balances.resize(validators, consensus::MIN_ACTIVATION_BALANCE);
+    if (shape.from(ConsensusFork::gloas)) state.latest_block_hash[31] = 0x42;
     state.latest_execution_payload_header.block_hash[31] = 0x42;
     state.latest_execution_payload_header.extra_data = {1, 2, 3};
     return state;
@@ -66,7 +49,7 @@ TEST(ConsensusState, EveryVariantIsFoundByItsLayoutAndReadBack) {
     for (const ConsensusFork fork : STATE_FORKS) {
         for (const Preset preset : {Preset::mainnet, Preset::minimal}) {
             const Shape shape = consensus::shape_of(fork, preset);
-            const BeaconState state = empty_state(shape, 3);
+            const BeaconState state = marked_state(shape, 3);
             const std::vector<std::uint8_t> bytes = bytes_of(shape, state);
             SCOPED_TRACE(std::string(consensus_fork_name(fork)) + " " +
                          std::string(preset_name(preset)));
@@ -88,7 +71,7 @@ TEST(ConsensusState, EveryVariantIsFoundByItsLayoutAndReadBack) {
 
 TEST(ConsensusState, CutOrDamagedBytesAreRefusedInOneLineNamingTheFile) {
     const Shape shape = consensus::shape_of(ConsensusFork::fulu, Preset::minimal);
-    const std::vector<std::uint8_t> bytes = bytes_of(shape, empty_state(shape, 2));
+    const std::vector<std::uint8_t> bytes = bytes_of(shape, marked_state(shape, 2));
     for (std::size_t size = 0; size < bytes.size(); ++size) {
         const std::span cut(bytes.data(), size);
         if (!has_state_layout(cut)) continue;
@@ -114,7 +97,7 @@ TEST(ConsensusState, CutOrDamagedBytesAreRefusedInOneLineNamingTheFile) {
 
 TEST(ConsensusState, NoTextHasAStateLayout) {
     const Shape mainnet = consensus::shape_of(ConsensusFork::electra, Preset::mainnet);
-    const std::size_t large = bytes_of(mainnet, empty_state(mainnet, 0)).size();
+    const std::size_t large = bytes_of(mainnet, marked_state(mainnet, 0)).size();
     for (const char fill : {' ', '0', '\0', '\xff'}) {
         std::string text(large + 2, fill);
         text.front() = '{';
